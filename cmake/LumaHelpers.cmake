@@ -1,0 +1,59 @@
+# Small helpers shared by every folder's CMakeLists.txt.
+
+# Adds every sub-folder of the current folder that has a CMakeLists.txt, in name order,
+# so that each area (tests/audio, fuzz/files, apps/steamctl...) owns its own build file.
+function(luma_add_subfolders)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# luma_add_test(NAME name LABELS unit|gl|e2e SOURCES a.cpp b.cpp LIBS engine ...)
+# A GoogleTest program registered with CTest under the given labels. Tests run in their own
+# scratch folder under the build tree so that they never touch the user's files.
+function(luma_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock luma_warnings)
+  set(workdir ${CMAKE_BINARY_DIR}/test-scratch/${T_NAME})
+  file(MAKE_DIRECTORY ${workdir})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${workdir})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "HOME=${workdir}/home;XDG_DATA_HOME=${workdir}/xdg;LUMA_STEAM_ROOT=${workdir}/steam;LUMA_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUMA_BUILD_DIR=${CMAKE_BINARY_DIR};LUMA_GAME_DIR=${LUMA_GAME_DIR}")
+endfunction()
+
+# luma_add_fuzzer(NAME name SOURCES a.cpp LIBS engine CORPUS dir [RUNS n])
+# A libFuzzer target; CTest runs it for a bounded number of executions over its seed corpus
+# (label fuzz). A crash, leak or sanitizer report fails the test.
+function(luma_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME;CORPUS;RUNS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_RUNS)
+    set(F_RUNS 20000)
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS} luma_warnings)
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  set(workdir ${CMAKE_BINARY_DIR}/fuzz-scratch/${F_NAME})
+  file(MAKE_DIRECTORY ${workdir}/corpus)
+  # New inputs go to a scratch corpus; the committed seeds are only read.
+  add_test(NAME ${F_NAME}
+    COMMAND ${F_NAME} -runs=${F_RUNS} -max_total_time=120 -rss_limit_mb=2048 ${workdir}/corpus ${F_CORPUS}
+    WORKING_DIRECTORY ${workdir})
+  set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 300
+    ENVIRONMENT "HOME=${workdir}/home;XDG_DATA_HOME=${workdir}/xdg;LUMA_STEAM_ROOT=${workdir}/steam")
+endfunction()
+
+# luma_add_bench(NAME name SOURCES a.cpp LIBS engine ...): a benchmark program that prints figures.
+function(luma_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} luma_warnings)
+endfunction()
