@@ -83,15 +83,21 @@ protected:
 
 TEST_F(GlReadback, NearestFilteringShowsEveryTexelExactly)
 {
-    const char* art =
+    const char* palette =
         "palette a FF0000\npalette b 00FF00\npalette c 0000FF\npalette d FFFFFF\n"
-        "palette e 808080\npalette f 123456\npalette g FEDCBA\n"
-        "fill 3 3 00FFFF\n" // image 0 sits before, so the art is not at the texture's corner
-        "art 5 3\nabcde\nfgabc\ndefga\n";
-    const char* settings[] = {"compression raw\n", "pixels bgr\n"}; // RGBA, and RGB with odd rows
-    for (const char* setting : settings) {
-        SCOPED_TRACE(setting);
-        Manifest manifest = parseManifest(std::string(setting) + art, "test.bank", "");
+        "palette e 808080\npalette f 123456\npalette g FEDCBA\n";
+    struct Case {
+        const char* images;
+        int image;
+    } cases[] = {
+        // Beside another image, so that it does not sit at the texture's corner.
+        {"compression raw\nfill 3 3 00FFFF\nart 5 3\nabcde\nfgabc\ndefga\n", 1},
+        // Three bytes per pixel in a texture two pixels wide: rows of 6 bytes, not 4-byte aligned.
+        {"pixels bgr\nart 2 3\nab\ncd\nef\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.images);
+        Manifest manifest = parseManifest(std::string(palette) + c.images, "test.bank", "");
         std::vector<uint8_t> bytes = writeIdb(layOutBank(manifest));
         smoothTextures = 0;
         t_idb bank{};
@@ -100,13 +106,13 @@ TEST_F(GlReadback, NearestFilteringShowsEveryTexelExactly)
         const int scale = 7, left = 13, top = 21;
         t_sprite s;
         s.reset();
-        s.setImage(&bank, 1);
+        s.setImage(&bank, c.image);
         s.setScale(float(scale));
         s.setPosition(float(left), float(top));
         putSprite(s);
         drawSpriteBatch(SPRITE_KEEP_TEXTURE);
         std::vector<uint8_t> rgba = readBack();
-        const Picture& source = manifest.images[1].picture;
+        const Picture& source = manifest.images[size_t(c.image)].picture;
         int wrong = 0;
         for (int y = 0; y < source.height * scale; y++)
             for (int x = 0; x < source.width * scale; x++)
