@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -186,6 +187,61 @@ TEST_F(GlReadback, UntexturedSpriteHasItsCornerColourAndBlendsWithItsAlpha)
     EXPECT_EQ(p[1], 0);
     EXPECT_NEAR(p[2], 128, 2);
     glClearColor(0, 0, 0, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The bank that the build made with luma_build_bank, loaded by file name like the game's banks.
+TEST_F(GlReadback, BankBuiltAtBuildTimeLoadsByNameAndDrawsItsPictures)
+{
+    const char* buildDir = std::getenv("LUMA_BUILD_DIR");
+    const char* sourceDir = std::getenv("LUMA_SOURCE_DIR");
+    ASSERT_NE(buildDir, nullptr);
+    ASSERT_NE(sourceDir, nullptr);
+    std::string bankPath = std::string(buildDir) + "/tests/render/banks/sample.idb";
+    Picture picture = readPng(std::string(sourceDir) + "/tests/render/data/sample.png");
+
+    smoothTextures = 0;
+    t_idb bank{};
+    ASSERT_EQ(bank.loadFile(bankPath.c_str(), 0, 0), 1);
+    ASSERT_EQ(bank.images.count, 8);
+    EXPECT_EQ(bank.textures.list[0].pixels, nullptr); // uploaded, not kept
+
+    struct Draw {
+        int image;
+        Picture expected;
+        int x, y, scale;
+    } draws[] = {
+        {0, picture, 8, 8, 4},
+        {3, crop(picture, 8, 0, 4, 4), 80, 8, 5},
+        {6, crop(picture, 2, 3, 7, 5), 8, 60, 6},
+    };
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (Draw& d : draws) {
+        t_sprite s;
+        s.reset();
+        s.setImage(&bank, d.image);
+        s.setScale(float(d.scale));
+        s.setPosition(float(d.x), float(d.y));
+        putSprite(s);
+    }
+    drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+    std::vector<uint8_t> rgba = readBack();
+    for (const Draw& d : draws) {
+        int wrong = 0;
+        for (int y = 0; y < d.expected.height * d.scale; y++)
+            for (int x = 0; x < d.expected.width * d.scale; x++) {
+                const uint8_t* want = d.expected.at(x / d.scale, y / d.scale);
+                const uint8_t* got = at(rgba, d.x + x, d.y + y);
+                // Blended over black: colour × alpha.
+                for (int k = 0; k < 3; k++)
+                    wrong += std::abs(int(got[k]) - (want[k] * want[3] + 127) / 255) > 1;
+            }
+        EXPECT_EQ(wrong, 0) << "image " << d.image;
+    }
+    bank.free(1);
 }
 
 } // namespace
