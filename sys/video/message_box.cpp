@@ -19,6 +19,10 @@ void writeMessageToStderr(const char* text, const char* caption) {
 
 void showMessageBox(const char* text, const char* caption, MessageIcon icon) {
   writeMessageToStderr(text, caption);
+  showMessageBoxWithoutStderr(text, caption, icon);
+}
+
+void showMessageBoxWithoutStderr(const char* text, const char* caption, MessageIcon icon) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || display[0] == 0) return;
   Uint32 flags = icon == MessageIcon::error     ? SDL_MESSAGEBOX_ERROR

@@ -152,7 +152,7 @@ void showWindow(Window* w) {
 }
 
 void minimizeWindow(Window* w) {
-  if (w->sdl) SDL_MinimizeWindow(w->sdl);
+  if (w && w->sdl) SDL_MinimizeWindow(w->sdl);
 }
 
 void destroyWindow(Window* w) {
