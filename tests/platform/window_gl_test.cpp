@@ -11,12 +11,14 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/memory/fatal_test_hook.h"
 #include "engine/platform/frame_links.h"
 #include "engine/platform/window.h"
+#include "sys/video/clock.h"
 #include "sys/video/window.h"
 
 namespace {
@@ -321,6 +323,57 @@ TEST_F(WindowGl, ScreenshotOfTheWindowShowsWhatWasDrawn) {
   expectNear(at(400, 300), {0, 127, 0}, 2, "green quarter");
   expectNear(at(256, 192), {127, 127, 127}, 2, "white square");
   expectNear(at(400, 80), {12, 12, 50}, 2, "background");
+}
+
+TEST_F(WindowGl, HeldCtrlOutlivesTheFiveSecondReleaseThroughThePump) {
+  open(320, 240, WINDOW_FIXED);
+  uint32_t now = 5000;
+  mainWindow.timer.clock = [&] { return now += 50; };  // 50 ms frames
+  pushKey(true, SDLK_LCTRL, SDL_SCANCODE_LCTRL);
+  mainWindow.present();
+  for (int frame = 0; frame < 200; frame++) {  // ten seconds
+    mainWindow.beginFrame();
+    ASSERT_EQ(inputState.held[KEY_CONTROL], 1) << "frame " << frame;
+    mainWindow.present();
+  }
+  pushKey(false, SDLK_LCTRL, SDL_SCANCODE_LCTRL);
+  mainWindow.present();
+  mainWindow.beginFrame();
+  EXPECT_EQ(inputState.held[KEY_CONTROL], 0);
+  mainWindow.timer.clock = video::milliseconds;
+}
+
+TEST_F(WindowGl, IconFromIconIcoReachesTheWindow) {
+  std::string source = std::string(std::getenv("LUMA_SOURCE_DIR")) + "/fuzz/video/corpus/icon32.ico";
+  std::FILE* in = std::fopen(source.c_str(), "rb");
+  ASSERT_NE(in, nullptr) << source;
+  std::vector<char> bytes(8192);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+  std::fclose(in);
+  std::FILE* out = std::fopen("icon.ico", "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+
+  open(320, 240, WINDOW_FIXED);
+  std::remove("icon.ico");
+  Display* display;
+  ::Window window;
+  ASSERT_NO_FATAL_FAILURE(x11(display, window));
+  Atom iconAtom = XInternAtom(display, "_NET_WM_ICON", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(display, window, iconAtom, 0, 2, False, AnyPropertyType, &type, &format,
+                               &count, &after, &data),
+            Success);
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(count, 2u);
+  auto* longs = reinterpret_cast<unsigned long*>(data);
+  EXPECT_EQ(longs[0], 32u);
+  EXPECT_EQ(longs[1], 32u);
+  XFree(data);
 }
 
 TEST_F(WindowGl, SizeMessageBeforeTheContextIsIgnored) {
