@@ -127,6 +127,12 @@ TEST_F(WindowGl, FixedWindowHasExactlyTheAskedClientSizeCentredOnTheWorkArea) {
   ASSERT_NO_FATAL_FAILURE(x11(display, window));
   XWindowAttributes attributes;
   ASSERT_NE(XGetWindowAttributes(display, window, &attributes), 0);
+  // Desktop metrics as X reports them (no panels on a bare X server: the work area is all of it).
+  int screen = DefaultScreen(display);
+  EXPECT_EQ(mainWindow.desktop.width, DisplayWidth(display, screen));
+  EXPECT_EQ(mainWindow.desktop.height, DisplayHeight(display, screen));
+  EXPECT_EQ(mainWindow.desktop.workAreaBottom, DisplayHeight(display, screen));
+  EXPECT_EQ(mainWindow.desktop.colourDepth, 32);
   EXPECT_EQ(attributes.width, 512);
   EXPECT_EQ(attributes.height, 384);
   int drawableW, drawableH;
