@@ -93,7 +93,7 @@ bool chooseFormat(const CodecInterface& codec, CodecFormat* format, const Encode
     if (matchingRow < 0 && format->rate == wav.rate && format->channels == wav.channels) matchingRow = row;
   }
   if (qualityRow < 0) {
-    error = "quality " + fixed(options.quality, 1) + " is not offered; the presets go from -0.1 to 1.0 in steps of 0.1";
+    error = "quality " + fixed(options.quality, 2) + " is not offered; the presets go from -0.1 to 1.0 in steps of 0.1";
     return false;
   }
   if (!loadPresetRow(codec, format, matchingRow >= 0 ? matchingRow : qualityRow)) {
