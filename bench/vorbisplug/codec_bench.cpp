@@ -1,7 +1,7 @@
 // Encode and decode speed, output size and peak memory of the codec plug-in (driven through
 // cdxhost, as a user would) against oggenc and oggdec, on 30 s of stereo 44.1 kHz audio made
 // here. Prints figures; asserts nothing.
-//   vorbisplug_bench [rounds]     best of `rounds` runs each (default 5)
+//   vorbisplug_bench [rounds]     runs of each program (default 9): best and median
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,9 +23,16 @@ constexpr int kChannels = 2;
 constexpr int kSeconds = 30;
 
 struct Measure {
-  double seconds = 1e30;  // best wall time
-  double cpu = 1e30;      // user + system time of that best run
-  long peakKiB = 0;       // largest resident set seen
+  std::vector<double> wall;  // seconds, one per run
+  std::vector<double> cpu;   // user + system seconds, one per run
+  long peakKiB = 0;          // largest resident set seen
+
+  static double best(std::vector<double> runs) { return *std::min_element(runs.begin(), runs.end()); }
+  static double median(std::vector<double> runs) {
+    std::sort(runs.begin(), runs.end());
+    const size_t n = runs.size();
+    return n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
+  }
 };
 
 // Runs a program to completion; wall time, CPU time and peak resident memory of the child.
@@ -48,10 +55,9 @@ bool runMeasured(const std::vector<std::string>& args, Measure& measure) {
     std::fprintf(stderr, "bench: %s failed\n", args[0].c_str());
     return false;
   }
-  if (wall < measure.seconds) {
-    measure.seconds = wall;
-    measure.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-  }
+  measure.wall.push_back(wall);
+  measure.cpu.push_back(usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                        usage.ru_stime.tv_usec / 1e6);
   measure.peakKiB = std::max(measure.peakKiB, usage.ru_maxrss);
   return true;
 }
@@ -97,7 +103,7 @@ long fileSize(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   char dirTemplate[] = "/tmp/vorbisplug-bench-XXXXXX";
   const char* dir = mkdtemp(dirTemplate);
   if (dir == nullptr) return 1;
@@ -131,13 +137,18 @@ int main(int argc, char** argv) {
   rmdir(dir);
   if (!ok) return 1;
 
-  std::printf("codec plug-in vs vorbis-tools: %d s stereo %d Hz, quality 0.4 (oggenc -q 4), best of %d\n",
+  std::printf("codec plug-in vs vorbis-tools: %d s stereo %d Hz, quality 0.4 (oggenc -q 4), %d runs each\n",
               kSeconds, kRate, rounds);
-  std::printf("%-8s %14s %14s %8s %14s %14s %8s\n", "", "cdxhost s", "tool s", "ratio", "cdxhost cpu s", "tool cpu s", "ratio");
-  std::printf("%-8s %14.3f %14.3f %8.3f %14.3f %14.3f %8.3f\n", "encode", encodeOurs.seconds, encodeTheirs.seconds,
-              encodeOurs.seconds / encodeTheirs.seconds, encodeOurs.cpu, encodeTheirs.cpu, encodeOurs.cpu / encodeTheirs.cpu);
-  std::printf("%-8s %14.3f %14.3f %8.3f %14.3f %14.3f %8.3f\n", "decode", decodeOurs.seconds, decodeTheirs.seconds,
-              decodeOurs.seconds / decodeTheirs.seconds, decodeOurs.cpu, decodeTheirs.cpu, decodeOurs.cpu / decodeTheirs.cpu);
+  std::printf("%-22s %10s %10s %8s\n", "seconds", "cdxhost", "tool", "ratio");
+  auto row = [](const char* what, double ours, double theirs) {
+    std::printf("%-22s %10.3f %10.3f %8.3f\n", what, ours, theirs, ours / theirs);
+  };
+  row("encode wall, best", Measure::best(encodeOurs.wall), Measure::best(encodeTheirs.wall));
+  row("encode wall, median", Measure::median(encodeOurs.wall), Measure::median(encodeTheirs.wall));
+  row("encode cpu, median", Measure::median(encodeOurs.cpu), Measure::median(encodeTheirs.cpu));
+  row("decode wall, best", Measure::best(decodeOurs.wall), Measure::best(decodeTheirs.wall));
+  row("decode wall, median", Measure::median(decodeOurs.wall), Measure::median(decodeTheirs.wall));
+  row("decode cpu, median", Measure::median(decodeOurs.cpu), Measure::median(decodeTheirs.cpu));
   std::printf("output size: cdxhost %ld bytes, oggenc %ld bytes, ratio %.4f\n", sizeOurs, sizeTheirs,
               static_cast<double>(sizeOurs) / static_cast<double>(sizeTheirs));
   std::printf("decoded WAVE: cdxhost %ld bytes, oggdec %ld bytes\n", decodedOurs, decodedTheirs);
