@@ -127,6 +127,8 @@ TEST_F(SoundLoadingTest, ErrorsAreShownOnlyWhenSwitchedOn) {
   audio->loadSound(512, "x.wav", false, 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
+  // With no display the box is its stderr line alone, which the test can read.
+  unsetenv("DISPLAY");
   audioErrorsShown = true;
   testing::internal::CaptureStderr();
   audio->loadSound(512, "x.wav", false, 0);
