@@ -23,6 +23,10 @@ struct Bank {
     std::string name;
     std::vector<BankTexture> textures;
     std::vector<BankImage> images;
+    // Banks whose texels the game's code addresses directly (edited pictures, fixed cells) keep
+    // this layout exactly; the others are handed to the bank builder, which packs them itself.
+    bool fixedLayout = false;
+    int maxTexture = 256;
 
     int addTexture(int w, int h, int bytesPerPixel = 4);
     // Places an image at a fixed spot of a texture (layouts the game's code relies on).
@@ -44,7 +48,8 @@ private:
     int texture_ = -1, x_ = 0, y_ = 0, shelf_ = 0;
 };
 
-// Writes <dir>/<bank>/tex<N>.png and <dir>/<bank>.bank (the manifest).
+// Writes <dir>/<bank>/tex<N>.png and the manifest: <dir>/<bank>.bank in the bank builder's format
+// for packed banks, <dir>/<bank>.layout (read by fixedbank) for fixed layouts.
 void writeBank(const std::string& dir, const Bank& bank);
 
 // A picture of every image of the bank on a grid, each labelled with its index.

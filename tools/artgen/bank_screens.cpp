@@ -410,6 +410,7 @@ Bank buildTwitch() {
 Bank buildComic() {
     Bank bank;
     bank.name = "comic";
+    bank.maxTexture = 512;
     for (int p = 0; p <= 20; ++p) {
         int t = bank.addTexture(512, 512, 3);
         bank.placeAt(t, 0, 0, p == 0 ? Canvas(512, 384, pal::black) : comicPage(p), "page_" + std::to_string(p));
@@ -421,6 +422,7 @@ Bank buildComicTexts(int language) {
     static const char* names[4] = {"comic_en", "comic_sp", "comic_fr", "comic_it"};
     Bank bank;
     bank.name = names[language];
+    bank.maxTexture = 512;
     Packer packer(bank, 512);
     for (int p = 0; p <= 20; ++p) packer.add(captionStrip(p, language), "caption_" + std::to_string(p));
     return bank;

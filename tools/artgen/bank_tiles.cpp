@@ -240,6 +240,7 @@ Bank buildTileset(int slot) {
     const Theme& t = kThemes[slot == 15 ? 10 : slot];
     Bank bank;
     bank.name = t.name;
+    bank.fixedLayout = true;
     int tex = bank.addTexture(256, 256, 4);
     Canvas& pic = bank.textures[tex].pixels;
     for (int k = 0; k < 8; ++k) pic.blit(kind(t, k), 2, kKindRow[k]);

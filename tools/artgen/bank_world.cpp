@@ -79,6 +79,7 @@ Canvas previewBackdrop(Colour top, Colour bottom) {
 Bank buildCharacters() {
     Bank bank;
     bank.name = "characters";
+    bank.fixedLayout = true;
     // Textures 0..3: the backdrops the preview writers start from (character, adult character,
     // map and tileset previews); texture 4: the hero picture.
     bank.textures.push_back({previewBackdrop(rgb(0x303C78), rgb(0x141228)), 4});
@@ -102,6 +103,7 @@ Bank buildCharacters() {
 Bank buildCharSelection() {
     Bank bank;
     bank.name = "char_selection";
+    bank.fixedLayout = true;
     int t = bank.addTexture(256, 256, 4);
     // Entry 0 is the standard hero, shown by his frame 5; the rest are filled at run time.
     bank.textures[t].pixels.blit(sp::hero(5), 2, 2);
@@ -115,6 +117,7 @@ Bank buildCharSelection() {
 Bank buildFire() {
     Bank bank;
     bank.name = "fire";
+    bank.fixedLayout = true;
     int t = bank.addTexture(256, 64, 4);
     Canvas& c = bank.textures[t].pixels;
     // Two 16 x 24 strips of flame intensity (white, tinted red to yellow by the room drawer); the
