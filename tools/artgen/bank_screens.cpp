@@ -157,6 +157,46 @@ Canvas button(const std::u32string& label, int w, int h, Colour body) {
     return c;
 }
 
+// Small editor buttons whose words would not fit: drawn as symbols on the button body.
+Canvas symbolButton(int w, int h, Colour body, int symbol) {
+    Canvas c(w, h, body);
+    c.fill(0, 0, w, 1, mix(body, pal::white, 0.5f));
+    c.fill(0, h - 1, w, 1, darker(body, 0.5f));
+    int cx = w / 2, cy = h / 2;
+    switch (symbol) {
+        case 0:  // clip: a dashed selection rectangle
+            for (int x = cx - 6; x <= cx + 6; x += 2) { c.set(x, cy - 3, pal::white); c.set(x, cy + 3, pal::white); }
+            for (int y = cy - 3; y <= cy + 3; y += 2) { c.set(cx - 6, y, pal::white); c.set(cx + 6, y, pal::white); }
+            break;
+        case 1:  // cut: scissors
+            c.line(cx - 5, cy - 4, cx + 5, cy + 3, pal::white);
+            c.line(cx - 5, cy + 3, cx + 5, cy - 4, pal::white);
+            c.ring(cx - 6, cy + 3, 1, pal::yellow);
+            c.ring(cx + 6, cy + 3, 1, pal::yellow);
+            break;
+        case 2:  // copy: two sheets
+            c.frame(cx - 6, cy - 4, 8, 7, pal::white);
+            c.fill(cx - 2, cy - 2, 8, 7, body);
+            c.frame(cx - 2, cy - 2, 8, 7, pal::white);
+            break;
+        case 3:  // delete: a cross
+            c.line(cx - 3, 1, cx + 3, h - 2, pal::white);
+            c.line(cx - 3, h - 2, cx + 3, 1, pal::white);
+            break;
+        case 4:  // grid
+            for (int x = cx - 6; x <= cx + 6; x += 4) c.fill(x, cy - 6, 1, 13, pal::white);
+            for (int y = cy - 6; y <= cy + 6; y += 4) c.fill(cx - 6, y, 13, 1, pal::white);
+            break;
+        case 5:  // start: a flag
+            c.fill(4, 2, 1, h - 3, pal::white);
+            c.fill(5, 2, 10, 6, pal::yellow);
+            drawLabel(c, 15, (h - 8) / 2 + 1, U"S", pal::white, 1, true);
+            break;
+    }
+    c.frame(0, 0, w, h, pal::ink);
+    return c;
+}
+
 Canvas blockTool(int tool) {
     // Editor block tools: 1 rock, 2 floor, 3 air, 4 fire, 5 shop, 6 ladder, 7 ladder top.
     Canvas c(16, 16, pal::night);
@@ -370,12 +410,12 @@ Bank buildEditor() {
         for (int i = -16; i < 16; i += 4) h.line(i, 15, i + 15, 0, rgb(0x808080));
         packer.add(h, "hatching");                                        // 72
     }
-    packer.add(button(U"CLIP", 25, 10, pal::teal), "button_clip");        // 73
-    packer.add(button(U"CUT", 25, 12, pal::teal), "button_cut");          // 74
-    packer.add(button(U"COPY", 25, 12, pal::teal), "button_copy");        // 75
+    packer.add(symbolButton(25, 10, pal::teal, 0), "button_clip");        // 73
+    packer.add(symbolButton(25, 12, pal::teal, 1), "button_cut");          // 74
+    packer.add(symbolButton(25, 12, pal::teal, 2), "button_copy");        // 75
     packer.add(button(U"UPLOAD", 46, 16, pal::purple), "button_upload");  // 76
     packer.add(button(U"NEW", 46, 16, pal::forest), "button_new");        // 77
-    packer.add(button(U"START", 24, 16, pal::forest), "start_sign");      // 78
+    packer.add(symbolButton(24, 16, pal::forest, 5), "start_sign");      // 78
     packer.add(button(U"C", 16, 16, pal::orange), "capsule_sign");        // 79
     packer.add(button(U"SKIN", 32, 24, pal::plum), "button_skin");        // 80
     {
@@ -394,8 +434,8 @@ Bank buildEditor() {
         packer.add(b, "shadow_style_" + std::to_string(s));               // 83..85
     }
     packer.add(button(U"COPY", 46, 16, pal::blue), "button_save_copy");   // 86
-    packer.add(button(U"DELETE", 25, 7, pal::wine), "button_delete");     // 87
-    packer.add(button(U"GRID", 23, 17, pal::teal), "button_grid");        // 88
+    packer.add(symbolButton(25, 7, pal::wine, 3), "button_delete");     // 87
+    packer.add(symbolButton(23, 17, pal::teal, 4), "button_grid");        // 88
     return bank;
 }
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tools/artgen/bank.h"
 #include "tools/artgen/banks.h"
@@ -51,13 +52,16 @@ int main(int argc, char** argv) {
     }
     try {
         std::filesystem::create_directories(out);
+        std::vector<artgen::Canvas> pages;
         for (const artgen::Bank& bank : artgen::buildAllBanks()) {
             artgen::writeBank(out, bank);
             if (!sheets.empty()) {
                 std::filesystem::create_directories(sheets);
-                artgen::writePng(sheets + "/" + bank.name + ".png", artgen::contactSheet(bank));
+                pages.push_back(artgen::contactSheet(bank));
+                artgen::writePng(sheets + "/" + bank.name + ".png", pages.back());
             }
         }
+        if (!pages.empty()) artgen::writePng(sheets + "/all_banks.png", artgen::stacked(pages));
         if (!icon.empty()) artgen::writeIcon(icon);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "artgen: %s\n", e.what());
