@@ -19,28 +19,29 @@ namespace sp = sprites;
 Canvas up(const Canvas& c) { return c.scaled(2); }
 
 // Interface pieces share the glyph grid: 16 x 16 texels for an 8 x 8 cell.
+// The box frame's pieces: the game draws the same edge image on opposite sides without flipping
+// it, so an edge is symmetric across its cell (dark, a two-tone line, dark); the corners turn
+// that same line.
 Canvas boxCorner() {
-    Canvas c(8, 8);
-    c.fill(2, 2, 6, 6, pal::black);
-    c.fill(2, 2, 6, 2, pal::silver);
-    c.fill(2, 2, 2, 6, pal::silver);
-    c.fill(3, 3, 5, 1, pal::mist);
-    c.fill(3, 3, 1, 5, pal::mist);
-    c.fill(5, 5, 3, 3, pal::black);
+    Canvas c(8, 8, pal::black);
+    c.fill(2, 2, 6, 4, pal::silver);
+    c.fill(2, 2, 4, 6, pal::silver);
+    c.fill(3, 3, 5, 2, pal::mist);
+    c.fill(3, 3, 2, 5, pal::mist);
     c.set(2, 2, pal::steel);
+    c.fill(6, 6, 2, 2, pal::black);
+    c.set(0, 0, kClear);
     return c;
 }
 
 Canvas boxEdge(bool horizontal) {
-    Canvas c(8, 8);
+    Canvas c(8, 8, pal::black);
     if (horizontal) {
-        c.fill(0, 2, 8, 2, pal::silver);
-        c.fill(0, 3, 8, 1, pal::mist);
-        c.fill(0, 4, 8, 4, pal::black);
+        c.fill(0, 2, 8, 4, pal::silver);
+        c.fill(0, 3, 8, 2, pal::mist);
     } else {
-        c.fill(2, 0, 2, 8, pal::silver);
-        c.fill(3, 0, 1, 8, pal::mist);
-        c.fill(4, 0, 4, 8, pal::black);
+        c.fill(2, 0, 4, 8, pal::silver);
+        c.fill(3, 0, 2, 8, pal::mist);
     }
     return c;
 }
