@@ -279,7 +279,7 @@ Canvas firePitBase() {
 
 Canvas forceField() {
     Canvas c(22, 24);
-    c.ellipse(11, 12, 10, 11, rgb(0x5CDCF4) & 0x00FFFFFF);
+    c.ellipse(11, 12, 10, 11, 0x505CDCF4u);  // a see-through bubble
     c.ring(11, 12, 10, pal::cyan);
     for (int y = 2; y < 22; ++y) c.set(y % 3 == 0 ? 4 : 18, y, kClear);
     c.ring(11, 12, 9, rgb(0xA0F0FF));

@@ -68,21 +68,39 @@ Canvas boss(int variant) {
                    32 + int(30 * std::sin(ang)), pal::silver);
         }
     } else {
+        // Armoured head: plates with a lit top edge and a shaded lower half.
         c.fill(6, 10, 52, 44, body[variant]);
         c.fill(6, 10, 52, 4, light[variant]);
+        c.fill(6, 40, 52, 14, darker(body[variant], 0.75f));
+        c.fill(6, 10, 2, 44, light[variant]);
+        for (int x = 16; x < 56; x += 16) c.fill(x, 14, 1, 4, darker(body[variant], 0.6f));
+        for (int x : {9, 54}) for (int y : {13, 50}) c.set(x, y, pal::mist);
+        // Visor with two eyes and a glint.
         c.fill(10, 18, 44, 16, pal::ink);
+        c.fill(11, 19, 42, 1, pal::steel);
         c.disc(22, 26, 5, eye[variant]);
         c.disc(42, 26, 5, eye[variant]);
-        c.disc(21, 25, 2, pal::white);
-        c.disc(41, 25, 2, pal::white);
+        c.disc(22, 26, 2, mix(eye[variant], pal::white, 0.6f));
+        c.disc(42, 26, 2, mix(eye[variant], pal::white, 0.6f));
+        c.set(20, 24, pal::white);
+        c.set(40, 24, pal::white);
+        // Grille mouth.
         c.fill(14, 40, 36, 8, pal::ink);
-        for (int x = 16; x < 48; x += 6) c.fill(x, 40, 3, 4 + variant, pal::mist);
+        for (int x = 16; x < 48; x += 6) c.fill(x, 41, 3, 4 + variant, pal::mist);
+        // Side guns, antenna and feet.
         c.fill(0, 20, 6, 24, pal::steel);
+        c.fill(0, 20, 6, 2, pal::silver);
         c.fill(58, 20, 6, 24, pal::steel);
+        c.fill(58, 20, 6, 2, pal::silver);
+        c.fill(1, 44, 4, 6, pal::ink);
+        c.fill(59, 44, 4, 6, pal::ink);
         c.fill(26, 0, 12, 10, pal::steel);
+        c.fill(26, 0, 12, 2, pal::silver);
         c.disc(32, 4, 3, eye[variant]);
         c.fill(10, 54, 12, 10, pal::steel);
         c.fill(42, 54, 12, 10, pal::steel);
+        c.fill(10, 54, 12, 2, pal::silver);
+        c.fill(42, 54, 12, 2, pal::silver);
         if (variant == 1) { c.fill(0, 44, 10, 6, light[1]); c.fill(54, 44, 10, 6, light[1]); }
         if (variant == 2) for (int x = 8; x < 58; x += 8) c.fill(x, 6, 3, 6, light[2]);
     }
