@@ -206,10 +206,10 @@ Canvas cornerBracket() {
 }
 
 Canvas connector(bool vertical, Colour col) {
-    // Map connectors are drawn at scale 2: 4 x 4 (vertical) or 4 x 4 design texels.
-    Canvas c(vertical ? 4 : 6, vertical ? 6 : 4);
-    if (vertical) c.fill(1, 0, 2, 6, col);
-    else c.fill(0, 1, 6, 2, col);
+    // Drawn at scale 2 across the shared border of two 16 x 8 map cells: an opening 2 pixels wide.
+    Canvas c(4, 4);
+    if (vertical) c.fill(1, 0, 2, 4, col);
+    else c.fill(0, 1, 4, 2, col);
     return c;
 }
 
