@@ -58,8 +58,7 @@ Art heroRows(int frame) {
                 "..kkk......kkk..",
                 "................"});
             break;
-        case 2:  // rising: arms up, knees tucked
-            a[0] = "..kfk......kfk..";
+        case 2:  // rising: arms out, knees tucked
             a.insert(a.end(), {
                 "..kbkbbbbbbkbk..",
                 "...kbbbbbbbbk...",
