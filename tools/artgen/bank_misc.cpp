@@ -221,19 +221,21 @@ Canvas filterLine(int zoom, bool vertical) {
 }
 
 Canvas controlLegend() {
-    // Drawn at scale 2 beside the six labels of the first room: keys for MOVE/FIRE, ITEMS/FIRE
-    // EXTRA and SAVE/LOAD, in the label's logical positions (one texel per logical pixel).
-    Canvas c(216, 20);
-    auto key = [&](int x, int y, const std::u32string& label, int w = 9) {
-        c.fill(x, y, w, 9, pal::mist);
-        c.fill(x, y + 8, w, 1, pal::slate);
-        c.frame(x, y, w, 9, pal::ink);
+    // Drawn at scale 2 at (6, 24) beside the six labels of the first room, so one texel is one
+    // logical pixel: the default keys (arrows, Space, X, C, S, L) left of MOVE / FIRE,
+    // ITEMS/MAP / FIRE EXTRA and SAVE / LOAD, on the labels' two text rows.
+    Canvas c(212, 22);
+    auto keyCap = [&](int x, int y, int w) {
+        c.fill(x, y, w, 10, pal::mist);
+        c.fill(x + 1, y + 8, w - 2, 1, pal::silver);
+        c.frame(x, y, w, 10, pal::ink);
+    };
+    auto key = [&](int x, int y, const std::u32string& label) {
+        keyCap(x, y, 11);
         drawLabel(c, x + 2, y + 1, label, pal::ink, 1, false);
     };
-    int ax = 4;
-    auto drawArrowKey = [&](int x, int y, int dir) {
-        c.fill(x, y, 9, 9, pal::mist);
-        c.frame(x, y, 9, 9, pal::ink);
+    auto arrowKey = [&](int x, int y, int dir) {
+        keyCap(x, y, 9);
         for (int i = 0; i < 3; ++i) {
             if (dir == 0) c.fill(x + 4 - i, y + 2 + i, 1 + 2 * i, 1, pal::ink);
             if (dir == 1) c.fill(x + 4 - i, y + 6 - i, 1 + 2 * i, 1, pal::ink);
@@ -241,14 +243,16 @@ Canvas controlLegend() {
             if (dir == 3) c.fill(x + 6 - i, y + 4 - i, 1, 1 + 2 * i, pal::ink);
         }
     };
-    drawArrowKey(ax + 10, 0, 0);
-    drawArrowKey(ax, 10, 2);
-    drawArrowKey(ax + 10, 10, 1);
-    drawArrowKey(ax + 20, 10, 3);
-    key(92, 1, U"I");
-    key(92, 11, U"X");
-    key(196, 1, U"S");
-    key(196, 11, U"L");
+    arrowKey(0, 2, 2);
+    arrowKey(10, 2, 0);
+    arrowKey(20, 2, 1);
+    arrowKey(30, 2, 3);
+    keyCap(0, 12, 40);  // the space bar
+    c.fill(14, 15, 12, 1, pal::silver);
+    key(102, 2, U"X");
+    key(102, 12, U"C");
+    key(198, 2, U"S");
+    key(198, 12, U"L");
     return c;
 }
 
