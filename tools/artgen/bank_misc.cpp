@@ -352,13 +352,20 @@ Canvas trollIcon(int action) {
 }
 
 Canvas linkIcon(bool friends) {
-    Canvas c(8, 8);
+    // HUD icons left of their counters: two friends side by side, or a linked screen.
+    Canvas c(9, 8);
     if (friends) {
-        c.disc(2, 2, 1, pal::green); c.fill(1, 4, 3, 3, pal::green);
-        c.disc(5, 2, 1, pal::green); c.fill(4, 4, 3, 3, pal::green);
+        for (int p = 0; p < 2; ++p) {
+            int x = p * 5;
+            c.fill(x + 1, 0, 2, 2, pal::green);
+            c.fill(x, 3, 4, 4, pal::green);
+            c.fill(x + 1, 2, 2, 1, pal::forest);
+        }
     } else {
-        c.fill(1, 1, 6, 4, pal::red); c.fill(2, 2, 4, 2, pal::night);
-        c.fill(3, 5, 2, 1, pal::silver); c.fill(1, 6, 6, 1, pal::silver);
+        c.fill(0, 0, 8, 5, pal::red);
+        c.fill(1, 1, 6, 3, pal::night);
+        c.fill(3, 5, 2, 1, pal::silver);
+        c.fill(1, 6, 6, 1, pal::silver);
     }
     return c;
 }
