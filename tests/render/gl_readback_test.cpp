@@ -33,8 +33,11 @@ public:
 
     void TearDown() override
     {
-        if (context)
+        if (context) {
+            // Mesa keeps per-thread state while a context is current.
+            SDL_GL_MakeCurrent(window, nullptr);
             SDL_GL_DeleteContext(context);
+        }
         if (window)
             SDL_DestroyWindow(window);
         SDL_Quit();

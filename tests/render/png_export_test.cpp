@@ -150,6 +150,26 @@ TEST_F(PngExport, LargeNoiseTextureRoundTripsAndKeepsItsPixels)
     EXPECT_EQ(wrong, 0);
 }
 
+// Larger than a fixed 8 MiB scratch buffer would hold: the writer sizes it from the texture.
+TEST_F(PngExport, TexturesLargerThanEightMegabytesExportWhole)
+{
+    const int width = 1600, height = 1400; // 1,400 × 6,401 raw bytes, about 8.5 MiB
+    std::vector<uint32_t> words(size_t(width) * height);
+    for (size_t i = 0; i < words.size(); i++)
+        words[i] = 0xFF000000u | uint32_t(i % 251) << 16 | uint32_t((i / width) % 256);
+    int ok = 0;
+    std::vector<uint8_t> png = exportWords(words, width, height, &ok);
+    EXPECT_EQ(ok, 1);
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba = decode(png, &w, &h);
+    ASSERT_EQ(w, width);
+    ASSERT_EQ(h, height);
+    const size_t last = words.size() - 1;
+    EXPECT_EQ(rgba[last * 4 + 0], uint8_t(last % 251));
+    EXPECT_EQ(rgba[last * 4 + 2], uint8_t(height - 1));
+    EXPECT_EQ(rgba[last * 4 + 3], 0xFF);
+}
+
 TEST_F(PngExport, RefusesTexturesThatAreNotFourBytesPerPixel)
 {
     uint8_t rgb[3 * 4] = {};
