@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -83,15 +84,21 @@ protected:
 
 TEST_F(GlReadback, NearestFilteringShowsEveryTexelExactly)
 {
-    const char* art =
+    const char* palette =
         "palette a FF0000\npalette b 00FF00\npalette c 0000FF\npalette d FFFFFF\n"
-        "palette e 808080\npalette f 123456\npalette g FEDCBA\n"
-        "fill 3 3 00FFFF\n" // image 0 sits before, so the art is not at the texture's corner
-        "art 5 3\nabcde\nfgabc\ndefga\n";
-    const char* settings[] = {"compression raw\n", "pixels bgr\n"}; // RGBA, and RGB with odd rows
-    for (const char* setting : settings) {
-        SCOPED_TRACE(setting);
-        Manifest manifest = parseManifest(std::string(setting) + art, "test.bank", "");
+        "palette e 808080\npalette f 123456\npalette g FEDCBA\n";
+    struct Case {
+        const char* images;
+        int image;
+    } cases[] = {
+        // Beside another image, so that it does not sit at the texture's corner.
+        {"compression raw\nfill 3 3 00FFFF\nart 5 3\nabcde\nfgabc\ndefga\n", 1},
+        // Three bytes per pixel in a texture two pixels wide: rows of 6 bytes, not 4-byte aligned.
+        {"pixels bgr\nart 2 3\nab\ncd\nef\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.images);
+        Manifest manifest = parseManifest(std::string(palette) + c.images, "test.bank", "");
         std::vector<uint8_t> bytes = writeIdb(layOutBank(manifest));
         smoothTextures = 0;
         t_idb bank{};
@@ -100,13 +107,13 @@ TEST_F(GlReadback, NearestFilteringShowsEveryTexelExactly)
         const int scale = 7, left = 13, top = 21;
         t_sprite s;
         s.reset();
-        s.setImage(&bank, 1);
+        s.setImage(&bank, c.image);
         s.setScale(float(scale));
         s.setPosition(float(left), float(top));
         putSprite(s);
         drawSpriteBatch(SPRITE_KEEP_TEXTURE);
         std::vector<uint8_t> rgba = readBack();
-        const Picture& source = manifest.images[1].picture;
+        const Picture& source = manifest.images[size_t(c.image)].picture;
         int wrong = 0;
         for (int y = 0; y < source.height * scale; y++)
             for (int x = 0; x < source.width * scale; x++)
@@ -180,6 +187,61 @@ TEST_F(GlReadback, UntexturedSpriteHasItsCornerColourAndBlendsWithItsAlpha)
     EXPECT_EQ(p[1], 0);
     EXPECT_NEAR(p[2], 128, 2);
     glClearColor(0, 0, 0, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The bank that the build made with luma_build_bank, loaded by file name like the game's banks.
+TEST_F(GlReadback, BankBuiltAtBuildTimeLoadsByNameAndDrawsItsPictures)
+{
+    const char* buildDir = std::getenv("LUMA_BUILD_DIR");
+    const char* sourceDir = std::getenv("LUMA_SOURCE_DIR");
+    ASSERT_NE(buildDir, nullptr);
+    ASSERT_NE(sourceDir, nullptr);
+    std::string bankPath = std::string(buildDir) + "/tests/render/banks/sample.idb";
+    Picture picture = readPng(std::string(sourceDir) + "/tests/render/data/sample.png");
+
+    smoothTextures = 0;
+    t_idb bank{};
+    ASSERT_EQ(bank.loadFile(bankPath.c_str(), 0, 0), 1);
+    ASSERT_EQ(bank.images.count, 8);
+    EXPECT_EQ(bank.textures.list[0].pixels, nullptr); // uploaded, not kept
+
+    struct Draw {
+        int image;
+        Picture expected;
+        int x, y, scale;
+    } draws[] = {
+        {0, picture, 8, 8, 4},
+        {3, crop(picture, 8, 0, 4, 4), 80, 8, 5},
+        {6, crop(picture, 2, 3, 7, 5), 8, 60, 6},
+    };
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (Draw& d : draws) {
+        t_sprite s;
+        s.reset();
+        s.setImage(&bank, d.image);
+        s.setScale(float(d.scale));
+        s.setPosition(float(d.x), float(d.y));
+        putSprite(s);
+    }
+    drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+    std::vector<uint8_t> rgba = readBack();
+    for (const Draw& d : draws) {
+        int wrong = 0;
+        for (int y = 0; y < d.expected.height * d.scale; y++)
+            for (int x = 0; x < d.expected.width * d.scale; x++) {
+                const uint8_t* want = d.expected.at(x / d.scale, y / d.scale);
+                const uint8_t* got = at(rgba, d.x + x, d.y + y);
+                // Blended over black: colour × alpha.
+                for (int k = 0; k < 3; k++)
+                    wrong += std::abs(int(got[k]) - (want[k] * want[3] + 127) / 255) > 1;
+            }
+        EXPECT_EQ(wrong, 0) << "image " << d.image;
+    }
+    bank.free(1);
 }
 
 } // namespace

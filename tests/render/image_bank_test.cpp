@@ -312,7 +312,7 @@ TEST_F(ImageBank, RegistryLoadsOnceFreesInOrderAndForgetsFreedBanks)
     EXPECT_EQ(again.loadFile("a.idb", 0, 1), 1);
     EXPECT_EQ(again.images.count, 0);
     EXPECT_EQ(fatalTextOf([&] { a.loadFile("d.idb", 0, 0); }),
-              "Esta idb ya contiene datos. Primero deber\xEDa ser liberada");
+              "Esta idb ya contiene datos. Primero deber" "\xED" "a ser liberada");
     EXPECT_EQ(again.loadFile("missing.idb", 0, 0), 0);
     EXPECT_EQ(idbRegistry.count, 3);
 

@@ -257,7 +257,9 @@ struct Parser {
         std::istringstream in(text);
         std::string word;
         while (in >> word) {
-            if (word[0] == '#')
+            // A palette may name '#' itself; anywhere else a word starting with '#' opens a comment.
+            bool paletteCharacter = out.size() == 1 && out[0] == "palette";
+            if (word[0] == '#' && !paletteCharacter)
                 break;
             out.push_back(word);
         }
