@@ -30,3 +30,6 @@ int loadImageBank(t_idb& bank, const char* fileName, int keepPixels);
 void loadImageBanks();
 void freeImageBanks();
 void reloadLanguageComic();
+// After the window (and its GL context) was re-created: banks without kept pixels are read again,
+// the others re-uploaded from the pixels they keep.
+void reuploadImageBanks();
