@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sys/video/message_box.h"
+
 bool audioErrorsShown = false;
 
 namespace {
@@ -46,7 +48,5 @@ void showAudioError(const char* caption, const char* format, ...) {
   va_start(args, format);
   formatArgs(text, sizeof text, format, args);
   va_end(args);
-  // The engine has no message box of its own below the window; the error goes where the fatal
-  // exit's text goes when there is none.
-  std::fprintf(stderr, "%s: %s\n", caption, text);
+  video::showMessageBox(text, caption, video::MessageIcon::error);
 }

@@ -46,6 +46,15 @@ class t_tools {
   void copyString(char* dest, int capacity, const char* src);
   void copyName(char* dest, int capacity, const char* src);
 
+  // The viewport slot and the mouse hit tests read the viewport and the input block, so they are
+  // defined beside those (engine/render and engine/platform), not in tools.cpp.
+  void saveViewport();
+  void restoreViewport();
+  // Strictly inside the rectangle (logical coordinates); mouseInRect also needs the left button
+  // to have gone down this frame.
+  int mouseInRect(int x, int y, int w, int h);
+  int pointerInRect(int x, int y, int w, int h);
+
   // Arrays of tracked memory.
   // Grows *list (tracked, *capacity elements) so that it holds more than needed elements.
   void checkList(void** list, int needed, int* capacity, int step);

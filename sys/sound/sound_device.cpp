@@ -17,6 +17,7 @@ bool SoundDevice::open(SoundOutput wanted) {
   }
   if (output_ == SoundOutput::silent)
     silent_.start([this](int16_t* out, uint32_t frames) { render(out, frames); }, kRate);
+  std::lock_guard guard(mixerLock_);
   open_ = true;
   return true;
 }

@@ -19,7 +19,7 @@ class SoundDevice {
  public:
   static constexpr int kRate = 44100;
   static constexpr int kChannels = 2;
-  // The largest buffer taken, as the original API had it: also the bound on sizes read from files.
+  // The largest buffer taken (256 MiB): also the bound on sample sizes read from sound files.
   static constexpr uint32_t kMaxBufferBytes = 0x0FFFFFFF;
 
   SoundDevice() = default;

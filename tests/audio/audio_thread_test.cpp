@@ -58,6 +58,15 @@ TEST(AudioThreadTest, MainThreadCallsRaceTheThreadAndTheOutputSafely) {
   setFatalErrorHook(nullptr);
 }
 
+TEST(AudioThreadTest, ShutdownRightAfterInitEndsTheThread) {
+  auto audio = std::make_unique<VRXAudio>();
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(audio->Init(nullptr, VRXAudioSetup{SoundOutput::manual, true}));
+    audio->shutdown();
+    ASSERT_FALSE(audio->thread.joinable());
+  }
+}
+
 std::atomic<bool> hookRan{false};
 std::thread::id hookThread;
 

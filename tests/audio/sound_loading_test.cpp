@@ -64,6 +64,11 @@ TEST_F(SoundLoadingTest, MissingAndDamagedFilesFail) {
   EXPECT_FALSE(audio->loadSound(44, "junk.ogg", true, 0));
   writeOgg("empty.ogg", {}, 1, 44100);
   EXPECT_FALSE(audio->loadSound(45, "empty.ogg", false, 0)) << "no samples: nothing to hold";
+  EXPECT_FALSE(audio->sounds[45]->loaded);
+  writeOgg("surround.ogg", sineSamples(1000, 440, 8000, 3), 3, 44100);
+  EXPECT_FALSE(audio->loadSound(46, "surround.ogg", false, 0));
+  EXPECT_FALSE(audio->loadSound(47, "surround.ogg", true, 0)) << "the rings are mono or stereo";
+  for (int id = 40; id <= 47; ++id) EXPECT_EQ(audio->play(id, 0, 1.0f), 0) << id;
 }
 
 TEST_F(SoundLoadingTest, WavAndOggKeepTheirFormat) {
@@ -122,6 +127,8 @@ TEST_F(SoundLoadingTest, ErrorsAreShownOnlyWhenSwitchedOn) {
   audio->loadSound(512, "x.wav", false, 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
+  // With no display the box is its stderr line alone, which the test can read.
+  unsetenv("DISPLAY");
   audioErrorsShown = true;
   testing::internal::CaptureStderr();
   audio->loadSound(512, "x.wav", false, 0);

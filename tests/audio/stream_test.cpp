@@ -72,6 +72,44 @@ TEST_F(StreamTest, ShortStreamsPlayWholeAndStop) {
   }
 }
 
+TEST_F(StreamTest, ShortStreamAfterALongOneEndsInSilence) {
+  loadStream(10, 200000, 1);
+  ASSERT_NE(audio->play(10, 0, 1.0f), 0);
+  runCycles(40);  // both halves of the ring now hold the long stream
+  audio->stop(10);
+  // Nearly one refill long, with a thread that runs a little late: the cursor goes past the
+  // first half before the thread sees that the stream is over.
+  loadStream(11, 43000, 1);
+  ASSERT_NE(audio->play(11, 0, 1.0f), 0);
+  std::vector<int16_t> out;
+  for (int i = 0; i < 40; ++i) {
+    audio->queue.cycle();
+    auto part = render(3000);
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(channelState(4), CHANNEL_STOPPED);
+  expectPlayedTimes(out, 1, 1);
+}
+
+TEST_F(StreamTest, StreamWithoutSamplesEndsEvenWhenLoopingForEver) {
+  writeOgg("empty.ogg", {}, 2, 44100);
+  ASSERT_TRUE(audio->loadSound(12, "empty.ogg", true, 0));
+  ASSERT_NE(audio->play(12, -1, 1.0f), 0);
+  auto out = runCycles(4);
+  EXPECT_EQ(out, std::vector<int16_t>(out.size(), 0));
+  EXPECT_EQ(channelState(0), CHANNEL_STOPPED);
+}
+
+TEST_F(StreamTest, ShutdownForgetsQueuedCommands) {
+  loadStream(13, 30000);
+  ASSERT_NE(audio->play(13, 0, 1.0f), 0);
+  audio->shutdown();
+  ASSERT_TRUE(audio->Init(nullptr, VRXAudioSetup{SoundOutput::manual, false}));
+  EXPECT_EQ(audio->queue.count, 0);
+  EXPECT_EQ(channelState(0), CHANNEL_UNUSED);
+  runCycles(2);  // a command naming the freed sound would be a broken invariant here
+}
+
 TEST_F(StreamTest, StopWhilePendingStopsInsteadOfStarting) {
   loadStream(5, 30000);
   ASSERT_NE(audio->play(5, 0, 1.0f), 0);

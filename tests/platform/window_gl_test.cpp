@@ -11,12 +11,14 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/memory/fatal_test_hook.h"
 #include "engine/platform/frame_links.h"
 #include "engine/platform/window.h"
+#include "sys/video/clock.h"
 #include "sys/video/window.h"
 
 namespace {
@@ -24,6 +26,31 @@ namespace {
 using Rgb = std::array<int, 3>;
 
 float fadeLevel = 0;
+
+// Focus events the tests push carry this mark; any other focus loss comes from another window
+// on the same X server (tests of other programs run beside these).
+constexpr Sint32 pushedMark = 0x5EED;
+int foreignFocusLosses = 0;
+
+int countForeignFocusLoss(void*, SDL_Event* e) {
+  if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
+      e->window.data1 != pushedMark)
+    foreignFocusLosses++;
+  return 1;
+}
+
+// Runs an attempt again when another program's window took the focus while it ran: a real
+// focus loss clears the keys, as it should, which is not what the attempt is about.
+template <class Attempt>
+auto withoutForeignFocusLoss(Attempt attempt) {
+  SDL_DelEventWatch(countForeignFocusLoss, nullptr);
+  SDL_AddEventWatch(countForeignFocusLoss, nullptr);
+  for (int tries = 1;; tries++) {
+    int before = foreignFocusLosses;
+    auto seen = attempt();
+    if (foreignFocusLosses == before || tries == 5) return seen;
+  }
+}
 
 class WindowGl : public ::testing::Test {
  protected:
@@ -50,6 +77,7 @@ class WindowGl : public ::testing::Test {
     e.type = SDL_WINDOWEVENT;
     e.window.event = what;
     e.window.windowID = windowId();
+    e.window.data1 = pushedMark;
     push(e);
   }
   void pushKey(bool down, SDL_Keycode sym, SDL_Scancode scan) {
@@ -99,6 +127,12 @@ TEST_F(WindowGl, FixedWindowHasExactlyTheAskedClientSizeCentredOnTheWorkArea) {
   ASSERT_NO_FATAL_FAILURE(x11(display, window));
   XWindowAttributes attributes;
   ASSERT_NE(XGetWindowAttributes(display, window, &attributes), 0);
+  // Desktop metrics as X reports them (no panels on a bare X server: the work area is all of it).
+  int screen = DefaultScreen(display);
+  EXPECT_EQ(mainWindow.desktop.width, DisplayWidth(display, screen));
+  EXPECT_EQ(mainWindow.desktop.height, DisplayHeight(display, screen));
+  EXPECT_EQ(mainWindow.desktop.workAreaBottom, DisplayHeight(display, screen));
+  EXPECT_EQ(mainWindow.desktop.colourDepth, 32);
   EXPECT_EQ(attributes.width, 512);
   EXPECT_EQ(attributes.height, 384);
   int drawableW, drawableH;
@@ -182,32 +216,50 @@ TEST_F(WindowGl, CloseRequestEndsTheLoop) {
 
 TEST_F(WindowGl, KeysTextAndFocusLossThroughTheEventPump) {
   open(320, 240, WINDOW_FIXED);
-  mainWindow.beginFrame();
-  pushKey(true, SDLK_a, SDL_SCANCODE_A);
-  pushKey(true, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT);
-  SDL_Event text{};
-  text.type = SDL_TEXTINPUT;
-  text.text.windowID = windowId();
-  SDL_strlcpy(text.text.text, "\xC3\xA9", sizeof text.text.text);
-  push(text);
-  SDL_Event click{};
-  click.type = SDL_MOUSEBUTTONDOWN;
-  click.button.windowID = windowId();
-  click.button.button = SDL_BUTTON_LEFT;
-  push(click);
-  mainWindow.present();
-  mainWindow.beginFrame();
-  EXPECT_EQ(inputState.held[KEY_VK_BASE + 'A'], 1);
-  EXPECT_EQ(inputState.held[KEY_SHIFT], 1);
-  EXPECT_EQ(inputState.pressed[KEY_CHAR], 0xE9);
-  EXPECT_EQ(mainWindow.input.snapshotMouse.leftHeld, 1);
+  struct Seen {
+    int a = 0, shift = 0, character = 0, left = 0, focus = 1, anyKeyAfterLoss = 0, leftAfterLoss = 1;
+  };
+  Seen seen = withoutForeignFocusLoss([&] {
+    Seen s;
+    mainWindow.beginFrame();
+    pushKey(true, SDLK_a, SDL_SCANCODE_A);
+    pushKey(true, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = windowId();
+    SDL_strlcpy(text.text.text, "\xC3\xA9", sizeof text.text.text);
+    push(text);
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.windowID = windowId();
+    click.button.button = SDL_BUTTON_LEFT;
+    push(click);
+    mainWindow.present();
+    mainWindow.beginFrame();
+    s.a = inputState.held[KEY_VK_BASE + 'A'];
+    s.shift = inputState.held[KEY_SHIFT];
+    s.character = inputState.pressed[KEY_CHAR];
+    s.left = mainWindow.input.snapshotMouse.leftHeld;
 
-  pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-  mainWindow.present();
-  mainWindow.beginFrame();
-  EXPECT_EQ(mainWindow.hasFocus, 0);
-  for (int c = 0; c < KEY_CELLS; c++) ASSERT_EQ(inputState.held[c], 0) << "cell " << c;
-  EXPECT_EQ(mainWindow.input.snapshotMouse.leftHeld, 0);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    mainWindow.present();
+    mainWindow.beginFrame();
+    s.focus = mainWindow.hasFocus;
+    for (int c = 0; c < KEY_CELLS; c++) s.anyKeyAfterLoss |= inputState.held[c];
+    s.leftAfterLoss = mainWindow.input.snapshotMouse.leftHeld;
+    // Leave nothing held for the next attempt.
+    pushKey(false, SDLK_a, SDL_SCANCODE_A);
+    pushKey(false, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT);
+    mainWindow.present();
+    return s;
+  });
+  EXPECT_EQ(seen.a, 1);
+  EXPECT_EQ(seen.shift, 1);
+  EXPECT_EQ(seen.character, 0xE9);
+  EXPECT_EQ(seen.left, 1);
+  EXPECT_EQ(seen.focus, 0);
+  EXPECT_EQ(seen.anyKeyAfterLoss, 0);
+  EXPECT_EQ(seen.leftAfterLoss, 0);
 }
 
 TEST_F(WindowGl, DestroyAndRecreateGivesAWorkingContext) {
@@ -278,49 +330,130 @@ void quad(float x0, float y0, float x1, float y1, float r, float g, float b) {
 
 TEST_F(WindowGl, ScreenshotOfTheWindowShowsWhatWasDrawn) {
   open(512, 384, WINDOW_FIXED);
-  mainWindow.beginFrame();
-  glClearColor(0.1f, 0.1f, 0.4f, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  quad(-1, 0, 0, 1, 1, 0, 0);         // top-left quarter red
-  quad(0, -1, 1, 0, 0, 1, 0);         // bottom-right quarter green
-  quad(-0.1f, -0.1f, 0.1f, 0.1f, 1, 1, 1);  // white square in the middle
-  // The frame darkened to half by the fade, as the game does when it fades in.
   fadeLevel = -0.5f;
   frameLinks.viewportFade = [] { return fadeLevel; };
-  mainWindow.present();
-  SDL_Delay(50);
+  auto drawFrame = [] {
+    mainWindow.beginFrame();
+    glClearColor(0.1f, 0.1f, 0.4f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    quad(-1, 0, 0, 1, 1, 0, 0);                // top-left quarter red
+    quad(0, -1, 1, 0, 0, 1, 0);                // bottom-right quarter green
+    quad(-0.1f, -0.1f, 0.1f, 0.1f, 1, 1, 1);   // white square in the middle
+    // The frame darkened to half by the fade, as the game does when it fades in.
+    mainWindow.present();
+  };
 
   // Read back from the X server, not from GL: this is what the window shows.
   Display* display;
   ::Window window;
   ASSERT_NO_FATAL_FAILURE(x11(display, window));
-  XImage* image = XGetImage(display, window, 0, 0, 512, 384, AllPlanes, ZPixmap);
-  ASSERT_NE(image, nullptr);
   std::vector<unsigned char> rgb(512 * 384 * 3);
-  for (int y = 0; y < 384; y++)
-    for (int x = 0; x < 512; x++) {
-      unsigned long p = XGetPixel(image, x, y);
-      unsigned char* d = &rgb[(static_cast<size_t>(y) * 512 + x) * 3];
-      d[0] = static_cast<unsigned char>((p & image->red_mask) >> 16);
-      d[1] = static_cast<unsigned char>((p & image->green_mask) >> 8);
-      d[2] = static_cast<unsigned char>(p & image->blue_mask);
-    }
-  XDestroyImage(image);
-  writePng("screenshot.png", 512, 384, rgb);
-
   auto at = [&](int x, int y) {
     const unsigned char* p = &rgb[(static_cast<size_t>(y) * 512 + x) * 3];
     return Rgb{p[0], p[1], p[2]};
   };
   // Every colour is halved by the fade of -0.5 (grey 127).
-  expectNear(at(100, 80), {127, 0, 0}, 2, "red quarter");
-  expectNear(at(400, 300), {0, 127, 0}, 2, "green quarter");
-  expectNear(at(256, 192), {127, 127, 127}, 2, "white square");
-  expectNear(at(400, 80), {12, 12, 50}, 2, "background");
+  struct { int x, y; Rgb colour; const char* what; } expected[] = {
+      {100, 80, {127, 0, 0}, "red quarter"},
+      {400, 300, {0, 127, 0}, "green quarter"},
+      {256, 192, {127, 127, 127}, "white square"},
+      {400, 80, {12, 12, 50}, "background"},
+  };
+  auto matches = [&] {
+    for (auto& e : expected)
+      for (int i = 0; i < 3; i++)
+        if (std::abs(at(e.x, e.y)[i] - e.colour[i]) > 2) return false;
+    return true;
+  };
+  // Windows of other test programs on the same X server may cover this one: the server keeps
+  // the covered part for it, and XGetImage returns that.
+  XSetWindowAttributes keep{};
+  keep.backing_store = Always;
+  XChangeWindowAttributes(display, window, CWBackingStore, &keep);
+  for (int attempt = 0; attempt < 10 && (attempt == 0 || !matches()); attempt++) {
+    XRaiseWindow(display, window);
+    XSync(display, False);
+    drawFrame();
+    XSync(display, False);
+    XImage* image = XGetImage(display, window, 0, 0, 512, 384, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    for (int y = 0; y < 384; y++)
+      for (int x = 0; x < 512; x++) {
+        unsigned long p = XGetPixel(image, x, y);
+        unsigned char* d = &rgb[(static_cast<size_t>(y) * 512 + x) * 3];
+        d[0] = static_cast<unsigned char>((p & image->red_mask) >> 16);
+        d[1] = static_cast<unsigned char>((p & image->green_mask) >> 8);
+        d[2] = static_cast<unsigned char>(p & image->blue_mask);
+      }
+    XDestroyImage(image);
+  }
+  writePng("screenshot.png", 512, 384, rgb);
+  for (auto& e : expected) expectNear(at(e.x, e.y), e.colour, 2, e.what);
+}
+
+TEST_F(WindowGl, HeldCtrlOutlivesTheFiveSecondReleaseThroughThePump) {
+  open(320, 240, WINDOW_FIXED);
+  uint32_t now = 5000;
+  mainWindow.timer.clock = [&] { return now += 50; };  // 50 ms frames
+  struct Seen {
+    int firstFrameUp = -1;
+    int afterRelease = 1;
+  };
+  Seen seen = withoutForeignFocusLoss([&] {
+    Seen s;
+    pushKey(true, SDLK_LCTRL, SDL_SCANCODE_LCTRL);
+    mainWindow.present();
+    for (int frame = 0; frame < 200 && s.firstFrameUp < 0; frame++) {  // ten seconds
+      mainWindow.beginFrame();
+      if (!inputState.held[KEY_CONTROL]) s.firstFrameUp = frame;
+      mainWindow.present();
+    }
+    pushKey(false, SDLK_LCTRL, SDL_SCANCODE_LCTRL);
+    mainWindow.present();
+    mainWindow.beginFrame();
+    s.afterRelease = inputState.held[KEY_CONTROL];
+    return s;
+  });
+  EXPECT_EQ(seen.firstFrameUp, -1);
+  EXPECT_EQ(seen.afterRelease, 0);
+  mainWindow.timer.clock = video::milliseconds;
+}
+
+TEST_F(WindowGl, IconFromIconIcoReachesTheWindow) {
+  std::string source = std::string(std::getenv("LUMA_SOURCE_DIR")) + "/fuzz/video/corpus/icon32.ico";
+  std::FILE* in = std::fopen(source.c_str(), "rb");
+  ASSERT_NE(in, nullptr) << source;
+  std::vector<char> bytes(8192);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+  std::fclose(in);
+  std::FILE* out = std::fopen("icon.ico", "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+
+  open(320, 240, WINDOW_FIXED);
+  std::remove("icon.ico");
+  Display* display;
+  ::Window window;
+  ASSERT_NO_FATAL_FAILURE(x11(display, window));
+  Atom iconAtom = XInternAtom(display, "_NET_WM_ICON", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(display, window, iconAtom, 0, 2, False, AnyPropertyType, &type, &format,
+                               &count, &after, &data),
+            Success);
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(count, 2u);
+  auto* longs = reinterpret_cast<unsigned long*>(data);
+  EXPECT_EQ(longs[0], 32u);
+  EXPECT_EQ(longs[1], 32u);
+  XFree(data);
 }
 
 TEST_F(WindowGl, SizeMessageBeforeTheContextIsIgnored) {

@@ -118,6 +118,35 @@ TEST_F(DecoderTest, ReadWithLessThanOneFrameOfRoomReturnsAtOnce) {
   EXPECT_EQ(std::string(buffer, 4), full().substr(0, 4));
 }
 
+TEST_F(DecoderTest, AGapInTheDataEndsTheReadAndTheNextReadGoesOn) {
+  // Damage the checksum of an audio page in the middle: the decoder loses that page.
+  std::string ogg = readFile("two-seconds.ogg");
+  std::vector<size_t> pages;
+  for (size_t pos = 0; pos + 27 <= ogg.size();) {
+    pages.push_back(pos);
+    const size_t segments = static_cast<unsigned char>(ogg[pos + 26]);
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += static_cast<unsigned char>(ogg[pos + 27 + i]);
+    pos += 27 + segments + body;
+  }
+  ASSERT_GE(pages.size(), 6u);
+  ogg[pages[pages.size() / 2] + 22] ^= 0x5a;
+  writeFile("gap.ogg", ogg);
+
+  Decoder decoder = openDecoder("gap.ogg");
+  ASSERT_NE(decoder, nullptr);
+  std::vector<char> buffer(full().size());
+  const int capacity = static_cast<int>(buffer.size());
+  const int first = c.decoderRead(decoder.get(), buffer.data(), capacity);
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, capacity) << "the read stops at the gap";
+  EXPECT_EQ(std::string(buffer.data(), static_cast<size_t>(first)), full().substr(0, static_cast<size_t>(first)));
+  int rest = 0;
+  for (int got; (got = c.decoderRead(decoder.get(), buffer.data(), capacity)) > 0;) rest += got;
+  EXPECT_GT(rest, 0) << "reading goes on after the gap";
+  EXPECT_LT(first + rest, capacity) << "the lost page's audio is missing";
+}
+
 TEST_F(DecoderTest, SeeksLandExactlyOnTheFullDecode) {
   Decoder decoder = openDecoder("two-seconds.ogg");
   EXPECT_EQ(c.decoderPcmTotal(decoder.get()), 88200);

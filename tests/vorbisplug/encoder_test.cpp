@@ -256,6 +256,14 @@ TEST_F(EncoderFileTest, WritesTheSameStreamAsTheMemoryEncoderInChunks) {
   EXPECT_EQ(info.st_mode & 0077, 0u) << "only the owner may read and write";
 }
 
+TEST_F(EncoderFileTest, ChunksEndOnWholeFramesForAnyChannelCount) {
+  // Three channels: 16,384 is not a whole number of 6-byte frames.
+  format->channels = 3;
+  const auto samples = makeNoise(3, 9000, 4);
+  encodeToFile("three.ogg", format.get(), samples, static_cast<int>(samples.size() * 2));
+  EXPECT_EQ(decodeWithPlugin("three.ogg").size(), samples.size() * 2);
+}
+
 TEST_F(EncoderFileTest, PartialFramesAreRefusedWithoutConsumingAnything) {
   int err = -1;
   EncoderFile* file = c.encoderFileCreate("partial.ogg", format.get(), &err);
