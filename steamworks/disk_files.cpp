@@ -92,7 +92,7 @@ bool readFileHead(const std::string& path, std::string& out, size_t maxBytes, in
   return true;
 }
 
-bool writeFileAtomic(const std::string& path, const void* data, size_t size, unsigned mode) {
+bool writeBytesAtomic(const std::string& path, const void* data, size_t size, unsigned mode) {
   static std::atomic<unsigned> counter{0};
   std::string folder = folderOf(path);
   std::string temp = folder + "/" + kTempPrefix + std::to_string(::getpid()) + "-" + std::to_string(counter++);
