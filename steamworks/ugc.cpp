@@ -69,7 +69,13 @@ SteamAPICall_t ISteamUGC::SendQueryUGCRequest(UGCQueryHandle_t query) {
       answer.m_eResult = k_EResultAccessDenied;
       return postCallResult(answer);
     }
-    for (PublishedFileId_t id : store.subscriptions(c->profile, q.consumerApp)) {
+    bool readable = true;
+    std::vector<PublishedFileId_t> ids = store.subscriptions(c->profile, q.consumerApp, &readable);
+    if (!readable) {
+      answer.m_eResult = k_EResultIOFailure;
+      return postCallResult(answer);
+    }
+    for (PublishedFileId_t id : ids) {
       ItemMeta m;
       if (store.load(id, m) && m.app == q.consumerApp) matching.push_back(m);
     }

@@ -163,10 +163,15 @@ std::string WorkshopStore::subscriptionPath(const Profile& user, AppId_t app) co
   return user.folder + "/subscriptions/" + std::to_string(app);
 }
 
-std::vector<PublishedFileId_t> WorkshopStore::subscriptions(const Profile& user, AppId_t app) const {
+std::vector<PublishedFileId_t> WorkshopStore::subscriptions(const Profile& user, AppId_t app, bool* readable) const {
   std::vector<PublishedFileId_t> ids;
   std::string text;
-  if (!readWholeFile(subscriptionPath(user, app), text, 1 << 20)) return ids;
+  std::string path = subscriptionPath(user, app);
+  if (readable) *readable = true;
+  if (!readWholeFile(path, text, 1 << 20)) {
+    if (readable && fileExists(path)) *readable = false;
+    return ids;
+  }
   for (size_t pos = 0; pos < text.size();) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();

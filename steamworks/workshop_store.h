@@ -27,7 +27,8 @@ class WorkshopStore {
   bool readPreview(const ItemMeta& meta, std::string& preview) const;
   std::vector<ItemMeta> items(AppId_t app) const;
 
-  std::vector<PublishedFileId_t> subscriptions(const Profile& user, AppId_t app) const;
+  // readable is cleared when the list exists but cannot be read.
+  std::vector<PublishedFileId_t> subscriptions(const Profile& user, AppId_t app, bool* readable = nullptr) const;
   EResult subscribe(const Profile& user, AppId_t app, PublishedFileId_t id);
   EResult unsubscribe(const Profile& user, AppId_t app, PublishedFileId_t id);
 
