@@ -28,6 +28,10 @@ function(luma_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "HOME=${workdir}/home;XDG_DATA_HOME=${workdir}/xdg;LUMA_STEAM_ROOT=${workdir}/steam;LUMA_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUMA_BUILD_DIR=${CMAKE_BINARY_DIR};LUMA_GAME_DIR=${LUMA_GAME_DIR}")
+  # Windows on one X server steal each other's focus: tests that open one take turns.
+  if("gl" IN_LIST T_LABELS OR "e2e" IN_LIST T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK x_display)
+  endif()
 endfunction()
 
 # luma_add_fuzzer(NAME name SOURCES a.cpp LIBS engine CORPUS dir [RUNS n])

@@ -1,0 +1,158 @@
+// Encode and decode speed, output size and peak memory of the codec plug-in (driven through
+// cdxhost, as a user would) against oggenc and oggdec, on 30 s of stereo 44.1 kHz audio made
+// here. Prints figures; asserts nothing.
+//   vorbisplug_bench [rounds]     runs of each program (default 9): best and median
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kChannels = 2;
+constexpr int kSeconds = 30;
+
+struct Measure {
+  std::vector<double> wall;  // seconds, one per run
+  std::vector<double> cpu;   // user + system seconds, one per run
+  long peakKiB = 0;          // largest resident set seen
+
+  static double best(std::vector<double> runs) { return *std::min_element(runs.begin(), runs.end()); }
+  static double median(std::vector<double> runs) {
+    std::sort(runs.begin(), runs.end());
+    const size_t n = runs.size();
+    return n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
+  }
+};
+
+// Runs a program to completion; wall time, CPU time and peak resident memory of the child.
+bool runMeasured(const std::vector<std::string>& args, Measure& measure) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "bench: %s failed\n", args[0].c_str());
+    return false;
+  }
+  measure.wall.push_back(wall);
+  measure.cpu.push_back(usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                        usage.ru_stime.tv_usec / 1e6);
+  measure.peakKiB = std::max(measure.peakKiB, usage.ru_maxrss);
+  return true;
+}
+
+// A music-like test signal: a few enveloped tones over a quiet noise floor.
+void writeInput(const std::string& path) {
+  const int frames = kRate * kSeconds;
+  std::vector<int16_t> pcm(static_cast<size_t>(frames) * kChannels);
+  uint32_t noise = 12345;
+  const double notes[] = {220.0, 277.18, 329.63, 440.0, 554.37, 659.25};
+  for (int i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const int beat = static_cast<int>(t * 4);
+    const double envelope = std::exp(-6.0 * (t * 4 - beat));
+    for (int c = 0; c < kChannels; ++c) {
+      double value = 0;
+      for (int k = 0; k < 3; ++k) value += std::sin(2 * M_PI * notes[(beat + k * 2 + c) % 6] * t) * envelope / 3;
+      noise = noise * 1664525u + 1013904223u;
+      value = value * 0.6 + (static_cast<int32_t>(noise >> 16) - 32768) / 32768.0 * 0.02;
+      pcm[static_cast<size_t>(i) * kChannels + c] = static_cast<int16_t>(std::lround(value * 32767));
+    }
+  }
+  const uint32_t dataBytes = static_cast<uint32_t>(pcm.size() * 2);
+  FILE* file = std::fopen(path.c_str(), "wb");
+  auto put = [&](uint32_t value, int bytes) {
+    for (int b = 0; b < bytes; ++b) std::fputc(static_cast<int>((value >> (8 * b)) & 0xff), file);
+  };
+  std::fputs("RIFF", file);
+  put(36 + dataBytes, 4);
+  std::fputs("WAVEfmt ", file);
+  put(16, 4), put(1, 2), put(kChannels, 2), put(kRate, 4), put(kRate * kChannels * 2, 4), put(kChannels * 2, 2), put(16, 2);
+  std::fputs("data", file);
+  put(dataBytes, 4);
+  for (int16_t sample : pcm) put(static_cast<uint16_t>(sample), 2);
+  std::fclose(file);
+}
+
+long fileSize(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  char dirTemplate[] = "/tmp/vorbisplug-bench-XXXXXX";
+  const char* dir = mkdtemp(dirTemplate);
+  if (dir == nullptr) return 1;
+  const std::string base = dir;
+  const std::string input = base + "/input.wav";
+  const std::string ours = base + "/cdxhost.ogg", theirs = base + "/oggenc.ogg";
+  writeInput(input);
+
+  Measure encodeOurs, encodeTheirs, decodeOurs, decodeTheirs;
+  bool ok = true;
+  for (int round = 0; round < rounds && ok; ++round) {
+    // Alternating which goes first keeps cache and frequency effects from favouring one side.
+    const bool oursFirst = round % 2 == 0;
+    for (int side = 0; side < 2 && ok; ++side) {
+      if ((side == 0) == oursFirst)
+        ok = runMeasured({CDXHOST_PATH, "--plugin", VORBISPLUG_PATH, "encode", input, ours, "--quality", "0.4"}, encodeOurs);
+      else
+        ok = runMeasured({"oggenc", "--quiet", "-q", "4", "-o", theirs, input}, encodeTheirs);
+    }
+    for (int side = 0; side < 2 && ok; ++side) {
+      if ((side == 0) == oursFirst)
+        ok = runMeasured({CDXHOST_PATH, "--plugin", VORBISPLUG_PATH, "decode", theirs, base + "/cdxhost.wav"}, decodeOurs);
+      else
+        ok = runMeasured({"oggdec", "--quiet", "-o", base + "/oggdec.wav", theirs}, decodeTheirs);
+    }
+  }
+  const long sizeOurs = fileSize(ours), sizeTheirs = fileSize(theirs);
+  const long decodedOurs = fileSize(base + "/cdxhost.wav"), decodedTheirs = fileSize(base + "/oggdec.wav");
+  for (const char* name : {"/input.wav", "/cdxhost.ogg", "/oggenc.ogg", "/cdxhost.wav", "/oggdec.wav"})
+    std::remove((base + name).c_str());
+  rmdir(dir);
+  if (!ok) return 1;
+
+  std::printf("codec plug-in vs vorbis-tools: %d s stereo %d Hz, quality 0.4 (oggenc -q 4), %d runs each\n",
+              kSeconds, kRate, rounds);
+  std::printf("%-22s %10s %10s %8s\n", "seconds", "cdxhost", "tool", "ratio");
+  auto row = [](const char* what, double ours, double theirs) {
+    std::printf("%-22s %10.3f %10.3f %8.3f\n", what, ours, theirs, ours / theirs);
+  };
+  row("encode wall, best", Measure::best(encodeOurs.wall), Measure::best(encodeTheirs.wall));
+  row("encode wall, median", Measure::median(encodeOurs.wall), Measure::median(encodeTheirs.wall));
+  row("encode cpu, median", Measure::median(encodeOurs.cpu), Measure::median(encodeTheirs.cpu));
+  row("decode wall, best", Measure::best(decodeOurs.wall), Measure::best(decodeTheirs.wall));
+  row("decode wall, median", Measure::median(decodeOurs.wall), Measure::median(decodeTheirs.wall));
+  row("decode cpu, median", Measure::median(decodeOurs.cpu), Measure::median(decodeTheirs.cpu));
+  std::printf("output size: cdxhost %ld bytes, oggenc %ld bytes, ratio %.4f\n", sizeOurs, sizeTheirs,
+              static_cast<double>(sizeOurs) / static_cast<double>(sizeTheirs));
+  std::printf("decoded WAVE: cdxhost %ld bytes, oggdec %ld bytes\n", decodedOurs, decodedTheirs);
+  std::printf("peak memory (KiB): encode cdxhost %ld, oggenc %ld; decode cdxhost %ld, oggdec %ld\n",
+              encodeOurs.peakKiB, encodeTheirs.peakKiB, decodeOurs.peakKiB, decodeTheirs.peakKiB);
+  return 0;
+}

@@ -1,0 +1,99 @@
+#include "sys/sound/sound_buffer.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "sys/sound/sound_device.h"
+
+namespace {
+// Stream rings (one second) keep their copy between refills; a whole sound written once at load
+// gives its copy back so that decoded music is not held twice.
+constexpr size_t kKeptStagingBytes = 256 * 1024;
+
+int32_t gainFor(int hundredthsOfDb) {
+  if (hundredthsOfDb <= kVolumeSilent) return 0;
+  return static_cast<int32_t>(std::lround(65536.0 * std::pow(10.0, hundredthsOfDb / 2000.0)));
+}
+}  // namespace
+
+SoundBuffer::SoundBuffer(SoundDevice& device, Samples samples, const PcmFormat& format)
+    : device_(device),
+      samples_(std::move(samples)),
+      format_(format),
+      bytes_(static_cast<uint32_t>(samples_->size())),
+      frames_(bytes_ / format.blockAlign()),
+      step_((static_cast<uint64_t>(format.rate) << 32) / SoundDevice::kRate) {}
+
+bool SoundBuffer::lock(uint32_t offset, uint32_t bytes, SoundLock& out) {
+  std::lock_guard guard(device_.mixerLock_);
+  if (locked_ || offset >= bytes_ || bytes == 0 || bytes > bytes_) return false;
+  uint32_t first = std::min(bytes, bytes_ - offset);
+  uint32_t second = bytes - first;
+  staging_.resize(bytes);
+  std::memcpy(staging_.data(), samples_->data() + offset, first);
+  if (second) std::memcpy(staging_.data() + first, samples_->data(), second);
+  out = SoundLock{staging_.data(), first, second ? staging_.data() + first : nullptr, second};
+  handedOut_ = out;
+  lockOffset_ = offset;
+  locked_ = true;
+  return true;
+}
+
+bool SoundBuffer::lockAll(SoundLock& out) { return lock(0, bytes_, out); }
+
+bool SoundBuffer::unlock(const SoundLock& lock) {
+  std::lock_guard guard(device_.mixerLock_);
+  if (!locked_ || lock.first != handedOut_.first || lock.second != handedOut_.second ||
+      lock.firstBytes > handedOut_.firstBytes || lock.secondBytes > handedOut_.secondBytes)
+    return false;
+  std::memcpy(samples_->data() + lockOffset_, lock.first, lock.firstBytes);
+  if (lock.second) std::memcpy(samples_->data(), lock.second, lock.secondBytes);
+  locked_ = false;
+  handedOut_ = SoundLock{};
+  if (staging_.size() > kKeptStagingBytes) std::vector<uint8_t>().swap(staging_);
+  return true;
+}
+
+void SoundBuffer::play(bool looping) {
+  std::lock_guard guard(device_.mixerLock_);
+  playing_ = true;
+  looping_ = looping;
+}
+
+void SoundBuffer::stop() {
+  std::lock_guard guard(device_.mixerLock_);
+  playing_ = false;
+}
+
+bool SoundBuffer::isPlaying() const {
+  std::lock_guard guard(device_.mixerLock_);
+  return playing_;
+}
+
+uint32_t SoundBuffer::playCursor() const {
+  std::lock_guard guard(device_.mixerLock_);
+  return static_cast<uint32_t>(position_ >> 32) * format_.blockAlign();
+}
+
+bool SoundBuffer::setPlayCursor(uint32_t byteOffset) {
+  std::lock_guard guard(device_.mixerLock_);
+  if (byteOffset >= bytes_) return false;
+  position_ = static_cast<uint64_t>(byteOffset / format_.blockAlign()) << 32;
+  return true;
+}
+
+bool SoundBuffer::setVolume(int hundredthsOfDb) {
+  if (hundredthsOfDb < kVolumeSilent || hundredthsOfDb > kVolumeFull) return false;
+  std::lock_guard guard(device_.mixerLock_);
+  volume_ = hundredthsOfDb;
+  gain_ = gainFor(hundredthsOfDb);
+  return true;
+}
+
+int SoundBuffer::volume() const {
+  std::lock_guard guard(device_.mixerLock_);
+  return volume_;
+}
+
+void SoundBuffer::release() { device_.destroy(this); }

@@ -1,0 +1,208 @@
+#include "tests/vorbisplug/test_support.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace codec_test {
+
+const CodecInterface& codec() {
+  static const CodecInterface table = [] {
+    CodecInterface loaded{};
+    void* library = dlopen(VORBISPLUG_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) throw std::runtime_error(std::string("cannot load the plug-in: ") + dlerror());
+    auto getInterface = reinterpret_cast<CdxGetInterfaceFn>(dlsym(library, "cdxGetInterface"));
+    if (getInterface == nullptr) throw std::runtime_error("the plug-in has no cdxGetInterface");
+    getInterface(&loaded, sizeof loaded);
+    return loaded;
+  }();
+  return table;
+}
+
+std::vector<int16_t> makeSine(int rate, int channels, int frames, double frequency) {
+  std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c)
+      samples[static_cast<size_t>(i) * channels + c] = static_cast<int16_t>(
+          std::lround(12000.0 * std::sin(2 * M_PI * frequency * (c + 1) * i / rate)));
+  return samples;
+}
+
+std::vector<int16_t> makeNoise(int channels, int frames, uint32_t seed) {
+  std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
+  uint32_t state = seed;
+  for (int16_t& sample : samples) {
+    state = state * 1664525u + 1013904223u;
+    sample = static_cast<int16_t>(static_cast<int32_t>(state >> 16) - 32768) / 2;
+  }
+  return samples;
+}
+
+std::string pcmBytes(const std::vector<int16_t>& samples) {
+  std::string bytes(samples.size() * 2, '\0');
+  for (size_t i = 0; i < samples.size(); ++i) {
+    bytes[2 * i] = static_cast<char>(samples[i] & 0xff);
+    bytes[2 * i + 1] = static_cast<char>((samples[i] >> 8) & 0xff);
+  }
+  return bytes;
+}
+
+void writeWav(const std::string& path, int rate, int channels, const std::vector<int16_t>& samples) {
+  const std::string data = pcmBytes(samples);
+  auto le = [](uint32_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+    return s;
+  };
+  std::string wav = "RIFF" + le(36 + static_cast<uint32_t>(data.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) +
+                    le(channels, 2) + le(rate, 4) + le(rate * channels * 2, 4) + le(channels * 2, 2) + le(16, 2) +
+                    "data" + le(static_cast<uint32_t>(data.size()), 4) + data;
+  writeFile(path, wav);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+RunResult run(const std::vector<std::string>& args) {
+  RunResult result;
+  char outName[] = "/tmp/codec-test-out-XXXXXX";
+  char errName[] = "/tmp/codec-test-err-XXXXXX";
+  const int outFd = mkstemp(outName);
+  const int errFd = mkstemp(errName);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(outFd);
+  close(errFd);
+  result.out = readFile(outName);
+  result.err = readFile(errName);
+  unlink(outName);
+  unlink(errName);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+CodecFormat* presetFormat(int row) {
+  CodecFormat* format = codec().formatCreateDefault();
+  codec().formatEnumerate(format, ENUM_FIRST);
+  for (int i = 0; i < row; ++i) codec().formatEnumerate(format, ENUM_NEXT);
+  return format;
+}
+
+CodecFormat* formatFor(float quality, int rate, int channels) {
+  CodecFormat* format = codec().formatCreateDefault();
+  for (int more = codec().formatEnumerate(format, ENUM_FIRST); more == 1;
+       more = codec().formatEnumerate(format, ENUM_NEXT))
+    if (std::fabs(format->quality - quality) < 0.01f) break;
+  codec().formatSetParam(format, PARAM_RATE, &rate);
+  codec().formatSetParam(format, PARAM_CHANNELS, &channels);
+  return format;
+}
+
+namespace {
+void drain(VorbisEncoder* encoder, std::string& out) {
+  char buffer[8192];
+  for (int got; (got = codec().encoderReadOutput(encoder, buffer, sizeof buffer)) > 0;) out.append(buffer, got);
+}
+}  // namespace
+
+std::string encodeInMemory(const CodecFormat* format, const std::vector<int16_t>& samples, int chunkFrames,
+                           const std::vector<std::string>& comments) {
+  int err = -1;
+  VorbisEncoder* encoder = codec().encoderOpen(format, &err);
+  EXPECT_NE(encoder, nullptr);
+  EXPECT_EQ(err, 0);
+  if (encoder == nullptr) return {};
+  for (const std::string& comment : comments) codec().encoderAddComment(encoder, TAG_WHOLE_COMMENT, comment.c_str());
+  std::string out;
+  const std::string pcm = pcmBytes(samples);
+  const size_t chunk = static_cast<size_t>(chunkFrames) * format->channels * 2;
+  for (size_t pos = 0; pos < pcm.size(); pos += chunk) {
+    const int bytes = static_cast<int>(std::min(chunk, pcm.size() - pos));
+    EXPECT_EQ(codec().encoderWritePcm(encoder, pcm.data() + pos, bytes), bytes);
+    drain(encoder, out);
+  }
+  EXPECT_EQ(codec().encoderWritePcm(encoder, nullptr, 0), 0);
+  drain(encoder, out);
+  codec().encoderClose(encoder);
+  return out;
+}
+
+void encodeToFile(const std::string& path, const CodecFormat* format, const std::vector<int16_t>& samples,
+                  int chunkBytes, const std::vector<std::string>& comments) {
+  int err = -1;
+  EncoderFile* file = codec().encoderFileCreate(path.c_str(), format, &err);
+  ASSERT_NE(file, nullptr) << "error " << err;
+  for (const std::string& comment : comments) codec().encoderFileAddComment(file, TAG_WHOLE_COMMENT, comment.c_str());
+  const std::string pcm = pcmBytes(samples);
+  for (size_t pos = 0; pos < pcm.size(); pos += static_cast<size_t>(chunkBytes)) {
+    const int bytes = static_cast<int>(std::min(static_cast<size_t>(chunkBytes), pcm.size() - pos));
+    ASSERT_EQ(codec().encoderFileWrite(file, pcm.data() + pos, bytes), bytes);
+  }
+  ASSERT_EQ(codec().encoderFileClose(file), 0);
+}
+
+std::string decodeWithPlugin(const std::string& path, int capacity) {
+  int err = -1;
+  VorbisDecoder* decoder = codec().decoderOpenFile(path.c_str(), SAMPLE_FORMAT_PCM16, &err);
+  EXPECT_NE(decoder, nullptr) << path << ": error " << err;
+  if (decoder == nullptr) return {};
+  std::string pcm;
+  std::vector<char> buffer(static_cast<size_t>(capacity));
+  for (int got; (got = codec().decoderRead(decoder, buffer.data(), capacity)) > 0;) pcm.append(buffer.data(), got);
+  codec().decoderClose(decoder);
+  return pcm;
+}
+
+std::string withoutSerials(const std::string& ogg) {
+  std::string out = ogg;
+  size_t pos = 0;
+  while (pos < out.size()) {
+    if (out.size() - pos < 27 || out.compare(pos, 4, "OggS") != 0) return {};
+    const size_t segments = static_cast<unsigned char>(out[pos + 26]);
+    if (out.size() - pos < 27 + segments) return {};
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += static_cast<unsigned char>(out[pos + 27 + i]);
+    std::memset(&out[pos + 14], 0, 4);
+    std::memset(&out[pos + 22], 0, 4);
+    pos += 27 + segments + body;
+  }
+  return pos == out.size() ? out : std::string();
+}
+
+uint32_t firstSerial(const std::string& ogg) {
+  if (ogg.size() < 27) return 0;
+  uint32_t serial = 0;
+  for (int i = 3; i >= 0; --i) serial = (serial << 8) | static_cast<unsigned char>(ogg[14 + i]);
+  return serial;
+}
+
+}  // namespace codec_test

@@ -1,0 +1,28 @@
+// The decoder: an Ogg Vorbis file read back as 16-bit PCM, with seeking, lengths and comments.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include "vorbisplug/codec_interface.h"
+
+struct VorbisDecoder {
+  OggVorbis_File file;
+  int sampleFormat;
+  FILE* stream;
+  int link;  // every query reads the first logical bitstream
+
+  static VorbisDecoder* openFile(const char* path, int sampleFormat, int* err);
+  static CodecFormat* getFormat(VorbisDecoder* decoder);
+  static int getComment(VorbisDecoder* decoder, int tag, char* out, int capacity);
+  static int close(VorbisDecoder* decoder);
+  static int seekPcm(VorbisDecoder* decoder, int64_t sample);
+  static int seekTime(VorbisDecoder* decoder, double seconds);
+  static int64_t pcmTotal(VorbisDecoder* decoder);
+  static double timeTotal(VorbisDecoder* decoder);
+  static int64_t pcmTell(VorbisDecoder* decoder);
+  static int read(VorbisDecoder* decoder, void* buffer, int capacity);
+};
