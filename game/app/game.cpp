@@ -15,6 +15,7 @@
 #include "game/ui/speedrun_table.h"
 #include "game/ui/text.h"
 #include "game/ui/title_menu.h"
+#include "steamworks/steam_api.h"
 
 t_game game;
 
@@ -81,6 +82,7 @@ void t_game::frame()
 {
     soundManager.beginFrame();
     setScreenLayout(LAYOUT_PLAY);
+    SteamAPI_RunCallbacks();
     mapActions(inputState, fireRepeat, moveRepeat, actions);
     if (soundReloadPending) {
         soundReloadPending = 0;
@@ -102,6 +104,8 @@ void t_game::frame()
     if (screen != SCREEN_COMIC)
         drawScreenFilter();
 }
+
+void t_game::shutdownSteam() { SteamAPI_Shutdown(); }
 
 void t_game::drawTimer(int x, int y, int which)
 {
