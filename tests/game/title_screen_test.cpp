@@ -140,6 +140,22 @@ TEST_F(TitleScreenTest, QuitIsChosenWithTheArrowsAndEnter)
     EXPECT_EQ(quitRequested, 1);
 }
 
+TEST_F(TitleScreenTest, AnOpenTextPopupTakesTheFrameFirst)
+{
+    textInput.open("FILE NAME:", 4, "MAP");
+    frame({KEY_DOWN, KEY_VK_BASE + 40});
+    EXPECT_EQ(textAt(32, 56), "FILE NAME:");
+    bool coverDrawn = false;
+    for (int i = 0; i < spriteRecorder.spriteCount; i++)
+        coverDrawn |= spriteRecorder.sprites[i].bank == &bankCover;
+    EXPECT_FALSE(coverDrawn);
+    EXPECT_EQ(menuList.cursor, 0);  // the title did not run
+    frame({KEY_ESCAPE, KEY_VK_BASE + 27});
+    EXPECT_EQ(textInput.wasCancelled(4), 1);
+    frame();
+    EXPECT_EQ(textAt(80, 128), "START NEW GAME");
+}
+
 TEST_F(TitleScreenTest, EveryBankAndSoundIsLoaded)
 {
     EXPECT_GE(customBankImageCount, 7);
