@@ -140,6 +140,23 @@ TEST_F(TitleScreenTest, QuitIsChosenWithTheArrowsAndEnter)
     EXPECT_EQ(quitRequested, 1);
 }
 
+TEST_F(TitleScreenTest, ContinueWithARunInProgress)
+{
+    titleMenu.gameInProgress = 1;
+    titleMenu.buildMenu();
+    soundManager.priority = 3;
+    frame();
+    // Five entries: 16 apart from y 112.
+    EXPECT_EQ(textAt(80, 112), "CONTINUE");
+    EXPECT_EQ(textAt(80, 128), "START NEW GAME");
+    EXPECT_EQ(textAt(80, 176), "QUIT");
+    frame({KEY_SPACE, KEY_VK_BASE + 32});
+    frame();
+    EXPECT_EQ(game.screen, SCREEN_PLAY);
+    EXPECT_EQ(soundManager.priority, 0);  // any music request takes over again
+    titleMenu.gameInProgress = 0;
+}
+
 TEST_F(TitleScreenTest, AnOpenTextPopupTakesTheFrameFirst)
 {
     textInput.open("FILE NAME:", 4, "MAP");
