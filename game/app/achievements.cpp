@@ -1,5 +1,9 @@
 #include "game/app/achievements.h"
 
+#include "engine/steam/gaming.h"
+
+t_achievements achievements;
+
 const char* const achievementApiNames[ACHIEVEMENT_COUNT] = {
     "LOGRO_HIDDEN_ROOM", "LOGRO_1CC",        "LOGRO_CARD_2",        "LOGRO_CARD_3",
     "LOGRO_CARD_4",      "LOGRO_END_GAME",   "LOGRO_SHOP",          "LOGRO_ALL_ITEMS",
@@ -61,4 +65,11 @@ int achievementFailed(int a, const t_runFacts& run)
     case 16: return run.customMap || run.playTime >= 1600 || !run.anyItem;
     default: return 0;
     }
+}
+
+void t_achievements::registerAll()
+{
+    for (const char* name : achievementApiNames)
+        gaming.addAchievement(name);
+    gaming.initAchievements();
 }

@@ -32,3 +32,10 @@ struct t_runFacts {
 
 // 1 when achievement index can no longer be earned in a run with these facts.
 int achievementFailed(int index, const t_runFacts& run);
+
+struct t_achievements {
+    // Registers the 24 achievements with the Steam services in index order.
+    void registerAll();
+};
+
+extern t_achievements achievements;

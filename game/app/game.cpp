@@ -5,6 +5,8 @@
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
+#include "engine/steam/gaming.h"
+#include "game/app/achievements.h"
 #include "game/app/actions.h"
 #include "game/app/app_globals.h"
 #include "game/app/image_banks.h"
@@ -15,7 +17,6 @@
 #include "game/ui/speedrun_table.h"
 #include "game/ui/text.h"
 #include "game/ui/title_menu.h"
-#include "steamworks/steam_api.h"
 
 t_game game;
 
@@ -69,11 +70,13 @@ void drawScreenFilter()
 
 int t_game::init()
 {
-    const int settingsRead = 0;  // the settings file lives in the Steam Cloud
+    const int settingsRead = config.load();
+    gaming.startWorkshopSync("workshop");
     titleMenu.buildMenu();
     textInput.reset();
     loadImageBanks();
     soundManager.loadAll();
+    achievements.registerAll();
     speedrunTable.load();
     return settingsRead;
 }
@@ -82,7 +85,7 @@ void t_game::frame()
 {
     soundManager.beginFrame();
     setScreenLayout(LAYOUT_PLAY);
-    SteamAPI_RunCallbacks();
+    gaming.runCallbacks();
     mapActions(inputState, fireRepeat, moveRepeat, actions);
     if (soundReloadPending) {
         soundReloadPending = 0;
@@ -105,7 +108,7 @@ void t_game::frame()
         drawScreenFilter();
 }
 
-void t_game::shutdownSteam() { SteamAPI_Shutdown(); }
+void t_game::shutdownSteam() { gaming.shutdown(); }
 
 void t_game::drawTimer(int x, int y, int which)
 {

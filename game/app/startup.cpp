@@ -151,6 +151,7 @@ int gameMain(int argc, char** argv)
     if (!SteamAPI_Init())
         fatalError("Cannot connect with Steam. This may happen after a new version of this game is installed. "
                    "Try to exit from the Steam Client, wait 20 seconds, and restart it again.");
+    config.load();  // read again by the game's initialisation, which uses the result
 
     initWindowAndSound();
     logInit("initializing game");

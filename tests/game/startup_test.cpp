@@ -1,7 +1,10 @@
 // Start-up pieces that need no window: the zoom fit, web addresses, and the checks on the image
 // banks that start-up relies on, with the game folder's real banks.
 #include "engine/render/gl_recorder.h"
+#include "engine/steam/gaming.h"
+#include "game/app/actions.h"
 #include "game/app/app_globals.h"
+#include "game/persist/settings.h"
 #include "game/app/image_banks.h"
 #include "game/app/startup.h"
 #include "game/troll/sprite_recorder.h"
@@ -35,6 +38,37 @@ TEST(Startup, OnlyCheckedWebAddressesOpen)
         EXPECT_EQ(pendingUrl, nullptr);
     }
     EXPECT_EQ(openPendingUrl(), 0);
+}
+
+TEST(Startup, SettingsTravelThroughTheSteamCloud)
+{
+    ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
+    gaming.cloudDelete(settingsFileName);
+    language = 3;
+    EXPECT_EQ(config.load(), 0);  // no file: defaults, and the language is left alone
+    EXPECT_EQ(language, 3);
+
+    zoom = 5;
+    musicVolume = 6;
+    keys[ACTION_FIRE] = 'Z';
+    config.save();
+    language = 0;
+    musicVolume = 10;
+    keys[ACTION_FIRE] = 32;
+    zoomRequest = 0;
+    EXPECT_EQ(config.load(), 1);
+    EXPECT_EQ(language, 3);
+    EXPECT_EQ(zoomRequest, 5);
+    EXPECT_EQ(musicVolume, 6);
+    EXPECT_EQ(keys[ACTION_FIRE], 'Z');
+
+    gaming.cloudDelete(settingsFileName);
+    config.reset();
+    language = 0;
+    zoom = 4;
+    zoomRequest = 0;
+    musicVolume = 10;
+    gaming.shutdown();
 }
 
 // A folder that looks like the game folder, where single bank files can be replaced.

@@ -4,6 +4,7 @@
 #include "engine/audio/audio.h"
 #include "engine/platform/input.h"
 #include "engine/platform/timer.h"
+#include "engine/steam/gaming.h"
 #include "game/app/actions.h"
 #include "game/app/app_globals.h"
 #include "game/app/game.h"
@@ -57,11 +58,14 @@ protected:
         viewport.set(0, 0, 512, 384);
         zoom = 4;
         ASSERT_TRUE(vrxAudio.Init(nullptr, VRXAudioSetup{SoundOutput::manual, false}));
+        ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
+        gaming.cloudDelete(settingsFileName);
         game.init();
     }
     static void TearDownTestSuite()
     {
         vrxAudio.shutdown();
+        game.shutdownSteam();
         freeImageBanks();
         drawSpriteBatch(SPRITE_NO_TEXTURE);
         tools.setFrameClock(nullptr, nullptr);
@@ -175,6 +179,8 @@ TEST_F(TitleScreenTest, AnOpenTextPopupTakesTheFrameFirst)
 
 TEST_F(TitleScreenTest, EveryBankAndSoundIsLoaded)
 {
+    EXPECT_EQ(gaming.achievementCount, 24);
+    EXPECT_STREQ(gaming.achievementNames[23], "LOGRO_BOSS3_EXTRA");
     EXPECT_GE(customBankImageCount, 7);
     EXPECT_EQ(soundManager.nextSoundId, 31);
     EXPECT_EQ(soundManager.musicIds[9], 30);
