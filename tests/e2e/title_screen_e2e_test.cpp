@@ -20,6 +20,7 @@
 // Xlib last: its macros (None, Status...) clash with names in the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace fs = std::filesystem;
 
@@ -183,6 +184,36 @@ protected:
         }
     }
 
+    Window waitForWindow()
+    {
+        for (int i = 0; i < 600; i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (Window w = findWindow(display, DefaultRootWindow(display), "Luma Brook"))
+                return w;
+            if (waitpid(child, nullptr, WNOHANG) != 0)
+                return 0;  // ended before showing its window
+        }
+        return 0;
+    }
+
+    // A key press and release, as the X server would deliver them to the focused window.
+    void key(Window w, KeySym sym)
+    {
+        for (int type : {KeyPress, KeyRelease}) {
+            XEvent e{};
+            e.xkey.type = type;
+            e.xkey.display = display;
+            e.xkey.window = w;
+            e.xkey.root = DefaultRootWindow(display);
+            e.xkey.same_screen = True;
+            e.xkey.keycode = XKeysymToKeycode(display, sym);
+            e.xkey.time = CurrentTime;
+            XSendEvent(display, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+            XFlush(display);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+    }
+
     // Waits for the child to end; its wait status, or -1 on time-out.
     int waitExit(int seconds)
     {
@@ -201,12 +232,7 @@ protected:
 TEST_F(TitleScreenE2E, ReachesTheTitleAndClosesInOrder)
 {
     start();
-    Window w = 0;
-    for (int i = 0; i < 600 && !w; i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        w = findWindow(display, DefaultRootWindow(display), "Luma Brook");
-        ASSERT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the program ended before showing its window";
-    }
+    Window w = waitForWindow();
     ASSERT_NE(w, 0u) << "no window titled Luma Brook";
 
     // Let the title run for a while, then look at it. The desktop of 1280 x 1024 fits zoom 4:
@@ -252,6 +278,34 @@ TEST_F(TitleScreenE2E, ReachesTheTitleAndClosesInOrder)
     // The sound device ran on SDL's disk driver for as long as the program did.
     std::error_code ec;
     EXPECT_GT(fs::file_size("audio.raw", ec), 10000u);
+}
+
+TEST_F(TitleScreenE2E, QuitFromTheMenuWithTheKeyboard)
+{
+    start();
+    Window w = waitForWindow();
+    ASSERT_NE(w, 0u) << "no window titled Luma Brook";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    XSetInputFocus(display, w, RevertToParent, CurrentTime);
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    key(w, XK_Up);  // from the first entry up to QUIT, with the menu sound
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    key(w, XK_Return);
+
+    const int status = waitExit(30);
+    ASSERT_NE(status, -1) << "QUIT did not end the program";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(readFile(folder / "log_initGame.txt").find("win size after shader"), std::string::npos);
+
+    // The menu sounds went through the disk driver: the recording is not all silence.
+    const std::string audio = readFile("audio.raw");
+    size_t loud = 0;
+    for (size_t i = 0; i + 1 < audio.size(); i += 2)
+        loud += std::abs(int16_t(uint8_t(audio[i]) | uint8_t(audio[i + 1]) << 8)) > 64;
+    EXPECT_GT(loud, 100u);
 }
 
 } // namespace
