@@ -128,6 +128,24 @@ int main(int argc, char** argv)
                 cpu / frames * 1e6, frames);
     std::printf("title frame: %.2f heap allocations per frame\n", double(allocated) / frames);
 
+    if (window) {
+        // The same frames with the GL driver swapped for the recorder: what the game itself
+        // allocates, apart from the driver.
+        setGlBackend(&glBackendRecorder);
+        long own = 0;
+        for (int i = 0; i < frames; i++) {
+            mainWindow.beginFrame();
+            const long before = allocations;
+            countThisThread = true;
+            game.frame();
+            drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+            countThisThread = false;
+            own += allocations - before;
+        }
+        setGlBackend(nullptr);
+        std::printf("title frame: %.2f heap allocations per frame outside the GL driver\n", double(own) / frames);
+    }
+
     vrxAudio.shutdown();
     SteamAPI_Shutdown();
     if (window)

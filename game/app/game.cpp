@@ -102,6 +102,7 @@ void t_game::frame()
     }
     if (endingStep)
         runClockOn = 0;
+    // No map with the limited-time rule can be running before the world map exists.
     advanceClocks(frameTime.dt, 0);
     soundManager.update();
     if (screen != SCREEN_COMIC)
