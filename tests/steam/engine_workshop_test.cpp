@@ -195,3 +195,25 @@ TEST_F(SteamServicesTest, DamagedItemListsLeaveTheRecordsEmpty) {
   EXPECT_STREQ(g->workshop.storedNames[0], "a.map");
   EXPECT_EQ(g->workshop.storedStamps[0], 0x07070707u);
 }
+
+TEST_F(SteamServicesTest, PruningMovesTheLastRecordIntoTheGap) {
+  startAs("bob");
+  tv_workshop& w = g->workshop;
+  const char* names[] = {"one.map", "two.map", "three.map", "four.map"};
+  for (int i = 0; i < 4; i++) {
+    std::strcpy(w.storedNames[i], names[i]);
+    w.storedStamps[i] = uint32_t(i + 1);
+    w.seen[i] = i != 1;
+  }
+  w.storedCount = 4;
+  w.finishSync();
+  ASSERT_EQ(w.storedCount, 3);
+  EXPECT_STREQ(w.storedNames[0], "one.map");
+  EXPECT_STREQ(w.storedNames[1], "four.map");
+  EXPECT_STREQ(w.storedNames[2], "three.map");
+  EXPECT_EQ(w.storedStamps[1], 4u);
+  w.loadItemList();
+  ASSERT_EQ(w.storedCount, 3);
+  EXPECT_STREQ(w.storedNames[1], "four.map");
+  EXPECT_EQ(w.storedStamps[2], 3u);
+}

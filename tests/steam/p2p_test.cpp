@@ -301,3 +301,82 @@ TEST(PeerToPeer, StrangersImpostorsAndDamagedFramesReachNothing) {
                          "request " + std::to_string(carol.account) + "\n";
   EXPECT_EQ(readLog(log), expected);
 }
+
+TEST(PeerToPeer, AReceiverThatDoesNotReadHoldsTheSenderBackWithoutLosingPackets) {
+  std::string root = freshRoot("p2pcap");
+  Profile alice, bob;
+  std::string error;
+  ASSERT_TRUE(openProfile(root, "alice", alice, error));
+  ASSERT_TRUE(openProfile(root, "bob", bob, error));
+  ASSERT_TRUE(befriend(root, "alice", "bob"));
+  Signal ready, drain;
+  std::string log = root + "/bob.log";
+  pid_t child = startChild("bob", [&] {
+    if (!SteamAPI_Init()) return 1;
+    SteamNetworking()->AcceptP2PSessionWithUser(alice.steamId());
+    ready.send();
+    while (!drain.poll()) {
+      SteamAPI_RunCallbacks();
+      usleep(1000);
+    }
+    std::vector<unsigned char> buffer(kMaxP2PPacket);
+    int expected = 0;
+    bool inOrder = true, ended = false;
+    for (int round = 0; round < 20000 && !ended; round++) {
+      SteamAPI_RunCallbacks();
+      uint32_t size;
+      CSteamID from;
+      while (SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0)) {
+        int index;
+        std::memcpy(&index, buffer.data(), sizeof index);
+        if (index < 0) {
+          ended = true;  // the sender's last word
+          break;
+        }
+        inOrder = inOrder && index == expected && size == kMaxP2PPacket;
+        expected++;
+      }
+      usleep(200);
+    }
+    std::ofstream(log) << expected << (inOrder ? " in order" : " out of order");
+    SteamAPI_Shutdown();
+    return 0;
+  });
+  ASSERT_TRUE(ready.wait());
+  useUser("alice");
+  ASSERT_TRUE(SteamAPI_Init());
+  std::vector<unsigned char> packet(kMaxP2PPacket, 1);
+  int sent = 0, refusals = 0;
+  while (sent < 2000 && refusals < 3) {
+    std::memcpy(packet.data(), &sent, sizeof sent);
+    if (SteamNetworking()->SendP2PPacket(bob.steamId(), packet.data(), uint32_t(packet.size()), k_EP2PSendReliable, 0)) {
+      sent++;
+      refusals = 0;
+    } else {
+      refusals++;
+      for (int i = 0; i < 100; i++) {
+        SteamAPI_RunCallbacks();
+        usleep(1000);
+      }
+    }
+    SteamAPI_RunCallbacks();
+  }
+  EXPECT_LT(sent, 2000) << "a reader that never reads must not make the sender queue without end";
+  EXPECT_GT(sent, 0);
+  drain.send();
+  // Pumping lets what is still queued here go out; the end mark follows once there is room.
+  int end = -1;
+  bool endSent = false;
+  int status = -1;
+  pid_t ended = 0;
+  for (int i = 0; i < 20000 && (ended = waitpid(child, &status, WNOHANG)) == 0; i++) {
+    SteamAPI_RunCallbacks();
+    if (!endSent) endSent = SteamNetworking()->SendP2PPacket(bob.steamId(), &end, sizeof end, k_EP2PSendReliable, 0);
+    usleep(1000);
+  }
+  ASSERT_EQ(ended, child) << "the receiver never saw the end mark";
+  liveChildren().erase(std::remove(liveChildren().begin(), liveChildren().end(), child), liveChildren().end());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  SteamAPI_Shutdown();
+  EXPECT_EQ(readLog(log), std::to_string(sent) + " in order");
+}
