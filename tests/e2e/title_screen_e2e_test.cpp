@@ -19,6 +19,7 @@
 
 // Xlib last: its macros (None, Status...) clash with names in the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -34,11 +35,31 @@ std::string readFile(const fs::path& p)
     return s.str();
 }
 
-Window findWindow(Display* d, Window w, const char* title)
+// The process that owns a window, from the _NET_WM_PID property SDL sets; 0 when unknown.
+long windowPid(Display* d, Window w)
+{
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) == Success &&
+        data) {
+        if (items == 1 && format == 32)
+            pid = long(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
+// The window of that title that belongs to the given process (an earlier program's window may
+// still be on its way out).
+Window findWindow(Display* d, Window w, const char* title, long pid)
 {
     char* name = nullptr;
     if (XFetchName(d, w, &name) && name) {
-        const bool match = std::string(name) == title;
+        const bool match = std::string(name) == title && windowPid(d, w) == pid;
         XFree(name);
         if (match)
             return w;
@@ -49,7 +70,7 @@ Window findWindow(Display* d, Window w, const char* title)
         return 0;
     Window found = 0;
     for (unsigned i = 0; i < n && !found; i++)
-        found = findWindow(d, children[i], title);
+        found = findWindow(d, children[i], title, pid);
     if (children)
         XFree(children);
     return found;
@@ -147,8 +168,15 @@ protected:
         const char* gameDir = std::getenv("LUMA_GAME_DIR");
         ASSERT_NE(gameDir, nullptr);
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the X server of scripts/test";
-        display = XOpenDisplay(nullptr);
+        // The server may be busy tearing down the previous program's window: try for a while.
+        for (int i = 0; i < 50 && !display; i++) {
+            display = XOpenDisplay(nullptr);
+            if (!display)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         ASSERT_NE(display, nullptr);
+        // A window can vanish between finding it and using it: report, never end the test program.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
         // The program writes its logs beside itself: give it a folder of its own.
         folder = fs::current_path() / "game";
@@ -188,7 +216,7 @@ protected:
     {
         for (int i = 0; i < 600; i++) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (Window w = findWindow(display, DefaultRootWindow(display), "Luma Brook"))
+            if (Window w = findWindow(display, DefaultRootWindow(display), "Luma Brook", long(child)))
                 return w;
             if (waitpid(child, nullptr, WNOHANG) != 0)
                 return 0;  // ended before showing its window
