@@ -337,3 +337,23 @@ TEST_F(TitleScreenE2E, QuitFromTheMenuWithTheKeyboard)
 }
 
 } // namespace
+
+namespace {
+
+// Ctrl+C in the terminal (or a termination signal) ends the game in order, like closing its window.
+TEST_F(TitleScreenE2E, InterruptAndTerminateEndTheGameInOrder)
+{
+    for (int signal : {SIGINT, SIGTERM}) {
+        start();
+        ASSERT_NE(waitForWindow(), 0u) << "no window titled Luma Brook";
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::kill(child, signal);
+        const int status = waitExit(30);
+        ASSERT_NE(status, -1) << "signal " << signal << " did not end the program";
+        EXPECT_TRUE(WIFEXITED(status)) << signal;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << signal;
+        EXPECT_NE(readFile(folder / "log_initGame.txt").find("win size after shader"), std::string::npos) << signal;
+    }
+}
+
+} // namespace
