@@ -1,0 +1,127 @@
+#include "engine/render/idb_check.h"
+
+#include "engine/files/file.h"
+#include "engine/memory/fatal.h"
+#include "engine/render/texture_inflate.h"
+
+#include <zlib.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int maxSide = 8192;
+// Smallest records, tags included: texture (7 ints, one data byte, end tag), image, animation.
+constexpr long long minTextureRecord = 7 * 4 + 1 + 4;
+constexpr long long imageRecord = 4 + 4 + 16 + 16 + 4 + 4;
+constexpr long long minAnimationRecord = 4 + 4 + 4 + 8 + 4;
+
+struct Walker {
+    tv_file& file;
+    const char* bank;
+    long long total;
+
+    long long left() { return total - file.tell(); }
+
+    [[noreturn]] void bad(const char* format, ...)
+    {
+        char why[160];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(why, sizeof why, format, args);
+        va_end(args);
+        char text[320];
+        std::snprintf(text, sizeof text, "Bad IDB %.100s: %s", bank, why);
+        fatalError(text);
+    }
+
+    // Never past the end: a memory file's cursor must stay inside its block.
+    void skip(long long n)
+    {
+        long long to = file.tell() + n;
+        file.seek(int(to < total ? to : total));
+    }
+
+    int count(const char* what, long long minimum, long long recordSize)
+    {
+        int n = file.readInt();
+        if (n < minimum || n > left() / recordSize)
+            bad("%s count %d does not fit the %lld bytes left", what, n, left());
+        return n;
+    }
+
+    void texture(int index)
+    {
+        char tag[4] = {};
+        file.read(tag, 4);
+        bool raw = std::memcmp(tag, "TEX ", 4) == 0;
+        if (!raw && std::memcmp(tag, "TEXC", 4) != 0)
+            fatalError("Texture header failed");
+        skip(8); // id, reserved
+        int width = file.readInt();
+        int height = file.readInt();
+        skip(4);
+        int bpp = file.readInt();
+        if (width < 1 || width > maxSide || height < 1 || height > maxSide)
+            bad("texture %d is %d x %d pixels (1 to %d each)", index, width, height, maxSide);
+        if (bpp != 3 && bpp != 4)
+            bad("texture %d has %d bytes per pixel (3 or 4)", index, bpp);
+        long long size = (long long)width * height * bpp;
+        if (raw) {
+            if (size > left())
+                bad("texture %d needs %lld bytes, %lld left", index, size, left());
+            skip(size);
+        } else {
+            int packed = file.readInt();
+            if (packed < 1 || packed > left())
+                bad("texture %d packed size %d does not fit the %lld bytes left", index, packed, left());
+            if (size > packed * maxInflateRatio + 1024)
+                fatalError("Problema al descomprimir: tama\xF1os no concuerdan");
+            long long produced = inflateCount(file, packed, size);
+            if (produced != size)
+                fatalError("Problema al descomprimir: tama\xF1os no concuerdan");
+        }
+        skip(4);
+    }
+
+    void run()
+    {
+        int start = file.tell();
+        skip(4);  // "IDB "
+        skip(4);  // "TEXL"
+        int textures = count("texture", 1, minTextureRecord);
+        for (int i = 0; i < textures; i++)
+            texture(i);
+        skip(8);  // "texl", "IMGS"
+        int images = count("image", 1, imageRecord);
+        for (int i = 0; i < images; i++) {
+            skip(4 + 4 + 16 + 16);
+            int t = file.readInt();
+            if (t < 0 || t >= textures)
+                bad("image %d names texture %d of %d", i, t, textures);
+            skip(4);
+        }
+        skip(8);  // "imgs", "LIMS"
+        int animations = count("animation", 0, minAnimationRecord);
+        skip(4);
+        for (int i = 0; i < animations; i++) {
+            skip(4);
+            int frames = file.readInt();
+            if (frames < 1 || frames > (left() - 8) / 8)
+                bad("animation %d frame count %d does not fit the %lld bytes left", i, frames, left());
+            skip(4 + 8LL * frames + 4);
+        }
+        file.seek(start);
+    }
+};
+
+} // namespace
+
+void checkIdbFile(tv_file& file, const char* bankName)
+{
+    Walker walker{file, bankName ? bankName : "unnamed idb", 0};
+    walker.total = file.size();
+    walker.run();
+}

@@ -1,0 +1,106 @@
+#pragma once
+// Image banks: the IDB files that hold every picture of the game (textures, the image rectangles
+// cut from them, and animation lists), and the registry of loaded banks.
+
+class tv_file;
+
+struct t_texture {
+    unsigned glName;
+    unsigned char* pixels; // tracked; bytes R,G,B[,A] after loading, rows top to bottom
+    int width, height;
+    int bytesPerPixel;     // 4 or 3
+    int smooth;            // 1 linear magnification, 0 nearest
+
+    void load(tv_file& file);
+    // Inflates one zlib stream of a compressed texture into a new tracked block of
+    // width × height × bytes per pixel; *outSize receives the bytes produced.
+    int inflate(const unsigned char* data, int packedSize, unsigned char** out, int* outSize);
+    void swapRedBlue();
+    int upload(int keepPixels, unsigned name);
+    void deleteGl();
+    void freePixels();
+    bool hasAlpha() const;
+    // Appends the texture, read as 0xAARRGGBB words, to a file opened for writing as a PNG.
+    int exportPNG(tv_file& file);
+};
+
+struct t_textures {
+    t_texture* list;
+    int count, capacity;
+
+    void load(tv_file& file, const char* name);
+    int upload(int keepPixels);
+    void deleteGl();
+    void free();
+};
+
+struct t_img {
+    t_texture* texture;
+    float uLeft, vTop, uRight, vBottom;
+    int left, top, right, bottom;
+
+    void load(tv_file& file, t_texture* textures);
+};
+
+struct t_imgs {
+    t_img* list;
+    int count, capacity;
+
+    void load(tv_file& file, t_texture* textures);
+    void free();
+};
+
+struct t_limgFrame {
+    int image;
+    int value;
+};
+
+struct t_limg {
+    int frameCount;
+    int value;
+    t_limgFrame* frames;
+    t_imgs* images;
+
+    void load(tv_file& file);
+    void free();
+};
+
+struct t_limgs {
+    t_limg* list;
+    int count;
+    int value;
+
+    void load(tv_file& file);
+    void free();
+};
+
+struct t_idb {
+    t_textures textures;
+    t_imgs images;
+    t_limgs animations;
+    unsigned char* guard;
+
+    int loadFile(const char* name, int keepPixels, int alreadyLoadedIsFine);
+    int read(tv_file& file, const char* name, int keepPixels);
+    void free(int deleteTextures);
+    t_img* getImg(int index);
+    void uploadTextures(int keepPixels);
+    void deleteTextures();
+};
+
+constexpr int maxIdbs = 128;
+constexpr int idbNameSize = 64;
+
+struct IdbRegistry {
+    int count;
+    t_idb* banks[maxIdbs];
+    char names[maxIdbs][idbNameSize];
+};
+
+extern IdbRegistry idbRegistry;
+
+// The name under which a bank was loaded, or null for a bank that is not registered.
+const char* findIdbName(const t_idb* bank);
+
+// While set, textures being read get the smooth flag. The game sets it around its loads.
+extern int smoothTextures;

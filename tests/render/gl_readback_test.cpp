@@ -1,0 +1,247 @@
+// Banks drawn by the real OpenGL backend in a window, read back texel for texel.
+#include "engine/render/sprite.h"
+#include "render_test_support.h"
+
+#include <GL/glew.h>
+#include <SDL2/SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int windowSize = 256;
+
+// One window and GL context for the whole program, made the way the game's window layer does
+// (X11 driver, compatibility profile, GLEW after the context).
+class GlWindow : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << "no X display (run the gl tests under Xvfb): " << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window = SDL_CreateWindow("render test", 0, 0, windowSize, windowSize, SDL_WINDOW_OPENGL);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        context = SDL_GL_CreateContext(window);
+        ASSERT_NE(context, nullptr) << SDL_GetError();
+        ASSERT_EQ(glewInit(), GLEW_OK);
+    }
+
+    void TearDown() override
+    {
+        if (context)
+            SDL_GL_DeleteContext(context);
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+
+const auto* environment = ::testing::AddGlobalTestEnvironment(new GlWindow);
+
+class GlReadback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installThrowingFatalHook();
+        setGlBackend(nullptr); // the real driver
+        viewport.windowWidth = viewport.windowHeight = windowSize;
+        viewport.apply(0, 0, windowSize, windowSize);
+        viewport.set(0, 0, windowSize, windowSize); // one logical unit per window pixel
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    void TearDown() override
+    {
+        smoothTextures = 1;
+        setFatalErrorHook(nullptr);
+    }
+
+    // Window pixel (x, y), y counted from the top, as R,G,B,A.
+    std::vector<uint8_t> readBack()
+    {
+        std::vector<uint8_t> rgba(size_t(windowSize) * windowSize * 4);
+        glFinish();
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, windowSize, windowSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    }
+
+    static const uint8_t* at(const std::vector<uint8_t>& rgba, int x, int y)
+    {
+        return &rgba[(size_t(windowSize - 1 - y) * windowSize + size_t(x)) * 4];
+    }
+};
+
+TEST_F(GlReadback, NearestFilteringShowsEveryTexelExactly)
+{
+    const char* palette =
+        "palette a FF0000\npalette b 00FF00\npalette c 0000FF\npalette d FFFFFF\n"
+        "palette e 808080\npalette f 123456\npalette g FEDCBA\n";
+    struct Case {
+        const char* images;
+        int image;
+    } cases[] = {
+        // Beside another image, so that it does not sit at the texture's corner.
+        {"compression raw\nfill 3 3 00FFFF\nart 5 3\nabcde\nfgabc\ndefga\n", 1},
+        // Three bytes per pixel in a texture two pixels wide: rows of 6 bytes, not 4-byte aligned.
+        {"pixels bgr\nart 2 3\nab\ncd\nef\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.images);
+        Manifest manifest = parseManifest(std::string(palette) + c.images, "test.bank", "");
+        std::vector<uint8_t> bytes = writeIdb(layOutBank(manifest));
+        smoothTextures = 0;
+        t_idb bank{};
+        readBank(bytes, bank);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const int scale = 7, left = 13, top = 21;
+        t_sprite s;
+        s.reset();
+        s.setImage(&bank, c.image);
+        s.setScale(float(scale));
+        s.setPosition(float(left), float(top));
+        putSprite(s);
+        drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+        std::vector<uint8_t> rgba = readBack();
+        const Picture& source = manifest.images[size_t(c.image)].picture;
+        int wrong = 0;
+        for (int y = 0; y < source.height * scale; y++)
+            for (int x = 0; x < source.width * scale; x++)
+                wrong += std::memcmp(at(rgba, left + x, top + y), source.at(x / scale, y / scale), 3) != 0;
+        EXPECT_EQ(wrong, 0);
+        // Nothing outside the quad.
+        const uint8_t black[3] = {0, 0, 0};
+        EXPECT_EQ(std::memcmp(at(rgba, left - 1, top), black, 3), 0);
+        EXPECT_EQ(std::memcmp(at(rgba, left + source.width * scale, top), black, 3), 0);
+        EXPECT_EQ(std::memcmp(at(rgba, left, top + source.height * scale), black, 3), 0);
+        bank.deleteTextures();
+        releaseBank(bank);
+    }
+}
+
+// With linear filtering the quad's border samples half a texel outside the image: the gutter
+// keeps the neighbouring image's colour out of it.
+TEST_F(GlReadback, GutterKeepsNeighboursOutOfSmoothedImages)
+{
+    struct Case {
+        const char* gutter;
+        bool bleeds;
+    } cases[] = {{"gutter 0\n", true}, {"smooth\n", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gutter);
+        std::vector<uint8_t> bytes = buildBank(std::string(c.gutter) + "fill 4 4 0000FF\nfill 4 4 FF0000\nfill 4 4 0000FF\n");
+        smoothTextures = 1;
+        t_idb bank{};
+        readBank(bytes, bank);
+        glClear(GL_COLOR_BUFFER_BIT);
+        t_sprite s;
+        s.reset();
+        s.setImage(&bank, 1);
+        s.setScale(8);
+        s.setPosition(64, 64);
+        putSprite(s);
+        drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+        std::vector<uint8_t> rgba = readBack();
+        int maxBlue = 0, minRed = 255;
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 32; x++) {
+                maxBlue = std::max<int>(maxBlue, at(rgba, 64 + x, 64 + y)[2]);
+                minRed = std::min<int>(minRed, at(rgba, 64 + x, 64 + y)[0]);
+            }
+        if (c.bleeds) {
+            EXPECT_GT(maxBlue, 64);
+        } else {
+            EXPECT_EQ(maxBlue, 0);
+            EXPECT_EQ(minRed, 255);
+        }
+        bank.deleteTextures();
+        releaseBank(bank);
+    }
+}
+
+TEST_F(GlReadback, UntexturedSpriteHasItsCornerColourAndBlendsWithItsAlpha)
+{
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    t_sprite s;
+    s.reset();
+    s.setSize(10, 10);
+    s.setPosition(100, 100);
+    s.setColor(0xFF0000);
+    s.setTransparency(0.5f, -1, -1, -1);
+    putSprite(s);
+    drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+    std::vector<uint8_t> rgba = readBack();
+    const uint8_t* p = at(rgba, 105, 105);
+    EXPECT_NEAR(p[0], 128, 2);
+    EXPECT_EQ(p[1], 0);
+    EXPECT_NEAR(p[2], 128, 2);
+    glClearColor(0, 0, 0, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The bank that the build made with luma_build_bank, loaded by file name like the game's banks.
+TEST_F(GlReadback, BankBuiltAtBuildTimeLoadsByNameAndDrawsItsPictures)
+{
+    const char* buildDir = std::getenv("LUMA_BUILD_DIR");
+    const char* sourceDir = std::getenv("LUMA_SOURCE_DIR");
+    ASSERT_NE(buildDir, nullptr);
+    ASSERT_NE(sourceDir, nullptr);
+    std::string bankPath = std::string(buildDir) + "/tests/render/banks/sample.idb";
+    Picture picture = readPng(std::string(sourceDir) + "/tests/render/data/sample.png");
+
+    smoothTextures = 0;
+    t_idb bank{};
+    ASSERT_EQ(bank.loadFile(bankPath.c_str(), 0, 0), 1);
+    ASSERT_EQ(bank.images.count, 8);
+    EXPECT_EQ(bank.textures.list[0].pixels, nullptr); // uploaded, not kept
+
+    struct Draw {
+        int image;
+        Picture expected;
+        int x, y, scale;
+    } draws[] = {
+        {0, picture, 8, 8, 4},
+        {3, crop(picture, 8, 0, 4, 4), 80, 8, 5},
+        {6, crop(picture, 2, 3, 7, 5), 8, 60, 6},
+    };
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (Draw& d : draws) {
+        t_sprite s;
+        s.reset();
+        s.setImage(&bank, d.image);
+        s.setScale(float(d.scale));
+        s.setPosition(float(d.x), float(d.y));
+        putSprite(s);
+    }
+    drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+    std::vector<uint8_t> rgba = readBack();
+    for (const Draw& d : draws) {
+        int wrong = 0;
+        for (int y = 0; y < d.expected.height * d.scale; y++)
+            for (int x = 0; x < d.expected.width * d.scale; x++) {
+                const uint8_t* want = d.expected.at(x / d.scale, y / d.scale);
+                const uint8_t* got = at(rgba, d.x + x, d.y + y);
+                // Blended over black: colour × alpha.
+                for (int k = 0; k < 3; k++)
+                    wrong += std::abs(int(got[k]) - (want[k] * want[3] + 127) / 255) > 1;
+            }
+        EXPECT_EQ(wrong, 0) << "image " << d.image;
+    }
+    bank.free(1);
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+// The viewport's GL state, clip offsets and fade.
+#include "render_test_support.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Viewport : public RecordingTest {};
+
+TEST_F(Viewport, ApplyTurnsWindowRowsIntoGlRows)
+{
+    struct Case {
+        int windowHeight;
+        int x, y, w, h;
+        int glY;
+    } cases[] = {
+        {800, 0, 0, 1024, 768, 32},
+        {768, 0, 0, 1024, 768, 0},
+        {1024, 128, 100, 768, 576, 1024 - 100 - 576},
+    };
+    for (const Case& c : cases) {
+        resetGlRecording();
+        viewport.windowHeight = c.windowHeight;
+        viewport.apply(c.x, c.y, c.w, c.h);
+        EXPECT_EQ(glRecording.viewport[0], c.x);
+        EXPECT_EQ(glRecording.viewport[1], c.glY);
+        EXPECT_EQ(glRecording.viewport[2], c.w);
+        EXPECT_EQ(glRecording.viewport[3], c.h);
+        EXPECT_EQ(glRecording.projectionResets, 1);
+        EXPECT_EQ(glRecording.blendEnabled, 1);
+        EXPECT_EQ(glRecording.blendSrc, unsigned(GL_SRC_ALPHA));
+        EXPECT_EQ(glRecording.blendDst, unsigned(GL_ONE_MINUS_SRC_ALPHA));
+        EXPECT_EQ(viewport.physicalY, c.y);
+        EXPECT_EQ(viewport.physicalHeight, c.h);
+    }
+}
+
+TEST_F(Viewport, ClipOffsetsMoveTheLogicalOriginToTheTopLeft)
+{
+    struct Case {
+        float x, y, w, h;
+        float ox, oy;
+    } cases[] = {
+        {0, 0, 512, 384, 0, 0},
+        {256, 0, 512, 384, -1, 0},
+        {0, 192, 512, 384, 0, 1},
+        {-512, 0, 512, 384, 2, 0},
+    };
+    for (const Case& c : cases) {
+        viewport.set(c.x, c.y, c.w, c.h);
+        EXPECT_FLOAT_EQ(viewport.clipOffsetX, c.ox);
+        EXPECT_FLOAT_EQ(viewport.clipOffsetY, c.oy);
+        EXPECT_EQ(viewport.logicalWidth, c.w);
+    }
+}
+
+TEST_F(Viewport, FadeIsClampedToMinusOneToOne)
+{
+    const float in[] = {2, -5, 0.25f, -1, 0};
+    const float out[] = {1, -1, 0.25f, -1, 0};
+    for (int i = 0; i < 5; i++) {
+        viewport.setFade(in[i]);
+        EXPECT_EQ(viewport.fade, out[i]);
+    }
+}
+
+int changes = 0;
+void countChange() { changes++; }
+
+TEST_F(Viewport, InputIsToldOfEveryChange)
+{
+    changes = 0;
+    viewportChanged = countChange;
+    viewport.set(0, 0, 256, 192);
+    viewport.apply(0, 0, 256, 192);
+    viewportChanged = nullptr;
+    EXPECT_EQ(changes, 2);
+}
+
+} // namespace

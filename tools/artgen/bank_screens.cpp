@@ -1,0 +1,447 @@
+// Banks of whole screens and large pictures: bosses, the cover, the editor's icons, the Twitch
+// friends' portraits, the comic pages and their per-language captions.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "tools/artgen/banks.h"
+#include "tools/artgen/font.h"
+#include "tools/artgen/palette.h"
+#include "tools/artgen/sprites.h"
+
+namespace artgen {
+namespace {
+
+namespace sp = sprites;
+
+// Small deterministic generator so every build draws the same pictures.
+struct Rng {
+    uint32_t s;
+    explicit Rng(uint32_t seed) : s(seed * 2654435761u + 1) {}
+    uint32_t next() { s ^= s << 13; s ^= s >> 17; s ^= s << 5; return s; }
+    int below(int n) { return int(next() % uint32_t(n)); }
+};
+
+void starfield(Canvas& c, uint32_t seed, int count) {
+    Rng r(seed);
+    for (int i = 0; i < count; ++i) {
+        int x = r.below(c.w), y = r.below(c.h);
+        c.set(x, y, r.below(4) ? pal::silver : pal::white);
+        if (r.below(12) == 0) { c.set(x + 1, y, pal::mist); c.set(x - 1, y, pal::mist); c.set(x, y + 1, pal::mist); c.set(x, y - 1, pal::mist); }
+    }
+}
+
+std::u32string u32(const std::string& s) {
+    // Captions are written in UTF-8 with the accented letters the font has.
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        char32_t cp;
+        int n;
+        if (b < 0x80) { cp = b; n = 1; }
+        else if ((b >> 5) == 6) { cp = b & 0x1F; n = 2; }
+        else if ((b >> 4) == 14) { cp = b & 0x0F; n = 3; }
+        else { cp = b & 0x07; n = 4; }
+        for (int k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out += cp;
+        i += n;
+    }
+    return out;
+}
+
+// A boss: a big machine face, 64 x 64 screen pixels, in the variant's colours.
+Canvas boss(int variant) {
+    const Colour body[4] = {pal::slate, pal::forest, pal::plum, pal::wine};
+    const Colour light[4] = {pal::silver, pal::green, pal::purple, pal::red};
+    const Colour eye[4] = {pal::red, pal::yellow, pal::cyan, pal::white};
+    Canvas c(64, 64);
+    if (variant == 3) {  // the final computer's core
+        c.disc(32, 32, 26, pal::steel);
+        c.disc(32, 32, 22, body[3]);
+        c.disc(32, 32, 14, light[3]);
+        c.disc(32, 32, 8, pal::cream);
+        c.disc(29, 29, 3, pal::white);
+        for (int a = 0; a < 8; ++a) {
+            float ang = float(a) * 0.785f;
+            c.line(32 + int(22 * std::cos(ang)), 32 + int(22 * std::sin(ang)), 32 + int(30 * std::cos(ang)),
+                   32 + int(30 * std::sin(ang)), pal::silver);
+        }
+    } else {
+        c.fill(6, 10, 52, 44, body[variant]);
+        c.fill(6, 10, 52, 4, light[variant]);
+        c.fill(10, 18, 44, 16, pal::ink);
+        c.disc(22, 26, 5, eye[variant]);
+        c.disc(42, 26, 5, eye[variant]);
+        c.disc(21, 25, 2, pal::white);
+        c.disc(41, 25, 2, pal::white);
+        c.fill(14, 40, 36, 8, pal::ink);
+        for (int x = 16; x < 48; x += 6) c.fill(x, 40, 3, 4 + variant, pal::mist);
+        c.fill(0, 20, 6, 24, pal::steel);
+        c.fill(58, 20, 6, 24, pal::steel);
+        c.fill(26, 0, 12, 10, pal::steel);
+        c.disc(32, 4, 3, eye[variant]);
+        c.fill(10, 54, 12, 10, pal::steel);
+        c.fill(42, 54, 12, 10, pal::steel);
+        if (variant == 1) { c.fill(0, 44, 10, 6, light[1]); c.fill(54, 44, 10, 6, light[1]); }
+        if (variant == 2) for (int x = 8; x < 58; x += 8) c.fill(x, 6, 3, 6, light[2]);
+    }
+    c.outline(pal::ink);
+    return c;
+}
+
+Canvas hull() {
+    // Half of the final boss's hull; the game draws it again flipped vertically.
+    Canvas c(96, 48);
+    for (int y = 0; y < 48; ++y) {
+        int inset = std::max(0, 20 - y);
+        c.fill(inset, y, 96 - 2 * inset, 1, y % 8 == 0 ? pal::steel : pal::slate);
+    }
+    c.fill(20, 30, 56, 10, pal::steel);
+    for (int x = 24; x < 76; x += 10) c.fill(x, 32, 6, 6, pal::red);
+    c.fill(30, 44, 36, 4, pal::silver);
+    c.outline(pal::ink);
+    return c;
+}
+
+Canvas shield() {
+    Canvas c(16, 64);
+    for (int y = 0; y < 64; ++y) {
+        float f = std::sin(float(y) / 63.0f * 3.14159f);
+        int half = int(7 * f) + 1;
+        for (int x = 8 - half; x < 8 + half; ++x) {
+            uint32_t a = uint32_t(120 + 100 * f);
+            c.set(x, y, (a << 24) | (pal::cyan & 0x00FFFFFF));
+        }
+        c.set(8 - half, y, pal::white);
+        c.set(8 + half - 1, y, pal::white);
+    }
+    return c;
+}
+
+Canvas cover() {
+    Canvas c(256, 192);
+    c.gradient(rgb(0x10102A), rgb(0x2A1C48));
+    starfield(c, 7, 160);
+    c.disc(200, 40, 22, pal::plum);
+    c.disc(194, 34, 20, pal::purple);
+    c.ellipse(200, 42, 34, 4, kClear);
+    c.ellipse(200, 42, 34, 3, pal::mist);
+    c.disc(200, 40, 20, pal::purple);
+    c.disc(194, 34, 8, rgb(0xB070E0));
+    // The station below the title.
+    c.fill(0, 150, 256, 42, pal::steel);
+    c.fill(0, 150, 256, 3, pal::silver);
+    for (int x = 6; x < 256; x += 20) { c.fill(x, 160, 12, 8, pal::cyan); c.fill(x, 160, 4, 2, pal::white); }
+    c.fill(0, 176, 256, 16, pal::night);
+    // The hero, big, and a few foes.
+    c.blit(sp::hero(4), 36, 104, 3);
+    c.blit(sp::drone(0).flippedX(), 150, 84, 2);
+    c.blit(sp::crawler(0).flippedX(), 190, 118, 2);
+    c.blit(sp::cube(0), 110, 126, 2);
+    // Title.
+    drawLabel(c, 31, 21, U"LUMA", pal::ink, 5, false);
+    drawLabel(c, 28, 18, U"LUMA", pal::yellow, 5, true);
+    drawLabel(c, 63, 63, U"BROOK", pal::ink, 4, false);
+    drawLabel(c, 60, 60, U"BROOK", pal::cyan, 4, true);
+    return c;
+}
+
+Canvas button(const std::u32string& label, int w, int h, Colour body) {
+    Canvas c(w, h, body);
+    c.fill(0, 0, w, 1, mix(body, pal::white, 0.5f));
+    c.fill(0, h - 1, w, 1, darker(body, 0.5f));
+    c.frame(0, 0, w, h, pal::ink);
+    int tw = int(label.size()) * 6;
+    drawLabel(c, (w - tw) / 2 + 1, (h - 8) / 2 + 1, label, pal::white, 1, true);
+    return c;
+}
+
+Canvas blockTool(int tool) {
+    // Editor block tools: 1 rock, 2 floor, 3 air, 4 fire, 5 shop, 6 ladder, 7 ladder top.
+    Canvas c(16, 16, pal::night);
+    switch (tool) {
+        case 1: c.fill(1, 1, 14, 14, pal::slate); c.fill(1, 1, 14, 2, pal::silver); break;
+        case 2: c.fill(1, 11, 14, 4, pal::silver); c.fill(1, 11, 14, 1, pal::mist); break;
+        case 3: c.frame(2, 2, 12, 12, pal::steel); c.line(2, 2, 13, 13, pal::steel); break;
+        case 4: c.blit(sp::flame(0), 4, 4); c.fill(1, 13, 14, 2, pal::orange); break;
+        case 5: c.fill(2, 4, 12, 10, pal::steel); for (int x = 2; x < 14; x += 4) c.fill(x, 2, 2, 3, pal::red); c.fill(5, 8, 6, 6, pal::black); break;
+        case 6: c.fill(3, 0, 2, 16, pal::silver); c.fill(11, 0, 2, 16, pal::silver); for (int y = 2; y < 16; y += 4) c.fill(5, y, 6, 1, pal::mist); break;
+        case 7: c.fill(3, 8, 2, 8, pal::silver); c.fill(11, 8, 2, 8, pal::silver); c.fill(1, 6, 14, 3, pal::yellow); break;
+    }
+    c.frame(0, 0, 16, 16, pal::steel);
+    return c;
+}
+
+Canvas mobIcon(int type) {
+    switch (type) {
+        case 4: case 12: case 14: {
+            Canvas c(16, 16, pal::tan);
+            c.frame(0, 0, 16, 16, pal::umber);
+            if (type == 12) c.blit(sp::item(18).scaled(1), 0, 0);
+            if (type == 14) c.blit(sp::cube(0), 0, 0);
+            return c;
+        }
+        case 5: return sp::laserTurret();
+        case 6: return sp::drone(0);
+        case 7: return sp::rocketSoldier(0);
+        case 8: return sp::piston(false);
+        case 9: return sp::gunner(0);
+        case 10: return sp::crawler(0);
+        case 11: return sp::hopper(0);
+        case 13: return sp::mine(1);
+        case 15: return sp::flyingGunner(0);
+        case 16: return sp::pistonTop();
+        case 17: return sp::verticalGunner(0);
+        case 18: { Canvas c(16, 16); for (int i = 0; i < 4; ++i) c.blit(sp::doorSegment(i == 0), 0, i * 4); return c; }
+        case 19: {
+            Canvas b = boss(0), c(16, 16);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) c.set(x, y, b.get(x * 4, y * 4));
+            return c;
+        }
+        case 20: return sp::spikeTrap();
+        case 21: return sp::barrel();
+        case 22: return sp::item(18);
+        case 23: return sp::flameSoldier(0);
+        case 24: return sp::chaser(0);
+        case 25: return sp::charger(0);
+        case 26: { Canvas c(16, 16); c.blit(sp::nozzle(), 4, 8); c.blit(sp::flame(0), 4, 0); return c; }
+        case 27: return sp::phantom(0);
+        case 28: { Canvas c(16, 16); for (int j = 0; j < 3; ++j) c.blit(sp::flame(j), j * 5 - 1, 4); return c; }
+        case 29: return sp::medic(0);
+        case 30: { Canvas c(16, 16); Canvas t = sp::bigTurret(); for (int y = 0; y < 16; ++y) for (int x = 0; x < 16; ++x) c.set(x, y, t.get(x * 2, y * 2)); return c; }
+        default: return Canvas(16, 16);
+    }
+}
+
+Canvas portrait(int friendIndex, bool spanishCard) {
+    Rng r(uint32_t(friendIndex) + 101);
+    const Colour skins[5] = {rgb(0xF4CCA8), rgb(0xE0A878), rgb(0xB87A54), rgb(0x8A5A38), rgb(0x5E3C24)};
+    const Colour hairs[6] = {rgb(0x2A1A10), rgb(0x6A3A18), rgb(0xE8C060), rgb(0xC83C28), rgb(0x3C7CE8), rgb(0xF060B8)};
+    const Colour backs[6] = {pal::navy, pal::plum, pal::forest, pal::teal, pal::wine, pal::steel};
+    Canvas c(28, 28, backs[(friendIndex + (spanishCard ? 3 : 0)) % 6]);
+    Colour skinC = skins[r.below(5)], hair = hairs[r.below(6)], shirt = backs[(friendIndex + 2) % 6];
+    c.fill(0, 0, 28, 2, mix(c.get(0, 0), pal::white, 0.2f));
+    c.ellipse(14, 26, 11, 6, mix(shirt, pal::white, 0.35f));
+    c.ellipse(14, 14, 7, 8, skinC);
+    int style = r.below(4);
+    if (style == 0) { c.fill(7, 5, 14, 4, hair); c.fill(6, 7, 2, 8, hair); c.fill(20, 7, 2, 8, hair); }
+    if (style == 1) { c.ellipse(14, 8, 8, 4, hair); c.fill(6, 8, 3, 14, hair); c.fill(19, 8, 3, 14, hair); }
+    if (style == 2) { c.fill(8, 5, 12, 3, hair); for (int x = 8; x < 20; x += 3) c.set(x, 4, hair); }
+    if (style == 3) { c.ellipse(14, 7, 7, 3, hair); c.fill(5, 4, 18, 2, darker(hair, 0.7f)); }
+    c.fill(10, 13, 2, 2, pal::ink);
+    c.fill(16, 13, 2, 2, pal::ink);
+    if (r.below(3) == 0) { c.frame(9, 12, 4, 4, pal::ink); c.frame(15, 12, 4, 4, pal::ink); c.fill(13, 13, 2, 1, pal::ink); }
+    c.fill(12, 19, 4, 1, darker(skinC, 0.6f));
+    if (r.below(2)) c.fill(11, 18, 1, 1, darker(skinC, 0.6f)), c.fill(16, 18, 1, 1, darker(skinC, 0.6f));
+    // A headset: they are streamers.
+    if (r.below(2)) { c.ring(14, 13, 9, pal::ink); c.fill(4, 12, 3, 5, pal::ink); c.fill(21, 12, 3, 5, pal::ink); }
+    c.frame(0, 0, 28, 28, pal::ink);
+    return c;
+}
+
+struct Caption {
+    const char* text[4];  // English, Spanish, French, Italian
+};
+
+// The story in twenty pages: the intro (1-10) and the ending (11-20).
+const Caption kCaptions[21] = {
+    {{"", "", "", ""}},
+    {{"THE STATION LUMA, FAR OUT.", "LA ESTACION LUMA, MUY LEJOS.", "LA STATION LUMA, TRÈS LOIN.", "LA STAZIONE LUMA, LONTANO."}},
+    {{"BROOK WAKES UP ALONE.", "BROOK DESPIERTA SOLO.", "BROOK SE RÉVEILLE SEUL.", "BROOK SI SVEGLIA DA SOLO."}},
+    {{"THE LIGHTS ARE RED.", "LAS LUCES ESTAN EN ROJO.", "LES LUMIÈRES SONT ROUGES.", "LE LUCI SONO ROSSE."}},
+    {{"THE COMPUTER HAS GONE MAD!", "EL ORDENADOR SE HA VUELTO LOCO!", "L'ORDINATEUR EST DEVENU FOU!", "IL COMPUTER E' IMPAZZITO!"}},
+    {{"ROBOTS EVERYWHERE...", "ROBOTS POR TODAS PARTES...", "DES ROBOTS PARTOUT...", "ROBOT OVUNQUE..."}},
+    {{"THE CREW IS LOCKED AWAY.", "LA TRIPULACION ESTA ENCERRADA.", "L'ÉQUIPAGE EST ENFERMÉ.", "L'EQUIPAGGIO E' RINCHIUSO."}},
+    {{"FOUR CARDS OPEN FOUR ZONES.", "CUATRO TARJETAS, CUATRO ZONAS.", "QUATRE CARTES, QUATRE ZONES.", "QUATTRO SCHEDE, QUATTRO ZONE."}},
+    {{"ENERGY CUBES BUY HELP.", "LOS CUBOS COMPRAN AYUDA.", "LES CUBES ACHÈTENT DE L'AIDE.", "I CUBI COMPRANO AIUTO."}},
+    {{"BROOK TAKES HIS BLASTER.", "BROOK COGE SU PISTOLA.", "BROOK PREND SON BLASTER.", "BROOK PRENDE IL BLASTER."}},
+    {{"TO THE CORE!", "AL NUCLEO!", "VERS LE NOYAU!", "AL NUCLEO!"}},
+    {{"THE CORE IS DOWN.", "EL NUCLEO HA CAIDO.", "LE NOYAU EST DÉTRUIT.", "IL NUCLEO E' CADUTO."}},
+    {{"THE LIGHTS TURN BLUE.", "LAS LUCES SE VUELVEN AZULES.", "LES LUMIÈRES REDEVIENNENT BLEUES.", "LE LUCI TORNANO BLU."}},
+    {{"THE ROBOTS STOP.", "LOS ROBOTS SE DETIENEN.", "LES ROBOTS S'ARRÊTENT.", "I ROBOT SI FERMANO."}},
+    {{"THE DOORS OPEN.", "LAS PUERTAS SE ABREN.", "LES PORTES S'OUVRENT.", "LE PORTE SI APRONO."}},
+    {{"THE CREW IS FREE!", "LA TRIPULACION ES LIBRE!", "L'ÉQUIPAGE EST LIBRE!", "L'EQUIPAGGIO E' LIBERO!"}},
+    {{"THANK YOU, BROOK!", "GRACIAS, BROOK!", "MERCI, BROOK!", "GRAZIE, BROOK!"}},
+    {{"LUMA SAILS ON.", "LUMA SIGUE SU RUMBO.", "LUMA REPREND SA ROUTE.", "LUMA RIPRENDE LA ROTTA."}},
+    {{"A LONG SLEEP AT LAST.", "POR FIN, A DORMIR.", "ENFIN, UN LONG SOMMEIL.", "FINALMENTE, UN LUNGO SONNO."}},
+    {{"...OR IS IT?", "...O NO?", "...OU PAS?", "...O NO?"}},
+    {{"THE END", "FIN", "FIN", "FINE"}},
+};
+
+Canvas comicPage(int page) {
+    // 256 x 192 design pixels drawn at two texels each: the page fills the screen.
+    Canvas c(256, 192, pal::cream);
+    bool ending = page > 10;
+    Colour sky = ending ? rgb(0x1C3060) : rgb(0x2A1020);
+    Rng r(uint32_t(page) * 31 + 5);
+    // Two or three panels per page.
+    int panels = 2 + page % 2;
+    int pw = (256 - 8 - (panels - 1) * 6) / panels;
+    for (int p = 0; p < panels; ++p) {
+        int x = 4 + p * (pw + 6), y = 30, h = 156;
+        Canvas panel(pw, h);
+        panel.gradient(sky, darker(sky, 0.4f));
+        starfield(panel, uint32_t(page * 7 + p), 40);
+        panel.fill(0, h - 30, pw, 30, ending ? pal::slate : pal::steel);
+        panel.fill(0, h - 30, pw, 2, ending ? pal::cyan : pal::red);
+        int scene = (page + p) % 5;
+        if (scene == 0) panel.blit(sp::hero(p % 5), pw / 2 - 16, h - 62, 2);
+        if (scene == 1) { panel.blit(sp::drone(p % 3), 10, 30, 2); panel.blit(sp::hero(4), pw - 44, h - 62, 2); }
+        if (scene == 2) panel.blit(sp::hero(5), pw / 2 - 32, 30, 4);
+        if (scene == 3) { panel.disc(pw / 2, 50, 22, ending ? pal::blue : pal::red); panel.disc(pw / 2 - 6, 44, 6, pal::white); }
+        if (scene == 4) { panel.blit(sp::crawler(0), 6, h - 46, 2); panel.blit(sp::phantom(0), pw - 40, 40, 2); }
+        if (page == 20 && p == 0) panel.blit(sp::hero(0), pw / 2 - 32, h - 94, 4);
+        c.fill(x - 2, y - 2, pw + 4, h + 4, pal::ink);
+        c.blit(panel, x, y);
+        (void)r;
+    }
+    // The caption box at the top is left blank: each language's bank writes into it.
+    c.fill(4, 4, 248, 20, pal::white);
+    c.frame(4, 4, 248, 20, pal::ink);
+    return c.scaled(2);
+}
+
+Canvas captionStrip(int page, int language) {
+    // Same placement as the page's caption box: the language banks overlay the page 1:1.
+    Canvas c(512, 48);
+    if (page == 0) return c;
+    std::u32string text = u32(kCaptions[page].text[language]);
+    int w = int(text.size()) * 6 * 2;
+    drawLabel(c, std::max(10, (512 - w) / 2), 16, text, pal::ink, 2, false);
+    return c;
+}
+
+}  // namespace
+
+Bank buildBoss() {
+    Bank bank;
+    bank.name = "boss";
+    Packer packer(bank);
+    for (int v = 0; v < 4; ++v) packer.add(boss(v).scaled(2), "boss_" + std::to_string(v + 1));
+    packer.add(hull().scaled(2), "final_hull");
+    packer.add(shield().scaled(2), "final_shield");
+    return bank;
+}
+
+Bank buildCover() {
+    Bank bank;
+    bank.name = "tapa";
+    int t = bank.addTexture(256, 256, 3);
+    bank.placeAt(t, 0, 0, cover(), "cover");
+    return bank;
+}
+
+Bank buildEditor() {
+    Bank bank;
+    bank.name = "editor";
+    Packer packer(bank);
+    Canvas frame(18, 18);
+    frame.frame(0, 0, 18, 18, pal::white);
+    frame.frame(1, 1, 16, 16, pal::white);
+    packer.add(frame, "palette_frame");
+    for (int t = 1; t <= 7; ++t) packer.add(blockTool(t), "block_tool_" + std::to_string(t));
+    for (int i = 0; i < 27; ++i) packer.add(mobIcon(4 + i), "mob_type_" + std::to_string(4 + i));
+    // 35 + item: 35 is "no item", 36..59 the 24 items; start items run on to 36 + 31.
+    for (int item = 0; item <= 32; ++item) {
+        Canvas c(16, 16);
+        if (item == 0) { c.frame(2, 2, 12, 12, pal::steel); c.line(2, 2, 13, 13, pal::red); }
+        else if (item <= 24) c = sprites::item(item);
+        else { c.fill(2, 2, 12, 12, pal::steel); c.fill(5, 5, 6, 6, pal::slate); }
+        packer.add(c, "item_" + std::to_string(item));
+    }
+    packer.add(button(U"SAVE", 46, 16, pal::blue), "button_save");       // 68
+    packer.add(button(U"LOAD", 46, 16, pal::blue), "button_load");       // 69
+    {
+        Canvas f(16, 16, pal::night);
+        f.fill(3, 2, 2, 12, pal::silver);
+        f.fill(5, 2, 8, 6, pal::purple);
+        f.frame(0, 0, 16, 16, pal::silver);
+        packer.add(f, "final_room_flag");                                 // 70
+    }
+    {
+        Canvas s = blockTool(5);
+        for (auto& p : s.px) if (p == pal::red) p = pal::purple;
+        packer.add(s, "block_tool_shop_final");                           // 71
+    }
+    {
+        Canvas h(16, 16);
+        for (int i = -16; i < 16; i += 4) h.line(i, 15, i + 15, 0, rgb(0x808080));
+        packer.add(h, "hatching");                                        // 72
+    }
+    packer.add(button(U"CLIP", 25, 10, pal::teal), "button_clip");        // 73
+    packer.add(button(U"CUT", 25, 12, pal::teal), "button_cut");          // 74
+    packer.add(button(U"COPY", 25, 12, pal::teal), "button_copy");        // 75
+    packer.add(button(U"UPLOAD", 46, 16, pal::purple), "button_upload");  // 76
+    packer.add(button(U"NEW", 46, 16, pal::forest), "button_new");        // 77
+    packer.add(button(U"START", 24, 16, pal::forest), "start_sign");      // 78
+    packer.add(button(U"C", 16, 16, pal::orange), "capsule_sign");        // 79
+    packer.add(button(U"SKIN", 32, 24, pal::plum), "button_skin");        // 80
+    {
+        Canvas f(16, 16, pal::night);
+        f.disc(8, 8, 5, pal::yellow);
+        f.disc(8, 8, 2, pal::night);
+        f.frame(0, 0, 16, 16, pal::silver);
+        packer.add(f, "room_rule_flag");                                  // 81
+    }
+    packer.add(button(U"TILESET", 60, 12, pal::blue), "button_tileset");  // 82
+    for (int s = 0; s < 3; ++s) {
+        Canvas b(16, 8, pal::night);
+        if (s < 2) b.fill(1, 1, 14, s == 0 ? 6 : 3, pal::black);
+        else b.line(1, 6, 14, 1, pal::red);
+        b.frame(0, 0, 16, 8, pal::white);
+        packer.add(b, "shadow_style_" + std::to_string(s));               // 83..85
+    }
+    packer.add(button(U"COPY", 46, 16, pal::blue), "button_save_copy");   // 86
+    packer.add(button(U"DELETE", 25, 7, pal::wine), "button_delete");     // 87
+    packer.add(button(U"GRID", 23, 17, pal::teal), "button_grid");        // 88
+    return bank;
+}
+
+Bank buildTwitch() {
+    Bank bank;
+    bank.name = "twitch";
+    Packer packer(bank);
+    for (int i = 0; i < 48; ++i) packer.add(portrait(i % 24, i >= 24).scaled(2), "friend_" + std::to_string(i));
+    return bank;
+}
+
+Bank buildComic() {
+    Bank bank;
+    bank.name = "comic";
+    bank.maxTexture = 512;
+    for (int p = 0; p <= 20; ++p) {
+        int t = bank.addTexture(512, 512, 3);
+        bank.placeAt(t, 0, 0, p == 0 ? Canvas(512, 384, pal::black) : comicPage(p), "page_" + std::to_string(p));
+    }
+    return bank;
+}
+
+Bank buildComicTexts(int language) {
+    static const char* names[4] = {"comic_en", "comic_sp", "comic_fr", "comic_it"};
+    Bank bank;
+    bank.name = names[language];
+    bank.maxTexture = 512;
+    Packer packer(bank, 512);
+    for (int p = 0; p <= 20; ++p) packer.add(captionStrip(p, language), "caption_" + std::to_string(p));
+    return bank;
+}
+
+Bank buildLeaderboard() {
+    Bank bank;
+    bank.name = "leaderboard1";
+    Packer packer(bank);
+    Canvas cup(16, 16);
+    cup.fill(4, 2, 8, 6, pal::yellow);
+    cup.ellipse(8, 8, 4, 3, pal::yellow);
+    cup.fill(7, 10, 2, 3, pal::orange);
+    cup.fill(4, 13, 8, 2, pal::orange);
+    cup.ring(3, 5, 2, pal::yellow);
+    cup.ring(13, 5, 2, pal::yellow);
+    cup.outline(pal::ink);
+    packer.add(cup.scaled(2), "trophy");
+    return bank;
+}
+
+}  // namespace artgen

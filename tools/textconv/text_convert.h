@@ -1,0 +1,24 @@
+#pragma once
+// Converts UTF-8 text (how the game's texts are written in the sources) to the game's byte
+// encoding: Windows-1252 capitals, punctuation and digits, the nine accented capitals the font
+// has, and the 26 Russian glyphs reached by the bytes 'a'..'z'.
+#include <string>
+#include <string_view>
+
+namespace textconv {
+
+struct ConvertResult {
+    bool ok = false;
+    std::string bytes;  // the converted text when ok
+    std::string error;  // "line L, column C: reason" when not
+};
+
+// Refuses anything the font cannot draw: a letter outside the mapping (including lower-case
+// Latin, whose bytes stand for Russian glyphs), a control character other than CR, LF and tab,
+// and malformed UTF-8.
+ConvertResult toGameBytes(std::string_view utf8);
+
+// The game byte of one character, or -1 when it has none.
+int gameByte(char32_t ch);
+
+}  // namespace textconv
