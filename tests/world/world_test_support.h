@@ -14,6 +14,7 @@
 #include "game/world/content_storage.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
