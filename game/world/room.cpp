@@ -1,6 +1,7 @@
 #include "game/world/room.h"
 
 #include "game/app/image_banks.h"
+#include "game/ui/sound_manager.h"
 #include "game/world/map.h"
 #include "game/world/tileset.h"
 #include "game/world/world_links.h"
@@ -140,8 +141,7 @@ void t_room::enter()
     roomRules = 0;
     if (worldLinks.markRoomVisited)
         worldLinks.markRoomVisited(roomX, roomY);
-    if (worldLinks.setMusicPriority)
-        worldLinks.setMusicPriority(1);
+    soundManager.priority = 1;
 
     if (roomX == 15 && roomY == 0)
         roomRules |= ROOM_RULE_NO_PICKUPS;
@@ -160,7 +160,8 @@ void t_room::enter()
 
     const int slot = roomTilesetSlot(tilesetIndex);
     const bool editing = worldLinks.tilesetEditorActive && worldLinks.tilesetEditorActive();
-    customTileset = editing ? 1 : customTilesetSlots[slot];
+    // The custom bank (slot 15) only holds user tile kinds, so it is always drawn as one.
+    customTileset = editing || slot == CUSTOM_TILESET_SLOT ? 1 : customTilesetSlots[slot];
     bank = editing || slot == CUSTOM_TILESET_SLOT ? &bankCustomBackground : &bankBackgrounds[slot];
 
     buildSprites();

@@ -11,13 +11,16 @@ struct t_worldLinks {
     void (*clearEditorSaved)();
     void (*clearShotsMobsEffects)();
     void (*markRoomVisited)(int roomX, int roomY);
-    void (*setMusicPriority)(int priority);
     void (*unlockRoomAchievements)(int roomX, int roomY, int storyMap);
     void (*placeHiddenFriends)();
     // Entries of the killed-mob ring that hold this room and spawn point, in ring order.
     int (*killedAt)(int roomX, int roomY, int x, int y);
     int (*playerHasItem)(int itemId);  // item id 1..32; others are never owned
     void (*spawnMob)(int type, int x, int y, int remember);
+
+    // Room drawing.
+    void (*animateFire)();
+    void (*setFireFlag)();
 
     // Game state the room reads.
     int (*tilesetEditorActive)();
