@@ -21,3 +21,12 @@ void uploadBankPicture(t_idb& bank, int texture);
 
 // Bytes 0 and 2 of a pixel exchanged (red and blue).
 inline uint32_t swapRedBlueOf(uint32_t v) { return (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16); }
+
+// Resets a characters-bank scratch texture from its clean copy taken at start-up, with red and
+// blue exchanged into the order the PNG writer reads (red in bits 16..23). Null when the bank
+// does not hold the picture.
+uint32_t* resetPreviewPicture(int texture);
+
+// Exports the scratch texture as PNG and writes it unpacked to the Cloud under cloudName;
+// cloudName on success, null on failure.
+const char* writePreviewPicture(int texture, const char* cloudName);
