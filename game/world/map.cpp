@@ -8,7 +8,6 @@ t_map worldMap;
 uint8_t mobSkinFlags[MOB_TYPE_COUNT];
 uint8_t customTilesetSlots[TILESET_SLOT_FLAGS];
 int customHeroSkin = 0;
-t_worldLinks worldLinks = {};
 
 namespace {
 
