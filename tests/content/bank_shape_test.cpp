@@ -13,6 +13,8 @@
 #include "engine/render/image_bank.h"
 #include "tests/content/content_paths.h"
 #include "tests/content/drawn_indices.h"
+#include "tools/artgen/font.h"
+#include "tools/textconv/cyrillic_map.h"
 
 namespace {
 
@@ -125,6 +127,19 @@ TEST_F(GameBanks, FontGlyphsAndInterfacePiecesHaveTheirCellSizes) {
     for (int i = 329; i <= 363; ++i) {
         const t_img* g = misc.getImg(i);
         EXPECT_GT(opaquePixels(*g->texture, g->left, g->top, 16, 16), 10) << "glyph image " << i;
+    }
+}
+
+// The converter and the font read one table: text byte 'a' + i must show the table's letter i.
+TEST_F(GameBanks, RussianGlyphSlotsShowTheTablesLetters) {
+    t_idb& misc = bank("misc");
+    for (int i = 0; i < 26; ++i) {
+        const t_img* im = misc.getImg(329 + i);
+        artgen::Canvas expected = artgen::glyph(textconv::kCyrillicSlots[i].capital);
+        int differing = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) differing += pixelAt(*im->texture, im->left + x, im->top + y) != expected.get(x, y);
+        EXPECT_EQ(differing, 0) << "slot " << char('a' + i);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
+#include "engine/memory/fatal_test_hook.h"
 #include "tests/content/content_paths.h"
 
 namespace {
@@ -38,14 +40,37 @@ Decoded decodeOgg(const std::string& path) {
     return d;
 }
 
-TEST(GameSounds, EverySoundDecodes) {
-    // Effects snd_1..snd_21 and snd_23 (there is no snd_22), then the nine tracks.
+// Effects snd_1..snd_21 and snd_23 (there is no snd_22).
+std::vector<std::string> effectNames() {
     std::vector<std::string> effects;
     for (int i = 1; i <= 23; ++i)
         if (i != 22) effects.push_back("snd_" + std::to_string(i));
-    const std::vector<std::string> music = {"music_center", "music_tubes",      "music_panels",
-                                            "music_shop",   "music_boss",       "music_boss_killed",
-                                            "music_gameover", "music_end",      "music_epilogue"};
+    return effects;
+}
+const std::vector<std::string> music = {"music_center", "music_tubes",      "music_panels",
+                                        "music_shop",   "music_boss",       "music_boss_killed",
+                                        "music_gameover", "music_end",      "music_epilogue"};
+
+TEST(GameSounds, EverySoundLoadsThroughTheEngine) {
+    installThrowingFatalHook();
+    VRXAudio audio;
+    ASSERT_TRUE(audio.Init(nullptr, VRXAudioSetup{SoundOutput::manual, false}));
+    int id = 0;
+    for (const auto& list : {effectNames(), music}) {
+        for (const std::string& name : list) {
+            std::string path = gameDir() + "/sound/" + name + ".ogg";
+            EXPECT_TRUE(audio.LoadSound(id, path.c_str(), 1)) << name;
+            ASSERT_NE(audio.sounds[id], nullptr) << name;
+            EXPECT_TRUE(audio.sounds[id]->loaded) << name;
+            ++id;
+        }
+    }
+    audio.shutdown();
+    setFatalErrorHook(nullptr);
+}
+
+TEST(GameSounds, EverySoundDecodes) {
+    const std::vector<std::string> effects = effectNames();
     for (const auto& list : {effects, music}) {
         bool isMusic = &list == &music || list.front().rfind("music", 0) == 0;
         for (const std::string& name : list) {

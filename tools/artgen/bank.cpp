@@ -113,4 +113,19 @@ Canvas contactSheet(const Bank& bank) {
     return sheet;
 }
 
+Canvas stacked(const std::vector<Canvas>& pictures) {
+    int w = 0, h = 0;
+    for (const Canvas& p : pictures) {
+        w = std::max(w, p.w);
+        h += p.h + 4;
+    }
+    Canvas out(w, h, pal::ink);
+    int y = 0;
+    for (const Canvas& p : pictures) {
+        out.copyRect(p, 0, 0, p.w, p.h, 0, y);
+        y += p.h + 4;
+    }
+    return out;
+}
+
 }  // namespace artgen

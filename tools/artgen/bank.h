@@ -54,5 +54,7 @@ void writeBank(const std::string& dir, const Bank& bank);
 
 // A picture of every image of the bank on a grid, each labelled with its index.
 Canvas contactSheet(const Bank& bank);
+// Pictures one under the other, on the width of the widest.
+Canvas stacked(const std::vector<Canvas>& pictures);
 
 }  // namespace artgen

@@ -19,28 +19,29 @@ namespace sp = sprites;
 Canvas up(const Canvas& c) { return c.scaled(2); }
 
 // Interface pieces share the glyph grid: 16 x 16 texels for an 8 x 8 cell.
+// The box frame's pieces: the game draws the same edge image on opposite sides without flipping
+// it, so an edge is symmetric across its cell (dark, a two-tone line, dark); the corners turn
+// that same line.
 Canvas boxCorner() {
-    Canvas c(8, 8);
-    c.fill(2, 2, 6, 6, pal::black);
-    c.fill(2, 2, 6, 2, pal::silver);
-    c.fill(2, 2, 2, 6, pal::silver);
-    c.fill(3, 3, 5, 1, pal::mist);
-    c.fill(3, 3, 1, 5, pal::mist);
-    c.fill(5, 5, 3, 3, pal::black);
+    Canvas c(8, 8, pal::black);
+    c.fill(2, 2, 6, 4, pal::silver);
+    c.fill(2, 2, 4, 6, pal::silver);
+    c.fill(3, 3, 5, 2, pal::mist);
+    c.fill(3, 3, 2, 5, pal::mist);
     c.set(2, 2, pal::steel);
+    c.fill(6, 6, 2, 2, pal::black);
+    c.set(0, 0, kClear);
     return c;
 }
 
 Canvas boxEdge(bool horizontal) {
-    Canvas c(8, 8);
+    Canvas c(8, 8, pal::black);
     if (horizontal) {
-        c.fill(0, 2, 8, 2, pal::silver);
-        c.fill(0, 3, 8, 1, pal::mist);
-        c.fill(0, 4, 8, 4, pal::black);
+        c.fill(0, 2, 8, 4, pal::silver);
+        c.fill(0, 3, 8, 2, pal::mist);
     } else {
-        c.fill(2, 0, 2, 8, pal::silver);
-        c.fill(3, 0, 1, 8, pal::mist);
-        c.fill(4, 0, 4, 8, pal::black);
+        c.fill(2, 0, 4, 8, pal::silver);
+        c.fill(3, 0, 2, 8, pal::mist);
     }
     return c;
 }
@@ -205,10 +206,10 @@ Canvas cornerBracket() {
 }
 
 Canvas connector(bool vertical, Colour col) {
-    // Map connectors are drawn at scale 2: 4 x 4 (vertical) or 4 x 4 design texels.
-    Canvas c(vertical ? 4 : 6, vertical ? 6 : 4);
-    if (vertical) c.fill(1, 0, 2, 6, col);
-    else c.fill(0, 1, 6, 2, col);
+    // Drawn at scale 2 across the shared border of two 16 x 8 map cells: an opening 2 pixels wide.
+    Canvas c(4, 4);
+    if (vertical) c.fill(1, 0, 2, 4, col);
+    else c.fill(0, 1, 4, 2, col);
     return c;
 }
 
@@ -220,19 +221,21 @@ Canvas filterLine(int zoom, bool vertical) {
 }
 
 Canvas controlLegend() {
-    // Drawn at scale 2 beside the six labels of the first room: keys for MOVE/FIRE, ITEMS/FIRE
-    // EXTRA and SAVE/LOAD, in the label's logical positions (one texel per logical pixel).
-    Canvas c(216, 20);
-    auto key = [&](int x, int y, const std::u32string& label, int w = 9) {
-        c.fill(x, y, w, 9, pal::mist);
-        c.fill(x, y + 8, w, 1, pal::slate);
-        c.frame(x, y, w, 9, pal::ink);
+    // Drawn at scale 2 at (6, 24) beside the six labels of the first room, so one texel is one
+    // logical pixel: the default keys (arrows, Space, X, C, S, L) left of MOVE / FIRE,
+    // ITEMS/MAP / FIRE EXTRA and SAVE / LOAD, on the labels' two text rows.
+    Canvas c(212, 22);
+    auto keyCap = [&](int x, int y, int w) {
+        c.fill(x, y, w, 10, pal::mist);
+        c.fill(x + 1, y + 8, w - 2, 1, pal::silver);
+        c.frame(x, y, w, 10, pal::ink);
+    };
+    auto key = [&](int x, int y, const std::u32string& label) {
+        keyCap(x, y, 11);
         drawLabel(c, x + 2, y + 1, label, pal::ink, 1, false);
     };
-    int ax = 4;
-    auto drawArrowKey = [&](int x, int y, int dir) {
-        c.fill(x, y, 9, 9, pal::mist);
-        c.frame(x, y, 9, 9, pal::ink);
+    auto arrowKey = [&](int x, int y, int dir) {
+        keyCap(x, y, 9);
         for (int i = 0; i < 3; ++i) {
             if (dir == 0) c.fill(x + 4 - i, y + 2 + i, 1 + 2 * i, 1, pal::ink);
             if (dir == 1) c.fill(x + 4 - i, y + 6 - i, 1 + 2 * i, 1, pal::ink);
@@ -240,14 +243,16 @@ Canvas controlLegend() {
             if (dir == 3) c.fill(x + 6 - i, y + 4 - i, 1, 1 + 2 * i, pal::ink);
         }
     };
-    drawArrowKey(ax + 10, 0, 0);
-    drawArrowKey(ax, 10, 2);
-    drawArrowKey(ax + 10, 10, 1);
-    drawArrowKey(ax + 20, 10, 3);
-    key(92, 1, U"I");
-    key(92, 11, U"X");
-    key(196, 1, U"S");
-    key(196, 11, U"L");
+    arrowKey(0, 2, 2);
+    arrowKey(10, 2, 0);
+    arrowKey(20, 2, 1);
+    arrowKey(30, 2, 3);
+    keyCap(0, 12, 40);  // the space bar
+    c.fill(14, 15, 12, 1, pal::silver);
+    key(102, 2, U"X");
+    key(102, 12, U"C");
+    key(198, 2, U"S");
+    key(198, 12, U"L");
     return c;
 }
 
@@ -278,7 +283,7 @@ Canvas firePitBase() {
 
 Canvas forceField() {
     Canvas c(22, 24);
-    c.ellipse(11, 12, 10, 11, rgb(0x5CDCF4) & 0x00FFFFFF);
+    c.ellipse(11, 12, 10, 11, 0x505CDCF4u);  // a see-through bubble
     c.ring(11, 12, 10, pal::cyan);
     for (int y = 2; y < 22; ++y) c.set(y % 3 == 0 ? 4 : 18, y, kClear);
     c.ring(11, 12, 9, rgb(0xA0F0FF));
@@ -347,13 +352,20 @@ Canvas trollIcon(int action) {
 }
 
 Canvas linkIcon(bool friends) {
-    Canvas c(8, 8);
+    // HUD icons left of their counters: two friends side by side, or a linked screen.
+    Canvas c(9, 8);
     if (friends) {
-        c.disc(2, 2, 1, pal::green); c.fill(1, 4, 3, 3, pal::green);
-        c.disc(5, 2, 1, pal::green); c.fill(4, 4, 3, 3, pal::green);
+        for (int p = 0; p < 2; ++p) {
+            int x = p * 5;
+            c.fill(x + 1, 0, 2, 2, pal::green);
+            c.fill(x, 3, 4, 4, pal::green);
+            c.fill(x + 1, 2, 2, 1, pal::forest);
+        }
     } else {
-        c.fill(1, 1, 6, 4, pal::red); c.fill(2, 2, 4, 2, pal::night);
-        c.fill(3, 5, 2, 1, pal::silver); c.fill(1, 6, 6, 1, pal::silver);
+        c.fill(0, 0, 8, 5, pal::red);
+        c.fill(1, 1, 6, 3, pal::night);
+        c.fill(3, 5, 2, 1, pal::silver);
+        c.fill(1, 6, 6, 1, pal::silver);
     }
     return c;
 }

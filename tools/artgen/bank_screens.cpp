@@ -68,21 +68,39 @@ Canvas boss(int variant) {
                    32 + int(30 * std::sin(ang)), pal::silver);
         }
     } else {
+        // Armoured head: plates with a lit top edge and a shaded lower half.
         c.fill(6, 10, 52, 44, body[variant]);
         c.fill(6, 10, 52, 4, light[variant]);
+        c.fill(6, 40, 52, 14, darker(body[variant], 0.75f));
+        c.fill(6, 10, 2, 44, light[variant]);
+        for (int x = 16; x < 56; x += 16) c.fill(x, 14, 1, 4, darker(body[variant], 0.6f));
+        for (int x : {9, 54}) for (int y : {13, 50}) c.set(x, y, pal::mist);
+        // Visor with two eyes and a glint.
         c.fill(10, 18, 44, 16, pal::ink);
+        c.fill(11, 19, 42, 1, pal::steel);
         c.disc(22, 26, 5, eye[variant]);
         c.disc(42, 26, 5, eye[variant]);
-        c.disc(21, 25, 2, pal::white);
-        c.disc(41, 25, 2, pal::white);
+        c.disc(22, 26, 2, mix(eye[variant], pal::white, 0.6f));
+        c.disc(42, 26, 2, mix(eye[variant], pal::white, 0.6f));
+        c.set(20, 24, pal::white);
+        c.set(40, 24, pal::white);
+        // Grille mouth.
         c.fill(14, 40, 36, 8, pal::ink);
-        for (int x = 16; x < 48; x += 6) c.fill(x, 40, 3, 4 + variant, pal::mist);
+        for (int x = 16; x < 48; x += 6) c.fill(x, 41, 3, 4 + variant, pal::mist);
+        // Side guns, antenna and feet.
         c.fill(0, 20, 6, 24, pal::steel);
+        c.fill(0, 20, 6, 2, pal::silver);
         c.fill(58, 20, 6, 24, pal::steel);
+        c.fill(58, 20, 6, 2, pal::silver);
+        c.fill(1, 44, 4, 6, pal::ink);
+        c.fill(59, 44, 4, 6, pal::ink);
         c.fill(26, 0, 12, 10, pal::steel);
+        c.fill(26, 0, 12, 2, pal::silver);
         c.disc(32, 4, 3, eye[variant]);
         c.fill(10, 54, 12, 10, pal::steel);
         c.fill(42, 54, 12, 10, pal::steel);
+        c.fill(10, 54, 12, 2, pal::silver);
+        c.fill(42, 54, 12, 2, pal::silver);
         if (variant == 1) { c.fill(0, 44, 10, 6, light[1]); c.fill(54, 44, 10, 6, light[1]); }
         if (variant == 2) for (int x = 8; x < 58; x += 8) c.fill(x, 6, 3, 6, light[2]);
     }
@@ -154,6 +172,46 @@ Canvas button(const std::u32string& label, int w, int h, Colour body) {
     c.frame(0, 0, w, h, pal::ink);
     int tw = int(label.size()) * 6;
     drawLabel(c, (w - tw) / 2 + 1, (h - 8) / 2 + 1, label, pal::white, 1, true);
+    return c;
+}
+
+// Small editor buttons whose words would not fit: drawn as symbols on the button body.
+Canvas symbolButton(int w, int h, Colour body, int symbol) {
+    Canvas c(w, h, body);
+    c.fill(0, 0, w, 1, mix(body, pal::white, 0.5f));
+    c.fill(0, h - 1, w, 1, darker(body, 0.5f));
+    int cx = w / 2, cy = h / 2;
+    switch (symbol) {
+        case 0:  // clip: a dashed selection rectangle
+            for (int x = cx - 6; x <= cx + 6; x += 2) { c.set(x, cy - 3, pal::white); c.set(x, cy + 3, pal::white); }
+            for (int y = cy - 3; y <= cy + 3; y += 2) { c.set(cx - 6, y, pal::white); c.set(cx + 6, y, pal::white); }
+            break;
+        case 1:  // cut: scissors
+            c.line(cx - 5, cy - 4, cx + 5, cy + 3, pal::white);
+            c.line(cx - 5, cy + 3, cx + 5, cy - 4, pal::white);
+            c.ring(cx - 6, cy + 3, 1, pal::yellow);
+            c.ring(cx + 6, cy + 3, 1, pal::yellow);
+            break;
+        case 2:  // copy: two sheets
+            c.frame(cx - 6, cy - 4, 8, 7, pal::white);
+            c.fill(cx - 2, cy - 2, 8, 7, body);
+            c.frame(cx - 2, cy - 2, 8, 7, pal::white);
+            break;
+        case 3:  // delete: a cross
+            c.line(cx - 3, 1, cx + 3, h - 2, pal::white);
+            c.line(cx - 3, h - 2, cx + 3, 1, pal::white);
+            break;
+        case 4:  // grid
+            for (int x = cx - 6; x <= cx + 6; x += 4) c.fill(x, cy - 6, 1, 13, pal::white);
+            for (int y = cy - 6; y <= cy + 6; y += 4) c.fill(cx - 6, y, 13, 1, pal::white);
+            break;
+        case 5:  // start: a flag
+            c.fill(4, 2, 1, h - 3, pal::white);
+            c.fill(5, 2, 10, 6, pal::yellow);
+            drawLabel(c, 15, (h - 8) / 2 + 1, U"S", pal::white, 1, true);
+            break;
+    }
+    c.frame(0, 0, w, h, pal::ink);
     return c;
 }
 
@@ -370,12 +428,12 @@ Bank buildEditor() {
         for (int i = -16; i < 16; i += 4) h.line(i, 15, i + 15, 0, rgb(0x808080));
         packer.add(h, "hatching");                                        // 72
     }
-    packer.add(button(U"CLIP", 25, 10, pal::teal), "button_clip");        // 73
-    packer.add(button(U"CUT", 25, 12, pal::teal), "button_cut");          // 74
-    packer.add(button(U"COPY", 25, 12, pal::teal), "button_copy");        // 75
+    packer.add(symbolButton(25, 10, pal::teal, 0), "button_clip");        // 73
+    packer.add(symbolButton(25, 12, pal::teal, 1), "button_cut");          // 74
+    packer.add(symbolButton(25, 12, pal::teal, 2), "button_copy");        // 75
     packer.add(button(U"UPLOAD", 46, 16, pal::purple), "button_upload");  // 76
     packer.add(button(U"NEW", 46, 16, pal::forest), "button_new");        // 77
-    packer.add(button(U"START", 24, 16, pal::forest), "start_sign");      // 78
+    packer.add(symbolButton(24, 16, pal::forest, 5), "start_sign");      // 78
     packer.add(button(U"C", 16, 16, pal::orange), "capsule_sign");        // 79
     packer.add(button(U"SKIN", 32, 24, pal::plum), "button_skin");        // 80
     {
@@ -394,8 +452,8 @@ Bank buildEditor() {
         packer.add(b, "shadow_style_" + std::to_string(s));               // 83..85
     }
     packer.add(button(U"COPY", 46, 16, pal::blue), "button_save_copy");   // 86
-    packer.add(button(U"DELETE", 25, 7, pal::wine), "button_delete");     // 87
-    packer.add(button(U"GRID", 23, 17, pal::teal), "button_grid");        // 88
+    packer.add(symbolButton(25, 7, pal::wine, 3), "button_delete");     // 87
+    packer.add(symbolButton(23, 17, pal::teal, 4), "button_grid");        // 88
     return bank;
 }
 

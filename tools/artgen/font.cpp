@@ -122,12 +122,11 @@ const std::map<char32_t, Rows>& designs() {
 // The design in 8 x 8 cells: white strokes starting one column in, shadow one cell down-right.
 Canvas designCell(const Rows& rows, Colour colour, bool shadow) {
     Canvas cell(8, 8);
-    int top = rows.size() >= 8 ? 0 : 0;
     for (int pass = shadow ? 0 : 1; pass < 2; ++pass)
         for (int y = 0; y < int(rows.size()); ++y)
             for (int x = 0; x < 5; ++x)
                 if (rows[y][x] == '#') {
-                    int px = 1 + x + (pass == 0 ? 1 : 0), py = top + y + (pass == 0 ? 1 : 0);
+                    int px = 1 + x + (pass == 0 ? 1 : 0), py = y + (pass == 0 ? 1 : 0);
                     if (pass == 0) cell.set(px, py, pal::ink);
                     else cell.set(px, py, colour);
                 }

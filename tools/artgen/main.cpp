@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tools/artgen/bank.h"
 #include "tools/artgen/banks.h"
 #include "tools/artgen/icon.h"
+#include "tools/artgen/palette.h"
 #include "tools/artgen/png_write.h"
+#include "tools/artgen/preview.h"
 
 namespace artgen {
 
@@ -34,6 +38,32 @@ std::vector<Bank> buildAllBanks() {
 
 }  // namespace artgen
 
+namespace {
+
+// The pieces put together as the game draws them: the interface, and a room of each tileset.
+void writePreviews(const std::string& folder, const std::vector<artgen::Bank>& banks) {
+    auto find = [&](const std::string& name) -> const artgen::Bank& {
+        for (const artgen::Bank& b : banks)
+            if (b.name == name) return b;
+        throw std::runtime_error("no bank " + name);
+    };
+    const artgen::Bank& misc = find("misc");
+    artgen::writePng(folder + "/preview_interface.png", artgen::interfacePreview(misc).scaled(2));
+    std::vector<artgen::Canvas> rooms;
+    for (int slot = 0; slot < 10; ++slot)
+        rooms.push_back(artgen::roomPreview(find(artgen::tilesetName(slot)), misc, find("fire"), slot));
+    std::vector<artgen::Canvas> rows;
+    for (size_t i = 0; i < rooms.size(); i += 2) {
+        artgen::Canvas row(1028, 384, artgen::pal::ink);
+        row.copyRect(rooms[i], 0, 0, 512, 384, 0, 0);
+        if (i + 1 < rooms.size()) row.copyRect(rooms[i + 1], 0, 0, 512, 384, 516, 0);
+        rows.push_back(row);
+    }
+    artgen::writePng(folder + "/preview_rooms.png", artgen::stacked(rows));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: artgen <output folder> [--sheets <folder>] [--icon <file.ico>]\n");
@@ -51,12 +81,19 @@ int main(int argc, char** argv) {
     }
     try {
         std::filesystem::create_directories(out);
-        for (const artgen::Bank& bank : artgen::buildAllBanks()) {
+        std::vector<artgen::Canvas> pages;
+        std::vector<artgen::Bank> banks = artgen::buildAllBanks();
+        for (const artgen::Bank& bank : banks) {
             artgen::writeBank(out, bank);
             if (!sheets.empty()) {
                 std::filesystem::create_directories(sheets);
-                artgen::writePng(sheets + "/" + bank.name + ".png", artgen::contactSheet(bank));
+                pages.push_back(artgen::contactSheet(bank));
+                artgen::writePng(sheets + "/" + bank.name + ".png", pages.back());
             }
+        }
+        if (!pages.empty()) {
+            artgen::writePng(sheets + "/all_banks.png", artgen::stacked(pages));
+            writePreviews(sheets, banks);
         }
         if (!icon.empty()) artgen::writeIcon(icon);
     } catch (const std::exception& e) {

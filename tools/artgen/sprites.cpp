@@ -58,8 +58,7 @@ Art heroRows(int frame) {
                 "..kkk......kkk..",
                 "................"});
             break;
-        case 2:  // rising: arms up, knees tucked
-            a[0] = "..kfk......kfk..";
+        case 2:  // rising: arms out, knees tucked
             a.insert(a.end(), {
                 "..kbkbbbbbbkbk..",
                 "...kbbbbbbbbk...",
@@ -781,10 +780,18 @@ Canvas itemPicture(int index) {
             c.ellipse(8, 8, 4, 3, pal::red);
             c.ellipse(7, 7, 2, 1, rgb(0xFF9090));
             break;
-        case 10:  // servo feet
-            c.fill(2, 9, 5, 4, pal::slate); c.fill(2, 12, 7, 2, pal::steel);
-            c.fill(9, 7, 5, 4, pal::slate); c.fill(9, 10, 7, 2, pal::steel);
-            c.set(4, 10, pal::yellow); c.set(11, 8, pal::yellow);
+        case 10:  // servo feet: a metal boot with a lightning bolt and speed lines
+            c.fill(5, 3, 5, 7, pal::slate);
+            c.fill(5, 3, 2, 7, pal::silver);
+            c.fill(5, 10, 9, 3, pal::slate);
+            c.fill(5, 10, 9, 1, pal::silver);
+            c.fill(4, 13, 11, 1, pal::steel);
+            c.line(8, 4, 7, 7, pal::yellow);
+            c.line(7, 7, 9, 7, pal::yellow);
+            c.line(9, 7, 8, 10, pal::yellow);
+            c.fill(0, 5, 3, 1, pal::cyan);
+            c.fill(1, 8, 3, 1, pal::cyan);
+            c.fill(0, 11, 3, 1, pal::cyan);
             break;
         case 11:  // multitasking: two arrows
             c.line(2, 5, 12, 5, pal::cyan); c.line(10, 3, 12, 5, pal::cyan); c.line(10, 7, 12, 5, pal::cyan);

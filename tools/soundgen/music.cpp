@@ -43,7 +43,7 @@ int scaleNote(const Song& s, int degree) {
 Mix play(const Song& s) {
     double step = 60.0 / s.bpm / 4.0;  // sixteenth notes
     int steps = s.bars * 16;
-    Mix m(steps * step);
+    Mix m(steps * step, true);
     std::string lead = s.lead;
     std::string drums = s.drums;
     for (int i = 0; i < steps; ++i) {

@@ -10,12 +10,13 @@ namespace soundgen {
 double noteFreq(int midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0); }
 
 void Mix::add(const Tone& t) {
+    if (samples_.empty()) return;
     size_t first = size_t(t.start * kRate);
     size_t count = size_t(t.length * kRate);
     double phase = 0;
     uint32_t held = 0;
     double heldValue = 0;
-    for (size_t i = 0; i < count && first + i < samples_.size(); ++i) {
+    for (size_t i = 0; i < count && (looping_ || first + i < samples_.size()); ++i) {
         double time = double(i) / kRate, progress = double(i) / double(std::max<size_t>(count, 1));
         double f = t.freqEnd > 0 ? t.freq * std::pow(t.freqEnd / t.freq, progress) : t.freq;
         if (t.vibrato > 0) f *= std::pow(2.0, t.vibrato * std::sin(time * 2 * M_PI * 6) / 12.0);
@@ -44,7 +45,7 @@ void Mix::add(const Tone& t) {
         double end = t.length - time;
         if (time < t.attack) env = time / t.attack;
         if (end < t.release) env = std::min(env, std::max(0.0, end / t.release));
-        samples_[first + i] += v * env * t.volume;
+        samples_[(first + i) % samples_.size()] += v * env * t.volume;
     }
 }
 

@@ -23,7 +23,8 @@ struct Tone {
 
 class Mix {
 public:
-    explicit Mix(double seconds) : samples_(size_t(seconds * kRate), 0.0) {}
+    // A looping mix wraps what sounds past its end onto its start, so the loop has no seam.
+    explicit Mix(double seconds, bool looping = false) : samples_(size_t(seconds * kRate), 0.0), looping_(looping) {}
     void add(const Tone& t);
     // Writes a RIFF WAVE file of 16-bit mono PCM; throws on failure.
     void writeWav(const std::string& path) const;
@@ -32,6 +33,7 @@ public:
 
 private:
     std::vector<double> samples_;
+    bool looping_ = false;
     uint32_t noise_ = 0x12345u;
 };
 
