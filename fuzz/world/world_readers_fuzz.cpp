@@ -61,7 +61,7 @@ bool setUp()
     customBankImageCount = 10;
     for (t_idb& b : bankBackgrounds)
         makeBank(b, 1, 12);
-    contentStorage = defaultContentStorage();
+    contentStorage = offlineContentStorage();
     contentStorage.cloudRead = memoryCloudRead;
     return true;
 }

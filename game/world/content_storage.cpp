@@ -3,6 +3,8 @@
 #include "engine/files/file.h"
 #include "engine/files/folder_list.h"
 #include "engine/memory/memory.h"
+#include "engine/steam/gaming.h"
+#include "engine/steam/workshop.h"
 
 #include <cstring>
 
@@ -28,25 +30,10 @@ int noCloudList(const char*)
     return 0;
 }
 
-int noWorkshopItems() { return 0; }
-const char* noWorkshopItem(int) { return nullptr; }
-
-bool sameLetter(char a, char b) { return a == b || a - b == 32 || b - a == 32; }
+int noWorkshopItems(const char*) { return 0; }
+const char* noWorkshopItem(int, const char*) { return nullptr; }
 
 } // namespace
-
-bool nameEndsWith(const char* name, const char* suffix)
-{
-    if (!name || !suffix)
-        return false;
-    const size_t n = std::strlen(name), s = std::strlen(suffix);
-    if (n <= s)
-        return false;
-    for (size_t i = 0; i < s; i++)
-        if (!sameLetter(name[n - s + i], suffix[i]))
-            return false;
-    return true;
-}
 
 void copyListField(char* dest, int maxChars, const char* field, int fieldSize)
 {
@@ -57,13 +44,13 @@ void copyListField(char* dest, int maxChars, const char* field, int fieldSize)
     dest[n] = 0;
 }
 
-int defaultListFolder(const char* folder)
+int offlineListFolder(const char* folder)
 {
     listedCount = listFolderFiles(folder, 1, listedNames, LISTED_MAX);
     return listedCount;
 }
 
-const char* defaultGetListedFile(int n, const char* suffix)
+const char* offlineGetListedFile(int n, const char* suffix)
 {
     if (n < 0 || n >= listedCount)
         return nullptr;
@@ -73,20 +60,33 @@ const char* defaultGetListedFile(int n, const char* suffix)
     return nullptr;
 }
 
-t_contentStorage defaultContentStorage()
+t_contentStorage offlineContentStorage()
 {
     t_contentStorage s;
     s.cloudRead = noCloudRead;
     s.cloudWrite = noCloudWrite;
     s.listCloudFiles = noCloudList;
-    s.listFolder = defaultListFolder;
-    s.getListedFile = defaultGetListedFile;
+    s.listFolder = offlineListFolder;
+    s.getListedFile = offlineGetListedFile;
     s.countWorkshopItems = noWorkshopItems;
     s.getWorkshopItem = noWorkshopItem;
     return s;
 }
 
-t_contentStorage contentStorage = defaultContentStorage();
+t_contentStorage steamContentStorage()
+{
+    t_contentStorage s;
+    s.cloudRead = [](const char* name, tv_file& file) { return gaming.cloudRead(name, &file); };
+    s.cloudWrite = [](const char* name, void* data, int size, int pack) { return gaming.cloudWrite(name, data, size, pack); };
+    s.listCloudFiles = [](const char* prefix) { return gaming.listCloudFiles(prefix); };
+    s.listFolder = [](const char* folder) { return gaming.listFolder(folder, 1); };
+    s.getListedFile = [](int n, const char* suffix) { return gaming.getListedFile(n, suffix); };
+    s.countWorkshopItems = [](const char* suffix) { return gaming.countWorkshopItems(suffix); };
+    s.getWorkshopItem = [](int n, const char* suffix) { return gaming.getWorkshopItem(n, suffix); };
+    return s;
+}
+
+t_contentStorage contentStorage = steamContentStorage();
 
 int openContentFile(tv_file& file, const char* name, int source)
 {

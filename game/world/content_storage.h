@@ -1,9 +1,8 @@
 #pragma once
 // Where user content (maps, tilesets, characters) is read from and written to: the Steam Cloud,
 // the downloaded Workshop items (kept in the Cloud under "workshop/") and the folders beside the
-// program. The Steam services object owns the Cloud and the Workshop list; the world code reaches
-// them only through this table, which start-up points at them. Until it does, the Cloud answers
-// "no such file" and lists nothing, and the disk folders are listed from the disk.
+// program. The engine's Steam services own all of them; the world code reaches them through this
+// table, so that tests can put an in-memory Cloud in their place.
 
 class tv_file;
 
@@ -24,22 +23,20 @@ struct t_contentStorage {
     int (*listFolder)(const char* folder);
     // The n-th name of the file list that ends in the suffix (letters folded), or null.
     const char* (*getListedFile)(int n, const char* suffix);
-    int (*countWorkshopItems)();
-    const char* (*getWorkshopItem)(int index);  // the item's file name, or null
+    // Downloaded Workshop items whose names end in the suffix, and the n-th of them (or null).
+    int (*countWorkshopItems)(const char* suffix);
+    const char* (*getWorkshopItem)(int n, const char* suffix);
 };
 
+// The engine's Steam services (tv_gaming); the table in use from the start.
 extern t_contentStorage contentStorage;
+t_contentStorage steamContentStorage();
 
-// The table as it is before start-up connects the Steam services (also what tests start from).
-t_contentStorage defaultContentStorage();
-
-// The file list used by the default table; the Steam services keep their own.
-int defaultListFolder(const char* folder);
-const char* defaultGetListedFile(int n, const char* suffix);
-
-// Whether a name ends in the suffix, letters compared without case (equal or 32 apart, as the
-// file list compares them). A name not longer than the suffix never matches.
-bool nameEndsWith(const char* name, const char* suffix);
+// A table without a Cloud or Workshop (reads find nothing, writes fail); disk folders are listed
+// into a list of its own.
+t_contentStorage offlineContentStorage();
+int offlineListFolder(const char* folder);
+const char* offlineGetListedFile(int n, const char* suffix);
 
 // A list entry's text: at most maxChars characters of a fixed-size field, terminated. The field
 // need not hold a terminator (it is then taken whole, up to maxChars).

@@ -7,10 +7,10 @@ template <class Take>
 void forEachContentCandidate(int source, const char* folderPrefix, const char* suffix, Take take)
 {
     if (source == CONTENT_SOURCE_WORKSHOP) {
-        const int n = contentStorage.countWorkshopItems ? contentStorage.countWorkshopItems() : 0;
+        const int n = contentStorage.countWorkshopItems ? contentStorage.countWorkshopItems(suffix) : 0;
         for (int i = 0; i < n; i++) {
-            const char* item = contentStorage.getWorkshopItem ? contentStorage.getWorkshopItem(i) : nullptr;
-            if (!item || !nameEndsWith(item, suffix))
+            const char* item = contentStorage.getWorkshopItem ? contentStorage.getWorkshopItem(i, suffix) : nullptr;
+            if (!item)
                 continue;
             char name[192];
             // A name too long for the buffer would be cut into some other name: leave it out.

@@ -127,7 +127,7 @@ TEST_F(PreviewTest, CharacterFrameEightTimesEnlarged)
 
 TEST_F(PreviewTest, FailedCloudWriteGivesNull)
 {
-    contentStorage = defaultContentStorage();
+    contentStorage = offlineContentStorage();
     EXPECT_EQ(worldMap.savePreview(), nullptr);
     EXPECT_EQ(customTileset.savePreview(), nullptr);
     EXPECT_EQ(currentCharacter.savePreview(), nullptr);

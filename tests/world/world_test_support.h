@@ -9,6 +9,7 @@
 #include "engine/memory/memory.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/viewport.h"
+#include "engine/steam/workshop.h"
 #include "game/app/image_banks.h"
 #include "game/world/bank_pictures.h"
 #include "game/world/content_storage.h"
@@ -119,11 +120,19 @@ struct FakeCloud {
                 return name.c_str();
         return nullptr;
     }
-    static int countItems() { return int(get().workshopItems.size()); }
-    static const char* item(int i)
+    static int countItems(const char* suffix)
     {
-        auto& items = get().workshopItems;
-        return i >= 0 && i < int(items.size()) ? items[size_t(i)].c_str() : nullptr;
+        int n = 0;
+        for (auto& item : get().workshopItems)
+            n += nameEndsWith(item.c_str(), suffix);
+        return n;
+    }
+    static const char* item(int n, const char* suffix)
+    {
+        for (auto& item : get().workshopItems)
+            if (nameEndsWith(item.c_str(), suffix) && n-- == 0)
+                return item.c_str();
+        return nullptr;
     }
 
     static void install()
@@ -131,18 +140,18 @@ struct FakeCloud {
         get().files.clear();
         get().workshopItems.clear();
         get().writes = 0;
-        contentStorage = defaultContentStorage();
+        contentStorage = offlineContentStorage();
         contentStorage.cloudRead = read;
         contentStorage.cloudWrite = write;
         contentStorage.listCloudFiles = list;
         contentStorage.getListedFile = [](int n, const char* suffix) -> const char* {
             // The Cloud and the disk lists share one list in the engine; so do they here.
             const char* fromCloud = listedFile(n, suffix);
-            return fromCloud ? fromCloud : defaultGetListedFile(n, suffix);
+            return fromCloud ? fromCloud : offlineGetListedFile(n, suffix);
         };
         contentStorage.listFolder = [](const char* folder) {
             get().listed.clear();
-            return defaultListFolder(folder);
+            return offlineListFolder(folder);
         };
         contentStorage.countWorkshopItems = countItems;
         contentStorage.getWorkshopItem = item;
