@@ -68,8 +68,10 @@ TEST_F(MapFormatTest, SaveAndLoadRoundTripEveryFieldAndCarriedTable)
     customTileset.applyToBank(3, 1);
 
     const t_map saved = worldMap;
+    const int live = memLiveCount();
     ASSERT_TRUE(worldMap.save("round.map", 0));
     ASSERT_TRUE(worldMap.save("round.map", 1));
+    EXPECT_EQ(memLiveCount(), live);  // the scratch buffer is released either way
     ASSERT_EQ(FakeCloud::get().files.count("maps/round.map"), 1u);
 
     for (int toCloud = 0; toCloud < 2; toCloud++) {
@@ -223,6 +225,16 @@ TEST_F(MapFormatTest, TilesetSectionAppliesEachSetInSlotOrder)
     EXPECT_EQ(bankPicture(bankBackgrounds[8], 0)[2 * 256 + 2], 0xFF000100u * 9);
     EXPECT_EQ(customTileset.slotStyles[1][0], 1);
     EXPECT_EQ(customTileset.slotStyles[0][2], 2);
+}
+
+TEST_F(MapFormatTest, FailedSavesReleaseTheirBuffer)
+{
+    contentStorage = offlineContentStorage();
+    const int live = memLiveCount();
+    EXPECT_FALSE(worldMap.save("x.map", 1));
+    EXPECT_FALSE(worldMap.save("no-such-folder/x.map", 0));
+    EXPECT_FALSE(worldMap.save(nullptr, 0));
+    EXPECT_EQ(memLiveCount(), live);
 }
 
 TEST_F(MapFormatTest, SavingWritesVersionSevenWithThirtyNineSkinFlagsAndTenSlots)

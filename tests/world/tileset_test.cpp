@@ -2,6 +2,7 @@
 // slots and the tileset list.
 
 #include "game/world/map.h"
+#include "engine/render/gl_recorder.h"
 #include "game/world/tileset.h"
 #include "tests/world/map_file_builder.h"
 
@@ -159,14 +160,15 @@ TEST_F(TilesetTest, ApplyingAndRestoringSlots)
     EXPECT_EQ(bankBackgrounds[5].images.list[0].texture, &bankBackgrounds[5].textures.list[0]);
     EXPECT_EQ(bankBackgrounds[5].images.list[1].top, bankCustomBackground.images.list[1].top);
 
-    t_idb* untouched = &bankBackgrounds[6];
-    const int texturesBefore = untouched->textures.count;
+    // Only the slot that held a user tileset is read again from its file.
+    resetGlRecording();
     customTileset.restoreAllBanks();
+    EXPECT_EQ(glRecording.deletes, 1);
+    EXPECT_EQ(glRecording.uploads, 1);
     EXPECT_EQ(customTilesetSlots[5], 0);
     EXPECT_EQ(bankPicture(bankBackgrounds[5], 0)[2 * 256 + 2], original5);
     EXPECT_EQ(customTileset.slotStyles[5][1], 0);
     EXPECT_EQ(customTileset.slotStyles[5][2], 2);
-    EXPECT_EQ(untouched->textures.count, texturesBefore);
 
     // Slots that do not exist are refused.
     customTileset.applyToBank(10, 1);
