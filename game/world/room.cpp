@@ -48,7 +48,7 @@ bool spawnCancelled(const t_room& r, int* code, int x, int y)
 {
     const int matches = worldLinks.killedAt ? worldLinks.killedAt(r.roomX, r.roomY, x, y) : 0;
     for (int i = 0; i < matches; i++) {
-        const bool owned = worldLinks.playerHasItem && worldLinks.playerHasItem(r.itemId);
+        const bool owned = playerOwnsItem(r.itemId);
         if (*code == BLOCK_ITEM_CONTAINER && !owned)
             *code = BLOCK_ROOM_ITEM;
         else
@@ -74,6 +74,13 @@ void spawnMobs(t_room& r)
 }
 
 } // namespace
+
+int playerOwnsItem(int itemId)
+{
+    if (itemId < 1 || itemId > 32)
+        return 1;
+    return worldLinks.playerHasItem ? worldLinks.playerHasItem(itemId) : 0;
+}
 
 void blockCells(uint8_t code, int8_t out[8])
 {

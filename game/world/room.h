@@ -49,5 +49,9 @@ extern t_room currentRoom;
 // The cells of one block code, top row first, left cell then right cell.
 void blockCells(uint8_t code, int8_t out[8]);
 
+// Whether the player owns an item (ids 1..32). A room byte outside that range names no item, so
+// there is nothing to give: it counts as owned.
+int playerOwnsItem(int itemId);
+
 // Appends the background piece behind one open block at room pixel (x, y).
 void addBlockBackground(int x, int y);

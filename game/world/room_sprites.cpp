@@ -295,7 +295,7 @@ void drawShop()
     drawSprite(black);
     if (!room.shopPrice)
         return;
-    const bool owned = worldLinks.playerHasItem && worldLinks.playerHasItem(room.itemId);
+    const bool owned = playerOwnsItem(room.itemId) != 0;
     const bool lit = !owned && tools.blink(0.5f, 0.5f);
     t_sprite sign;
     sign.reset();

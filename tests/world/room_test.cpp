@@ -189,6 +189,15 @@ TEST_F(RoomTest, MobsSpawnFromTheirBlocksUnlessRemembered)
     spawns.clear();
     enter(rx, ry);
     EXPECT_EQ(spawns, (std::vector<Spawn>{{38, 112, 136, 1}}));
+    // A room whose item byte names no item has nothing to give in place of its container.
+    for (int item : {0, -5, 33}) {
+        worldMap.roomItem[roomIndexOf(rx, ry)] = int8_t(item);
+        ring = {{rx, ry, 80, 72}};
+        spawns.clear();
+        enter(rx, ry);
+        EXPECT_EQ(spawns, (std::vector<Spawn>{{11, 32, 104, 1}, {38, 112, 136, 1}})) << item;
+    }
+    worldMap.roomItem[roomIndexOf(rx, ry)] = 9;
     // Another room's ring entry at the same point does not count.
     ring = {{rx + 1, ry, 32, 104}};
     spawns.clear();
