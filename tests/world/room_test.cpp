@@ -342,4 +342,29 @@ TEST_F(RoomTest, DarkRoomDrawsNoTilesButTheShopStillShows)
     frameTime.dt = 0;
 }
 
+TEST_F(RoomTest, ControlLegendShowsInTheStoryMapsFirstRoomOnly)
+{
+    const auto legendDrawn = [] {
+        spriteRecorder.clear();
+        currentRoom.draw(1);
+        for (int k = 0; k < spriteRecorder.spriteCount; k++)
+            if (spriteRecorder.sprites[k].imgChosen == &bankMisc.images.list[166])
+                return true;
+        return false;
+    };
+    static int editor = 0;
+    worldLinks.editorActive = [] { return editor; };
+    storyMapFlag = 1;
+    enter(7, 3);
+    EXPECT_TRUE(legendDrawn());
+    editor = 1;
+    EXPECT_FALSE(legendDrawn());
+    editor = 0;
+    storyMapFlag = 0;
+    EXPECT_FALSE(legendDrawn());
+    storyMapFlag = 1;
+    enter(7, 4);
+    EXPECT_FALSE(legendDrawn());
+}
+
 } // namespace
