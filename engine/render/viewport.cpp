@@ -1,5 +1,8 @@
 #include "engine/render/viewport.h"
 
+#include "engine/platform/frame_links.h"
+#include "engine/platform/input.h"
+#include "engine/platform/window.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/util/tools.h"
@@ -7,7 +10,33 @@
 #include <GL/gl.h>
 
 t_viewport viewport;
-void (*viewportChanged)() = nullptr;
+
+namespace {
+
+// The mouse is kept in logical coordinates. Until both rectangles have a size there is no
+// mapping (and dividing by a zero size would make the conversion to whole pixels undefined).
+void mapMouse(const t_viewport& v)
+{
+    if (v.logicalWidth <= 0 || v.logicalHeight <= 0 || v.physicalWidth <= 0 || v.physicalHeight <= 0)
+        return;
+    mainWindow.input.mapMouseToViewport(v.logicalX, v.logicalY, v.logicalWidth, v.logicalHeight, v.physicalX,
+                                        v.physicalY, v.physicalWidth, v.physicalHeight);
+}
+
+// The window's frame cycle reaches the viewport through these links.
+struct FrameCycleLinks {
+    FrameCycleLinks()
+    {
+        frameLinks.setViewportWindowSize = [](int width, int height) {
+            viewport.windowWidth = width;
+            viewport.windowHeight = height;
+        };
+        frameLinks.viewportFade = [] { return viewport.fade; };
+        frameLinks.applyViewportToWindow = [](int width, int height) { viewport.apply(0, 0, width, height); };
+    }
+} frameCycleLinks;
+
+} // namespace
 
 void t_viewport::apply(int x, int y, int width, int height)
 {
@@ -23,8 +52,7 @@ void t_viewport::apply(int x, int y, int width, int height)
     gl.resetProjection();
     gl.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     gl.enableBlend();
-    if (viewportChanged)
-        viewportChanged();
+    mapMouse(*this);
 }
 
 void t_viewport::set(float x, float y, float width, float height)
@@ -34,8 +62,7 @@ void t_viewport::set(float x, float y, float width, float height)
     logicalY = y;
     logicalWidth = width;
     logicalHeight = height;
-    if (viewportChanged)
-        viewportChanged();
+    mapMouse(*this);
     clipOffsetX = -(x * 2 / width);
     clipOffsetY = y * 2 / height;
 }

@@ -16,7 +16,3 @@ struct t_viewport {
 };
 
 extern t_viewport viewport;
-
-// Called after every change of either rectangle. The input layer installs its mouse mapping
-// here (the renderer sits below input and cannot call it by name); null does nothing.
-extern void (*viewportChanged)();

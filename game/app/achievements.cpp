@@ -1,5 +1,12 @@
 #include "game/app/achievements.h"
 
+#include "engine/steam/gaming.h"
+#include "game/app/achievement_descriptions_table.h"
+#include "game/app/achievement_names_table.h"
+#include "game/persist/settings.h"
+
+t_achievements achievements;
+
 const char* const achievementApiNames[ACHIEVEMENT_COUNT] = {
     "LOGRO_HIDDEN_ROOM", "LOGRO_1CC",        "LOGRO_CARD_2",        "LOGRO_CARD_3",
     "LOGRO_CARD_4",      "LOGRO_END_GAME",   "LOGRO_SHOP",          "LOGRO_ALL_ITEMS",
@@ -8,37 +15,27 @@ const char* const achievementApiNames[ACHIEVEMENT_COUNT] = {
     "LOGRO_QUICK_ITEM",  "LOGRO_TROLL",      "LOGRO_SPEEDRUN",      "LOGRO_NO_SECONDARY",
     "LOGRO_1CC_EXTRA",   "LOGRO_BOSS1_EXTRA", "LOGRO_BOSS2_EXTRA",  "LOGRO_BOSS3_EXTRA"};
 
-const char* const achievementNamesEnglish[ACHIEVEMENT_COUNT] = {
-    "SECRET",    "1CC",       "CARD 2",    "CARD 3",       "CARD 4",        "BEAT IT",
-    "SHOPPING",  "DIOGENES",  "FULL HP",   "TWITCH FRIENDS", "BOSS RUSH",   "NIGHT VISION",
-    "PACIFIST",  "PERFECT 1", "PERFECT 2", "PERFECT 3",    "ITEM RUSH",     "TROLL A FRIEND",
-    "SPEEDRUN",  "EXTRA OUT", "1CC+",      "BOSS EXTRA 1", "BOSS EXTRA 2",  "BOSS EXTRA 3"};
+// Names by language × 24 + index, descriptions by index × 5 + language, as the texts are laid out.
+static_assert(sizeof achievementNameTable / sizeof achievementNameTable[0] == ACHIEVEMENT_COUNT * LANGUAGES);
+static_assert(sizeof achievementDescriptionTable / sizeof achievementDescriptionTable[0] ==
+              ACHIEVEMENT_COUNT * LANGUAGES);
 
-const char* const achievementDescriptionsEnglish[ACHIEVEMENT_COUNT] = {
-    "FIND SECRET ROOM",
-    "BEAT THE GAME WITHOUT\\DYING.",
-    "OBTAIN CARD 2",
-    "OBTAIN CARD 3",
-    "OBTAIN CARD 4",
-    "BEAT THE GAME",
-    "BUY EVERYTHING AVAILABLE",
-    "ALL ITEMS IN INVENTORY",
-    "ALL HP BAR UNLOCKED",
-    "ALL TWITCH FRIENDS FOUND",
-    "DESTROY A BOSS IN LESS\\THAN 40 SECONDS",
-    "FIND NIGHT VISION GOGGLES",
-    "REACH BOSS ZONE 1 WITHOUT\\;KILLING ANY ENEMY OR\\BEING DAMAGED BY THEM",
-    "KILL BOSS ZONE 1 RECEIVING\\NO DAMAGE FROM IT",
-    "KILL BOSS ZONE 2 RECEIVING\\NO DAMAGE FROM IT",
-    "KILL BOSS ZONE 3 RECEIVING\\NO DAMAGE FROM IT",
-    "PICK UP ANY ITEM IN LESS\\THAN 16 SECONDS",
-    "CHANGE A FRIEND'S CHARACTER\\WHILE HE/SHE IS PLAYING",
-    "BEAT THE GAME IN LESS THAN\\45 MINUTES",
-    "BEAT THE GAME WITHOUT USING\\SECONDARY WEAPONS",
-    "BEAT THE GAME WITHOUT DYING\\OR BEING ASSISTED BY DOCTORS",
-    "DESTROY BOSS ZONE 1 WITH\\A ROCKET",
-    "DESTROY BOSS ZONE 2 WITH\\A LASER",
-    "DESTROY BOSS ZONE 3 WITH\\A MINE"};
+namespace {
+
+int currentLanguage() { return language >= 0 && language < LANGUAGES ? language : 0; }
+bool validIndex(int index) { return index >= 0 && index < ACHIEVEMENT_COUNT; }
+
+} // namespace
+
+const char* achievementName(int index)
+{
+    return validIndex(index) ? achievementNameTable[currentLanguage() * ACHIEVEMENT_COUNT + index] : "";
+}
+
+const char* achievementDescription(int index)
+{
+    return validIndex(index) ? achievementDescriptionTable[index * LANGUAGES + currentLanguage()] : "";
+}
 
 int achievementFailed(int a, const t_runFacts& run)
 {
@@ -61,4 +58,11 @@ int achievementFailed(int a, const t_runFacts& run)
     case 16: return run.customMap || run.playTime >= 1600 || !run.anyItem;
     default: return 0;
     }
+}
+
+void t_achievements::registerAll()
+{
+    for (const char* name : achievementApiNames)
+        gaming.addAchievement(name);
+    gaming.initAchievements();
 }

@@ -19,8 +19,10 @@ constexpr int RUN_BOSS_2_NOT_LASER = 0x400;
 constexpr int RUN_BOSS_3_NOT_MINE = 0x800;
 
 extern const char* const achievementApiNames[ACHIEVEMENT_COUNT];
-extern const char* const achievementNamesEnglish[ACHIEVEMENT_COUNT];
-extern const char* const achievementDescriptionsEnglish[ACHIEVEMENT_COUNT];
+
+// The achievement's name and description in the current language (the game's text bytes).
+const char* achievementName(int index);
+const char* achievementDescription(int index);
 
 // The facts of the current run that the failure rules read.
 struct t_runFacts {
@@ -32,3 +34,10 @@ struct t_runFacts {
 
 // 1 when achievement index can no longer be earned in a run with these facts.
 int achievementFailed(int index, const t_runFacts& run);
+
+struct t_achievements {
+    // Registers the 24 achievements with the Steam services in index order.
+    void registerAll();
+};
+
+extern t_achievements achievements;

@@ -5,6 +5,8 @@
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
+#include "engine/steam/gaming.h"
+#include "game/app/achievements.h"
 #include "game/app/actions.h"
 #include "game/app/app_globals.h"
 #include "game/app/image_banks.h"
@@ -68,11 +70,13 @@ void drawScreenFilter()
 
 int t_game::init()
 {
-    const int settingsRead = 0;  // the settings file lives in the Steam Cloud
+    const int settingsRead = config.load();
+    gaming.startWorkshopSync("workshop");
     titleMenu.buildMenu();
     textInput.reset();
     loadImageBanks();
     soundManager.loadAll();
+    achievements.registerAll();
     speedrunTable.load();
     return settingsRead;
 }
@@ -81,6 +85,7 @@ void t_game::frame()
 {
     soundManager.beginFrame();
     setScreenLayout(LAYOUT_PLAY);
+    gaming.runCallbacks();
     mapActions(inputState, fireRepeat, moveRepeat, actions);
     if (soundReloadPending) {
         soundReloadPending = 0;
@@ -97,11 +102,14 @@ void t_game::frame()
     }
     if (endingStep)
         runClockOn = 0;
+    // No map with the limited-time rule can be running before the world map exists.
     advanceClocks(frameTime.dt, 0);
     soundManager.update();
     if (screen != SCREEN_COMIC)
         drawScreenFilter();
 }
+
+void t_game::shutdownSteam() { gaming.shutdown(); }
 
 void t_game::drawTimer(int x, int y, int which)
 {

@@ -2,6 +2,7 @@
 
 #include "engine/memory/fatal.h"
 #include "game/app/app_globals.h"
+#include "game/app/persona_name.h"
 #include "game/persist/settings.h"
 #include "game/troll/sprite_recorder.h"
 
@@ -146,6 +147,7 @@ void loadImageBanks()
     buildBankTable();
     smoothTextures = 0;
     spriteRecorder.clearIdbs();
+    readPersonaName();
     for (const BankEntry& e : bankTable) {
         smoothTextures = e.smooth;
         if (!loadImageBank(*e.bank, fileOf(e), e.keep))

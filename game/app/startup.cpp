@@ -14,6 +14,7 @@
 #include "game/app/game.h"
 #include "game/app/image_banks.h"
 #include "game/persist/settings.h"
+#include "steamworks/steam_api.h"
 
 #include <chrono>
 #include <cstdio>
@@ -75,6 +76,17 @@ void applyZoomRequest()
 
 } // namespace
 
+int openPendingUrl()
+{
+    if (!pendingUrl)
+        return 0;
+    // Addresses come from a data file: only the checked opener (http and https, never a shell),
+    // and an empty one opens nothing.
+    const int opened = pendingUrl[0] ? openWebAddress(pendingUrl) : 0;
+    pendingUrl = nullptr;
+    return opened;
+}
+
 int fitZoom(int z, int frameHeight, int captionHeight, int workAreaHeight)
 {
     while (z > 1 && frameHeight + captionHeight + z * 192 + windowMarginH + (z > 4 ? 100 : 0) > workAreaHeight)
@@ -114,12 +126,7 @@ void mainLoopTurn()
         recreateWindowAndSound();
     if (zoomRequest)
         applyZoomRequest();
-    if (pendingUrl) {
-        // Only through the checked opener (http and https); an empty address opens nothing.
-        if (pendingUrl[0])
-            openWebAddress(pendingUrl);
-        pendingUrl = nullptr;
-    }
+    openPendingUrl();
     if (mainWindow.hasFocus)
         mainWindow.releaseCursor();
     mainWindow.beginFrame();
@@ -140,6 +147,12 @@ int gameMain(int argc, char** argv)
     logInitFormat("starting %s version %d", productTitle, GAME_VERSION);
     logCommandLine(argc, argv);
 
+    logInit("starting Steam API");
+    if (!SteamAPI_Init())
+        fatalError("Cannot connect with Steam. This may happen after a new version of this game is installed. "
+                   "Try to exit from the Steam Client, wait 20 seconds, and restart it again.");
+    config.load();  // read again by the game's initialisation, which uses the result
+
     initWindowAndSound();
     logInit("initializing game");
     logInitFormat("win size before shader: %dx%d", mainWindow.width, mainWindow.height);
@@ -148,6 +161,8 @@ int gameMain(int argc, char** argv)
 
     while (!quitRequested && !mainWindow.closed)
         mainLoopTurn();
+
+    game.shutdownSteam();
 
     mainWindow.release();
     vrxAudio.shutdown();

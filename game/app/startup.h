@@ -12,3 +12,6 @@ int fitZoom(int start, int frameHeight, int captionHeight, int workAreaHeight);
 
 // One turn of the main loop.
 void mainLoopTurn();
+
+// Opens the web address a page asked for, if any, and forgets it; 1 when a browser was started.
+int openPendingUrl();

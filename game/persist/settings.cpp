@@ -1,6 +1,8 @@
 #include "game/persist/settings.h"
 
 #include "engine/files/file.h"
+#include "engine/memory/memory.h"
+#include "engine/steam/gaming.h"
 #include "engine/util/tools.h"
 #include "game/app/app_globals.h"
 
@@ -133,6 +135,29 @@ void t_config::writeTo(tv_file& file)
         file.write(message, TROLL_MESSAGE_SIZE);
     file.writeByte(loadFromPad);
     file.writeTag("CNFG");
+}
+
+int t_config::load()
+{
+    reset();
+    tv_file file;
+    if (!gaming.cloudRead(settingsFileName, &file))
+        return 0;
+    const int result = readFrom(file);
+    file.close();
+    return result;
+}
+
+void t_config::save()
+{
+    constexpr int blockSize = 64 * 1024;
+    void* block = memAlloc(blockSize, "buffer para salvar partida", 1);
+    tv_file file;
+    file.openForWrite(block, blockSize);
+    writeTo(file);
+    gaming.cloudWrite(settingsFileName, file.start, file.size(), 0);
+    file.close();
+    memFree(block);
 }
 
 void t_config::clampValues()

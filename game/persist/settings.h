@@ -36,6 +36,12 @@ struct t_config {
     // Swaps untouched slots between the ordinary and the Twitch-mode set (English only).
     void applyTwitchModeMessages(int twitchMode);
 
+    // Reads the settings from the Steam Cloud: 1 when a complete settings file was read, else 0
+    // with the defaults.
+    int load();
+    // Writes the settings to the Steam Cloud (unpacked). A failed write is not reported.
+    void save();
+
     // Reads a settings file already opened for reading (after reset by the caller): 1 when the
     // whole file with its closing tag was read, else 0 with the defaults of a damaged file.
     int readFrom(tv_file& file);

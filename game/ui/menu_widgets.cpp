@@ -90,7 +90,7 @@ void t_textInput::open(const char* newPrompt, int newId, const char* initialText
     active = 1;
     editable = 1;
     accepted = cancelled = 0;
-    tools.copyString(text, TEXT_INPUT_MAX + 1, initialText ? initialText : "");
+    tools.copyString(text, int(sizeof text), initialText ? initialText : "");
 }
 
 int t_textInput::update()

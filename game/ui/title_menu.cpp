@@ -14,16 +14,13 @@
 
 t_titleMenu titleMenu;
 
-int savedGameExists() { return 0; }
-
 void t_titleMenu::buildMenu()
 {
     game.screen = SCREEN_TITLE;
     menuList.clear();
     if (gameInProgress)
         menuList.add(interfaceText(2), TITLE_CONTINUE);
-    if (savedGameExists())
-        menuList.add(interfaceText(13), TITLE_LOAD);
+    // LOAD SAVED GAME (row 13, TITLE_LOAD) comes here once the saved game can be probed.
     menuList.add(interfaceText(1), TITLE_NEW_GAME);
     menuList.add(interfaceText(111), TITLE_TROLL);
     menuList.add(interfaceText(31), TITLE_OPTIONS);

@@ -21,7 +21,3 @@ struct t_titleMenu {
 };
 
 extern t_titleMenu titleMenu;
-
-// Whether a saved game exists, for the LOAD SAVED GAME entry. Until saved games exist in this
-// build it finds none.
-int savedGameExists();

@@ -1,5 +1,9 @@
 // Which achievements a run can still earn.
 #include "game/app/achievements.h"
+#include "game/persist/settings.h"
+
+#include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +53,37 @@ TEST(Achievements, RegistrationOrderNames)
     EXPECT_STREQ(achievementApiNames[0], "LOGRO_HIDDEN_ROOM");
     EXPECT_STREQ(achievementApiNames[11], "LOGRO_GOOGLES");
     EXPECT_STREQ(achievementApiNames[23], "LOGRO_BOSS3_EXTRA");
-    EXPECT_STREQ(achievementNamesEnglish[17], "TROLL A FRIEND");
+}
+
+TEST(Achievements, TextsInEveryLanguage)
+{
+    struct Case {
+        int language, index;
+        const char* name;
+        const char* description;
+    } cases[] = {
+        {0, 17, "TROLL A FRIEND", "CHANGE A FRIEND'S CHARACTER\\WHILE HE/SHE IS PLAYING"},
+        {1, 8, "A TOPE DE VIDA", "TODA LA BARRA DE VIDA\\DESBLOQUEADA"},
+        {2, 17, "TROLLEUR D\x92" "AMIS", "CHANGER LE PERSONNAGE D\x92" "UN\\AMI PENDANT SA PARTIE"},
+        {2, 5, "TERMIN\xC9", "TERMINER LE JEU."},
+        {3, 23, "EXTRA BOSS 3", "DISTRUGGI IL BOSS DELLA\\ZONA 3 CON UNA MINA"},
+        {4, 20, "1CC+", nullptr},
+    };
+    for (const Case& c : cases) {
+        language = c.language;
+        EXPECT_STREQ(achievementName(c.index), c.name) << c.language << " " << c.index;
+        if (c.description) {
+            EXPECT_STREQ(achievementDescription(c.index), c.description) << c.language << " " << c.index;
+        }
+    }
+    // Russian: look-alike capitals are Latin bytes, the other letters the font's own slots.
+    language = 4;
+    EXPECT_STREQ(achievementName(0), "CEKPET");
+    EXPECT_STREQ(achievementName(7), "cfObEH");
+    for (int i = 0; i < ACHIEVEMENT_COUNT; i++)
+        EXPECT_GT(std::strlen(achievementDescription(i)), 5u) << i;
+    language = 0;
+    EXPECT_STREQ(achievementName(24), "");
 }
 
 } // namespace

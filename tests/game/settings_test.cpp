@@ -222,3 +222,27 @@ TEST_F(SettingsTest, TwitchModeSwapsOnlyUntouchedEnglishMessages)
 }
 
 } // namespace
+
+#include "game/app/persona_name.h"
+
+namespace {
+
+TEST(PersonaName, FilteredToTheFont)
+{
+    struct Case {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"jo_\xC3\xA9!", "JO   !"},
+        {"Max (2).-,:?@", "MAX (2).-,:?@"},
+        {"a_very_long_persona_name", "A VERY LONG PER"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        char out[16];
+        filterPersonaName(c.name, out);
+        EXPECT_STREQ(out, c.shown) << c.name;
+    }
+}
+
+} // namespace

@@ -167,3 +167,21 @@ TEST_F(TextTest, StarfieldIsTheSameEveryFrame)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextTest, RectangleOutlineGoesStraightToTheRenderer)
+{
+    resetGlRecording();
+    drawRectOutline(10, 20, 100, 50, 0xFFFF00, 2);
+    drawSpriteBatch(SPRITE_NO_TEXTURE);
+    EXPECT_EQ(spriteRecorder.spriteCount, 0);  // not recorded
+    ASSERT_EQ(glRecording.lastVertices, 16);
+    // Left bar 2 x 50 at (10, 20) in the 512 x 384 space: clip x from -1 + 20/512.
+    EXPECT_NEAR(glRecording.xyz[0], 2 * 10 / 512.0 - 1, 1e-5);
+    EXPECT_NEAR(glRecording.xyz[3], 2 * 12 / 512.0 - 1, 1e-5);
+    // Bottom bar at y 20 + 50 - 2.
+    EXPECT_NEAR(glRecording.xyz[12 * 3 + 1], -(2 * 68 / 384.0 - 1), 1e-5);
+}
+
+} // namespace

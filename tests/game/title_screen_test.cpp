@@ -4,6 +4,7 @@
 #include "engine/audio/audio.h"
 #include "engine/platform/input.h"
 #include "engine/platform/timer.h"
+#include "engine/steam/gaming.h"
 #include "game/app/actions.h"
 #include "game/app/app_globals.h"
 #include "game/app/game.h"
@@ -57,11 +58,14 @@ protected:
         viewport.set(0, 0, 512, 384);
         zoom = 4;
         ASSERT_TRUE(vrxAudio.Init(nullptr, VRXAudioSetup{SoundOutput::manual, false}));
+        ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
+        gaming.cloudDelete(settingsFileName);
         game.init();
     }
     static void TearDownTestSuite()
     {
         vrxAudio.shutdown();
+        game.shutdownSteam();
         freeImageBanks();
         drawSpriteBatch(SPRITE_NO_TEXTURE);
         tools.setFrameClock(nullptr, nullptr);
@@ -140,8 +144,43 @@ TEST_F(TitleScreenTest, QuitIsChosenWithTheArrowsAndEnter)
     EXPECT_EQ(quitRequested, 1);
 }
 
+TEST_F(TitleScreenTest, ContinueWithARunInProgress)
+{
+    titleMenu.gameInProgress = 1;
+    titleMenu.buildMenu();
+    soundManager.priority = 3;
+    frame();
+    // Five entries: 16 apart from y 112.
+    EXPECT_EQ(textAt(80, 112), "CONTINUE");
+    EXPECT_EQ(textAt(80, 128), "START NEW GAME");
+    EXPECT_EQ(textAt(80, 176), "QUIT");
+    frame({KEY_SPACE, KEY_VK_BASE + 32});
+    frame();
+    EXPECT_EQ(game.screen, SCREEN_PLAY);
+    EXPECT_EQ(soundManager.priority, 0);  // any music request takes over again
+    titleMenu.gameInProgress = 0;
+}
+
+TEST_F(TitleScreenTest, AnOpenTextPopupTakesTheFrameFirst)
+{
+    textInput.open("FILE NAME:", 4, "MAP");
+    frame({KEY_DOWN, KEY_VK_BASE + 40});
+    EXPECT_EQ(textAt(32, 56), "FILE NAME:");
+    bool coverDrawn = false;
+    for (int i = 0; i < spriteRecorder.spriteCount; i++)
+        coverDrawn |= spriteRecorder.sprites[i].bank == &bankCover;
+    EXPECT_FALSE(coverDrawn);
+    EXPECT_EQ(menuList.cursor, 0);  // the title did not run
+    frame({KEY_ESCAPE, KEY_VK_BASE + 27});
+    EXPECT_EQ(textInput.wasCancelled(4), 1);
+    frame();
+    EXPECT_EQ(textAt(80, 128), "START NEW GAME");
+}
+
 TEST_F(TitleScreenTest, EveryBankAndSoundIsLoaded)
 {
+    EXPECT_EQ(gaming.achievementCount, 24);
+    EXPECT_STREQ(gaming.achievementNames[23], "LOGRO_BOSS3_EXTRA");
     EXPECT_GE(customBankImageCount, 7);
     EXPECT_EQ(soundManager.nextSoundId, 31);
     EXPECT_EQ(soundManager.musicIds[9], 30);

@@ -1,4 +1,7 @@
 // The viewport's GL state, clip offsets and fade.
+#include "engine/platform/frame_links.h"
+#include "engine/platform/input.h"
+#include "engine/platform/window.h"
 #include "render_test_support.h"
 
 #include <GL/gl.h>
@@ -65,17 +68,31 @@ TEST_F(Viewport, FadeIsClampedToMinusOneToOne)
     }
 }
 
-int changes = 0;
-void countChange() { changes++; }
-
-TEST_F(Viewport, InputIsToldOfEveryChange)
+TEST_F(Viewport, MouseFollowsEveryChangeInLogicalCoordinates)
 {
-    changes = 0;
-    viewportChanged = countChange;
-    viewport.set(0, 0, 256, 192);
-    viewport.apply(0, 0, 256, 192);
-    viewportChanged = nullptr;
-    EXPECT_EQ(changes, 2);
+    mainWindow.input.snapshotMouse.x = 300;
+    mainWindow.input.snapshotMouse.y = 200;
+    viewport.set(0, 0, 512, 384);
+    EXPECT_EQ(inputState.mouse.x, 300);
+    viewport.set(100, 0, 256, 192); // half the size, shifted: window 300 -> 150 + 100
+    EXPECT_EQ(inputState.mouse.x, 250);
+    EXPECT_EQ(inputState.mouse.y, 100);
+    viewport.apply(256, 0, 256, 384); // the right half of the window
+    EXPECT_EQ(inputState.mouse.x, 44 + 100);
+}
+
+TEST_F(Viewport, FrameCycleReachesTheViewportThroughItsLinks)
+{
+    ASSERT_NE(frameLinks.setViewportWindowSize, nullptr);
+    frameLinks.setViewportWindowSize(800, 600);
+    EXPECT_EQ(viewport.windowWidth, 800);
+    EXPECT_EQ(viewport.windowHeight, 600);
+    viewport.setFade(-0.5f);
+    EXPECT_EQ(frameLinks.viewportFade(), -0.5f);
+    viewport.setFade(0);
+    frameLinks.applyViewportToWindow(800, 600);
+    EXPECT_EQ(glRecording.viewport[2], 800);
+    EXPECT_EQ(viewport.physicalHeight, 600);
 }
 
 } // namespace
