@@ -194,6 +194,15 @@ void releaseCursor(Window* w) {
 void showCursor() { SDL_ShowCursor(SDL_ENABLE); }
 
 void dispatchEvent(const SDL_Event& e) {
+  if (e.type == SDL_QUIT) {
+    // Ctrl+C or a termination signal: every open window is asked to close, so the game leaves
+    // its loop and exits in order, as it does when its window is closed.
+    std::vector<Window*> open = windows;
+    for (Window* w : open)
+      if (std::find(windows.begin(), windows.end(), w) != windows.end() && w->spec.proc)
+        deliver(w, {Message{MessageKind::close}});
+    return;
+  }
   Window* w = windowFor(eventWindowId(e));
   if (!w || !w->spec.proc) return;
   std::vector<Message> messages;

@@ -1,0 +1,63 @@
+// steamctl: administers the local Steam client's root — users, friends, Workshop subscriptions
+// and achievements. It works on the files directly, so the game need not run.
+#include <sodium.h>
+
+#include <cstdio>
+
+#include "apps/steamctl/commands.h"
+#include "steamworks/profile.h"
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: steamctl [--root DIR] COMMAND ...\n"
+               "  users                              list the users of the root\n"
+               "  user add NAME [PERSONA]            make a user\n"
+               "  user persona NAME PERSONA          change the name friends see\n"
+               "  user listen NAME HOST:PORT         where NAME's game accepts friends from other machines\n"
+               "  friend add USER OTHER              ask OTHER (same root); when OTHER asked too, they are friends\n"
+               "  friend list USER                   friends and open requests\n"
+               "  friend remove USER OTHER           end a friendship (OTHER: user name or 64-bit id)\n"
+               "  friend invite USER HOST:PORT       print USER's invitation text for another machine\n"
+               "  friend accept USER 'TEXT'          befriend the sender of an invitation text\n"
+               "  workshop list                      the Workshop items of the game\n"
+               "  subscribe USER ITEM                subscribe USER to a Workshop item\n"
+               "  unsubscribe USER ITEM\n"
+               "  subscriptions USER\n"
+               "  achievements USER                  show USER's achievements\n"
+               "  achievements reset USER [NAME]     clear one or all of USER's achievements\n"
+               "The root is --root, else LUMA_STEAM_ROOT, else the XDG data folder.\n");
+  return 2;
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "steamctl: %s\n", message.c_str());
+  return 1;
+}
+
+int main(int argc, char** argv) {
+  if (sodium_init() < 0) return fail("the crypto library cannot start");
+  Args args(argv + 1, argv + argc);
+  std::string root;
+  if (args.size() >= 2 && args[0] == "--root") {
+    root = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (root.empty()) root = steamlocal::steamRoot();
+  if (args.empty()) return usage();
+  std::string command = args[0];
+  args.erase(args.begin());
+  if (command == "users") return cmdUsers(root, args);
+  if (command == "user") return cmdUser(root, args);
+  if (command == "friend") return cmdFriend(root, args);
+  if (command == "workshop") return cmdWorkshop(root, args);
+  if (command == "subscribe") return cmdSubscribe(root, args, true);
+  if (command == "unsubscribe") return cmdSubscribe(root, args, false);
+  if (command == "subscriptions") return cmdSubscriptions(root, args);
+  if (command == "achievements") return cmdAchievements(root, args);
+  if (command == "help" || command == "--help" || command == "-h") {
+    usage();
+    return 0;
+  }
+  std::fprintf(stderr, "steamctl: unknown command \"%s\"\n", command.c_str());
+  return usage();
+}

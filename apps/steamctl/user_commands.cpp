@@ -1,0 +1,95 @@
+// steamctl users, user ..., achievements ...
+#include <cstdio>
+
+#include "apps/steamctl/commands.h"
+#include "steamworks/disk_files.h"
+#include "steamworks/friends_store.h"
+#include "steamworks/stats_store.h"
+
+using namespace steamlocal;
+
+int cmdUsers(const std::string& root, const Args& args) {
+  if (!args.empty()) return usage();
+  std::vector<std::string> users = listUsers(root);
+  if (users.empty()) std::printf("no users in %s (make one with: steamctl user add NAME)\n", root.c_str());
+  for (const std::string& name : users) {
+    Profile p;
+    std::string error;
+    if (!loadProfile(root, name, p, error)) continue;
+    Presence presence = readPresence(root, name);
+    std::printf("%-16s account %-10u id %llu  persona \"%s\"%s\n", name.c_str(), p.account,
+                (unsigned long long)p.steamId().ConvertToUint64(), p.persona.c_str(),
+                presence.running ? "  (playing)" : "");
+  }
+  return 0;
+}
+
+int cmdUser(const std::string& root, const Args& args) {
+  if (args.size() < 2) return usage();
+  const std::string& action = args[0];
+  const std::string& name = args[1];
+  Profile p;
+  std::string error;
+  if (action == "add") {
+    if (args.size() > 3) return usage();
+    if (!validUserName(name)) return fail("bad user name \"" + name + "\" (1 to 32 of A-Z a-z 0-9 . _ -)");
+    if (loadProfile(root, name, p, error)) return fail("user " + name + " already exists");
+    if (args.size() == 3 && !validPersonaName(args[2])) return fail("bad persona name (1 to 64 printable characters)");
+    if (!openProfile(root, name, p, error)) return fail(error);
+    if (args.size() == 3) {
+      p.persona = args[2];
+      if (!saveProfile(p, error)) return fail(error);
+    }
+    std::printf("made user %s: account %u, id %llu, persona \"%s\"\n", name.c_str(), p.account,
+                (unsigned long long)p.steamId().ConvertToUint64(), p.persona.c_str());
+    return 0;
+  }
+  if (args.size() != 3) return usage();
+  if (!loadProfile(root, name, p, error)) return fail(error);
+  if (action == "persona") {
+    if (!validPersonaName(args[2])) return fail("bad persona name (1 to 64 printable characters)");
+    p.persona = args[2];
+  } else if (action == "listen") {
+    std::string host;
+    uint16_t port = 0;
+    if (!parseAddress(args[2], host, port)) return fail("bad address \"" + args[2] + "\" (expected HOST:PORT)");
+    p.listen = args[2];
+  } else {
+    return usage();
+  }
+  if (!saveProfile(p, error)) return fail(error);
+  std::printf("user %s: persona \"%s\", listens on %s\n", name.c_str(), p.persona.c_str(), p.listen.c_str());
+  return 0;
+}
+
+int cmdAchievements(const std::string& root, const Args& args) {
+  bool reset = !args.empty() && args[0] == "reset";
+  size_t first = reset ? 1 : 0;
+  if (args.size() < first + 1 || args.size() > first + (reset ? 2 : 1)) return usage();
+  Profile p;
+  std::string error;
+  if (!loadProfile(root, args[first], p, error)) return fail(error);
+  std::string path = p.folder + "/stats/" + std::to_string(k_lumaAppId);
+  // The running game keeps its own copy and would write it back over a reset.
+  if (reset && readPresence(root, p.name).running) return fail("user " + p.name + " is playing; reset when the game is closed");
+  StatsStore stats;
+  if (!stats.load(path)) return fail("damaged achievements file " + path);
+  if (!reset) {
+    int unlocked = 0;
+    for (const auto& [name, achieved] : stats.all()) {
+      std::printf("%-32s %s\n", name.c_str(), achieved ? "unlocked" : "locked");
+      unlocked += achieved;
+    }
+    std::printf("%d of %zu unlocked\n", unlocked, stats.all().size());
+    return 0;
+  }
+  if (args.size() == 3) {
+    if (!StatsStore::validName(args[2].c_str())) return fail("bad achievement name");
+    stats.set(args[2], false);
+  } else {
+    stats.clearAll();
+  }
+  if (!stats.save()) return fail("cannot write " + path);
+  std::printf("achievements of %s reset\n", p.name.c_str());
+  return 0;
+}

@@ -1,0 +1,154 @@
+// Start-up to the first title frame (window, audio engine, 22 image banks, all 31 sounds decoded),
+// then the cost of a title frame: CPU time of the game frame on the main thread and the heap
+// allocations it makes. Runs the real window when DISPLAY is set, else the recording GL backend.
+//   title_bench [frames]
+#include "engine/audio/audio.h"
+#include "engine/platform/timer.h"
+#include "engine/platform/window.h"
+#include "engine/render/gl_recorder.h"
+#include "engine/render/sprite_batch.h"
+#include "engine/render/viewport.h"
+#include "engine/util/tools.h"
+#include "game/app/app_globals.h"
+#include "game/app/engine_links.h"
+#include "game/app/game.h"
+#include "game/app/startup.h"
+#include "steamworks/steam_api.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+// Every heap allocation of the main thread is counted.
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+namespace {
+thread_local bool countThisThread = false;
+long allocations = 0;
+} // namespace
+extern "C" void* malloc(size_t n)
+{
+    if (countThisThread)
+        allocations++;
+    return __libc_malloc(n);
+}
+extern "C" void* calloc(size_t n, size_t size)
+{
+    if (countThisThread)
+        allocations++;
+    return __libc_calloc(n, size);
+}
+extern "C" void* realloc(void* p, size_t n)
+{
+    if (countThisThread)
+        allocations++;
+    return __libc_realloc(p, n);
+}
+
+namespace {
+
+double threadCpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 500;
+    if (chdir(LUMA_GAME_DIR) != 0) {
+        std::perror("title_bench: game folder");
+        return 1;
+    }
+    std::string steamRoot = "/tmp/title_bench_steam." + std::to_string(getpid());
+    setenv("LUMA_STEAM_ROOT", steamRoot.c_str(), 0);
+    const bool window = std::getenv("DISPLAY") != nullptr;
+
+    const auto begin = std::chrono::steady_clock::now();
+    connectEngineLayers();
+    if (!SteamAPI_Init()) {
+        std::fprintf(stderr, "title_bench: %s\n", SteamAPI_LastInitError());
+        return 1;
+    }
+    if (window) {
+        initWindowAndSound();
+    } else {
+        setGlBackend(&glBackendRecorder);
+        viewport.windowWidth = 4 * 256 + 32;
+        viewport.windowHeight = 4 * 192 + 32;
+        vrxAudio.Init(nullptr, VRXAudioSetup{SoundOutput::manual, false});
+    }
+    const auto windowReady = std::chrono::steady_clock::now();
+    game.init();
+    const auto initDone = std::chrono::steady_clock::now();
+    if (window) {
+        mainLoopTurn();
+    } else {
+        frameTime.tick(0.04f);
+        game.frame();
+        drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+    }
+    const double startup = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    auto secondsBetween = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
+    std::printf("start-up to the first title frame (%s): %.3f s\n", window ? "real window" : "recording GL backend",
+                startup);
+    std::printf("  Steam, window and audio engine: %.3f s%s\n", secondsBetween(begin, windowReady),
+                window ? " (with the start-up's 0.1 s pause)" : "");
+    std::printf("  game initialisation (22 banks, 31 sounds decoded, speedrun table): %.3f s\n",
+                secondsBetween(windowReady, initDone));
+    std::printf("  first frame: %.3f s\n", secondsBetween(initDone, std::chrono::steady_clock::now()));
+
+    double cpu = 0;
+    long allocated = 0;
+    for (int i = 0; i < frames; i++) {
+        if (window) {
+            mainWindow.beginFrame();
+        } else {
+            frameTime.tick(0.04f);
+        }
+        const long before = allocations;
+        const double t0 = threadCpuSeconds();
+        countThisThread = true;
+        game.frame();
+        drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+        countThisThread = false;
+        cpu += threadCpuSeconds() - t0;
+        allocated += allocations - before;
+        if (window)
+            mainWindow.present();
+    }
+    std::printf("title frame: %.1f us of main-thread CPU in the game frame (mean of %d frames)\n",
+                cpu / frames * 1e6, frames);
+    std::printf("title frame: %.2f heap allocations per frame\n", double(allocated) / frames);
+
+    if (window) {
+        // The same frames with the GL driver swapped for the recorder: what the game itself
+        // allocates, apart from the driver.
+        setGlBackend(&glBackendRecorder);
+        long own = 0;
+        for (int i = 0; i < frames; i++) {
+            mainWindow.beginFrame();
+            const long before = allocations;
+            countThisThread = true;
+            game.frame();
+            drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+            countThisThread = false;
+            own += allocations - before;
+        }
+        setGlBackend(nullptr);
+        std::printf("title frame: %.2f heap allocations per frame outside the GL driver\n", double(own) / frames);
+    }
+
+    vrxAudio.shutdown();
+    SteamAPI_Shutdown();
+    if (window)
+        mainWindow.destroy();
+    return 0;
+}

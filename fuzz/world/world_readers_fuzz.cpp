@@ -1,0 +1,97 @@
+// The "MAP_", "BACK" and "CHAR" readers over memory files holding player-made bytes. The first
+// byte picks the reader (and, for characters, the second the frame mask and first frame); the
+// rest is the file. The pictures these formats fill are made in memory, the same shapes the game's
+// banks have, so that every pixel write lands somewhere real.
+
+#include "engine/files/file.h"
+#include "engine/memory/memory.h"
+#include "engine/render/gl_backend.h"
+#include "engine/render/image_bank.h"
+#include "game/app/app_globals.h"
+#include "game/app/image_banks.h"
+#include "game/content/character.h"
+#include "game/world/bank_pictures.h"
+#include "game/world/content_storage.h"
+#include "game/world/map.h"
+#include "game/world/tileset.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+const uint8_t* input = nullptr;
+size_t inputSize = 0;
+
+void makeBank(t_idb& bank, int textures, int images)
+{
+    bank.textures.list = static_cast<t_texture*>(memAlloc(int(sizeof(t_texture)) * textures, "fuzz textures", 1));
+    bank.textures.count = bank.textures.capacity = textures;
+    for (int i = 0; i < textures; i++) {
+        t_texture& t = bank.textures.list[i];
+        t.width = t.height = PICTURE_SIZE;
+        t.bytesPerPixel = 4;
+        t.pixels = static_cast<unsigned char*>(memAlloc(PICTURE_BYTES, "fuzz picture", 1));
+    }
+    bank.images.list = static_cast<t_img*>(memAlloc(int(sizeof(t_img)) * images, "fuzz images", 1));
+    bank.images.count = bank.images.capacity = images;
+    for (int i = 0; i < images; i++) {
+        bank.images.list[i].texture = &bank.textures.list[0];
+        bank.images.list[i].right = bank.images.list[i].bottom = 16;
+    }
+}
+
+bool memoryCloudRead(const char*, tv_file& file)
+{
+    if (inputSize < 1)
+        return false;
+    void* block = memAlloc(int(inputSize), "fuzz map", 0);
+    std::memcpy(block, input, inputSize);
+    file.openForRead(block, int(inputSize));
+    file.owns = 1;
+    return true;
+}
+
+bool setUp()
+{
+    setGlBackend(&glBackendRecorder);
+    makeBank(bankCharacters, 5, 4);
+    makeBank(bankCharSelection, 1, 1);
+    makeBank(bankCustomBackground, 1, 10);
+    customBankImageCount = 10;
+    for (t_idb& b : bankBackgrounds)
+        makeBank(b, 1, 12);
+    contentStorage = offlineContentStorage();
+    contentStorage.cloudRead = memoryCloudRead;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = setUp();
+    (void)ready;
+    if (size < 2)
+        return 0;
+    const int mode = data[0] % 5;
+    const int extra = data[1];
+    input = data + 2;
+    inputSize = size - 2;
+    // A slot left applied would be reloaded from its image file on the next map load; the made-up
+    // banks have none.
+    std::memset(customTilesetSlots, 0, sizeof customTilesetSlots);
+
+    if (mode <= 1) {
+        worldMap.load("maps/fuzz.map", 1, mode);
+        return 0;
+    }
+    tv_file file;
+    file.openForRead(const_cast<uint8_t*>(input), int(inputSize));
+    if (mode <= 3)
+        customTileset.read(file, mode == 3);
+    else
+        currentCharacter.read(file, extra, extra % 150 - 3);
+    file.close();
+    return 0;
+}

@@ -1,0 +1,119 @@
+#include "game/app/game.h"
+
+#include "engine/platform/input.h"
+#include "engine/platform/timer.h"
+#include "engine/render/sprite.h"
+#include "engine/render/sprite_batch.h"
+#include "engine/render/viewport.h"
+#include "engine/steam/gaming.h"
+#include "game/app/achievements.h"
+#include "game/app/actions.h"
+#include "game/app/app_globals.h"
+#include "game/app/image_banks.h"
+#include "game/persist/settings.h"
+#include "game/troll/sprite_recorder.h"
+#include "game/ui/menu_widgets.h"
+#include "game/ui/sound_manager.h"
+#include "game/ui/speedrun_table.h"
+#include "game/ui/text.h"
+#include "game/ui/title_menu.h"
+
+t_game game;
+
+namespace {
+
+int filterLineImage(int z)
+{
+    switch (z) {
+    case 3: return 184;
+    case 5: return 186;
+    case 6: return 188;
+    default: return 164;
+    }
+}
+
+// Square pixels or scanlines drawn over the finished picture, one window pixel wide.
+void drawScreenFilter()
+{
+    if (filter == 0)
+        viewport.setFade(0);
+    else if (filter == 1)
+        viewport.setFade(0.25f);
+    else if (filter == 2)
+        viewport.setFade(0.1f);
+    if (filter == 0 || zoom < 3)
+        return;
+    viewport.set(0, 0, float(zoom * 256), float(zoom * 192));
+    const int line = filterLineImage(zoom);
+    t_sprite s;
+    s.reset();
+    s.setImage(&bankMisc, line);
+    s.setScales(256, 1);
+    s.setTransparency(0.55f, 0.55f, 0.55f, 0.55f);
+    for (int i = 0; i < 192; i++) {
+        s.setPosition(0, float(zoom * i));
+        putSprite(s);
+    }
+    if (filter != 1)
+        return;
+    s.reset();
+    s.setImage(&bankMisc, line + 1);
+    s.setScales(1, 256);
+    s.setTransparency(0.55f, 0.55f, 0.55f, 0.55f);
+    for (int i = 0; i < 256; i++) {
+        s.setPosition(float(zoom * i), 0);
+        putSprite(s);
+    }
+}
+
+} // namespace
+
+int t_game::init()
+{
+    const int settingsRead = config.load();
+    gaming.startWorkshopSync("workshop");
+    titleMenu.buildMenu();
+    textInput.reset();
+    loadImageBanks();
+    soundManager.loadAll();
+    achievements.registerAll();
+    speedrunTable.load();
+    return settingsRead;
+}
+
+void t_game::frame()
+{
+    soundManager.beginFrame();
+    setScreenLayout(LAYOUT_PLAY);
+    gaming.runCallbacks();
+    mapActions(inputState, fireRepeat, moveRepeat, actions);
+    if (soundReloadPending) {
+        soundReloadPending = 0;
+        soundManager.loadAll();
+    }
+    spriteRecorder.clear();
+    playClockOn = runClockOn = 1;
+
+    if (!textInput.update()) {
+        switch (screen) {
+        case SCREEN_TITLE: titleMenu.update(); break;
+        default: break;
+        }
+    }
+    if (endingStep)
+        runClockOn = 0;
+    // No map with the limited-time rule can be running before the world map exists.
+    advanceClocks(frameTime.dt, 0);
+    soundManager.update();
+    if (screen != SCREEN_COMIC)
+        drawScreenFilter();
+}
+
+void t_game::shutdownSteam() { gaming.shutdown(); }
+
+void t_game::drawTimer(int x, int y, int which)
+{
+    char text[32];
+    formatClock(which == 1 ? runTime : playTime, text, sizeof text);
+    drawText(text, x, y, 0, 0x0000C0, 0);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The game record, its screens and the per-frame entry the main loop calls.
+
+enum t_screenId {
+    SCREEN_PLAY = 0,
+    SCREEN_TITLE = 1,
+    SCREEN_SHOP = 2,
+    SCREEN_COMIC = 3,
+    SCREEN_GAME_OVER = 4,
+    SCREEN_ENDING = 5,
+    SCREEN_TWITCH_FRIENDS = 6,
+    SCREEN_TROLL = 7,
+};
+
+// The run clock's value for a run that is not timed.
+constexpr int RUN_NOT_TIMED = 36000000;
+
+struct t_game {
+    int screen;
+    int pauseOpen;
+    int pauseRequest;
+    float fireRepeat;
+    float moveRepeat;
+    int loadArmed;
+    int playTime;
+    int runTime;
+    int endingStep;
+
+    // Initialisation after the window exists; 1 when a settings file was read.
+    int init();
+    void frame();
+    void drawTimer(int x, int y, int which);
+    void shutdownSteam();
+
+    // Adds the frame time to the running clocks, counting whole hundredths; on a limited-time map
+    // the run clock counts down. Returns how many hundredths ran out of time (the frame hurts the
+    // hero once for each).
+    int advanceClocks(float dt, int limitedTime);
+};
+
+extern t_game game;
+extern int playClockOn;
+extern int runClockOn;
+extern float playClockCarry;
+extern float runClockCarry;
+
+// The hundredths left on a limited-time map at which the countdown beeps.
+int countdownBeepAt(int hundredthsLeft);
+// "%02d:%02d:%02d:%02d" of a clock in hundredths of a second.
+void formatClock(int hundredths, char* out, int capacity);

@@ -1,0 +1,17 @@
+#pragma once
+// The program's entry, start-up, main loop and exit. The caller has made the program's own
+// folder the current one, so that the data paths (image/, sound/, data/) hold.
+
+int gameMain(int argc, char** argv);
+
+// Creates the window at the zoom that fits the desktop, then starts the audio engine.
+void initWindowAndSound();
+
+// The largest zoom from start down to 1 whose window fits a work area of the given height.
+int fitZoom(int start, int frameHeight, int captionHeight, int workAreaHeight);
+
+// One turn of the main loop.
+void mainLoopTurn();
+
+// Opens the web address a page asked for, if any, and forgets it; 1 when a browser was started.
+int openPendingUrl();

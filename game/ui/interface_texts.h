@@ -1,0 +1,9 @@
+#pragma once
+// The interface text table: 130 rows of five languages, the text of a row being row × 5 + language.
+// Its source is UTF-8 (interface_texts.txt, five lines per row); the build converts it to the
+// game's bytes. Rows that no built screen shows yet are empty.
+
+constexpr int INTERFACE_TEXT_ROWS = 130;
+
+// The row in the current language.
+const char* interfaceText(int row);

@@ -1,0 +1,78 @@
+#include "game/ui/title_menu.h"
+
+#include "engine/render/sprite.h"
+#include "game/app/app_globals.h"
+#include "game/app/game.h"
+#include "game/app/image_banks.h"
+#include "game/troll/sprite_recorder.h"
+#include "game/ui/interface_texts.h"
+#include "game/ui/menu_widgets.h"
+#include "game/ui/sound_manager.h"
+#include "game/ui/text.h"
+
+#include <cstdio>
+
+t_titleMenu titleMenu;
+
+void t_titleMenu::buildMenu()
+{
+    game.screen = SCREEN_TITLE;
+    menuList.clear();
+    if (gameInProgress)
+        menuList.add(interfaceText(2), TITLE_CONTINUE);
+    // LOAD SAVED GAME (row 13, TITLE_LOAD) comes here once the saved game can be probed.
+    menuList.add(interfaceText(1), TITLE_NEW_GAME);
+    menuList.add(interfaceText(111), TITLE_TROLL);
+    menuList.add(interfaceText(31), TITLE_OPTIONS);
+    menuList.add(interfaceText(56), TITLE_QUIT);
+    if (rebuildCursor) {
+        menuList.cursor = rebuildCursor - 1;
+        rebuildCursor = 0;
+    }
+}
+
+void t_titleMenu::update()
+{
+    if (rebuildCursor)
+        buildMenu();
+    playClockOn = runClockOn = 0;
+    game.endingStep = 0;
+    setScreenLayout(LAYOUT_FULL);
+    drawStarfield();
+
+    t_sprite s;
+    s.reset();
+    s.setImage(&bankCover, 0);
+    s.setScale(2);
+    s.setPosition(0, 0);
+    drawSprite(s);
+    s.reset();
+    s.setImage(&bankMisc, COVER_SIGN_IMAGE);
+    s.setScale(2);
+    s.setPosition(185, 185);
+    drawSprite(s);
+
+    char version[32];
+    std::snprintf(version, sizeof version, "V %d.%02d.%02d", GAME_VERSION / 10000, (GAME_VERSION / 100) % 100,
+                  GAME_VERSION % 100);
+    drawText(version, 0, 188, 0, 0x0000FF, TEXT_HALF);
+
+    if (menuList.count >= 6)
+        menuList.update(56, 112, 4, 0);
+    else
+        menuList.update(56, menuList.count == 5 ? 112 : 128, 1, 0);
+
+    switch (menuList.selectedId) {
+    case TITLE_CONTINUE:
+        soundManager.priority = 0;
+        game.screen = SCREEN_PLAY;
+        break;
+    case TITLE_QUIT:
+        quitRequested = 1;
+        break;
+    default:
+        // Loading a saved game, a new game (through the play-modes page), the options and the
+        // troll screen arrive with their own screens.
+        break;
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The title screen: cover picture, starfield, version and the title menu.
+
+// Title menu entry ids.
+constexpr int TITLE_CONTINUE = 1;
+constexpr int TITLE_LOAD = 2;
+constexpr int TITLE_NEW_GAME = 3;
+constexpr int TITLE_OPTIONS = 4;
+constexpr int TITLE_QUIT = 5;
+constexpr int TITLE_TROLL = 6;
+
+constexpr int COVER_SIGN_IMAGE = 327;
+
+struct t_titleMenu {
+    int rebuildCursor;
+    int trollReturnCursor;
+    int gameInProgress;
+
+    void buildMenu();
+    void update();
+};
+
+extern t_titleMenu titleMenu;

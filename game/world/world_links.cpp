@@ -1,0 +1,3 @@
+#include "game/world/world_links.h"
+
+t_worldLinks worldLinks = {};

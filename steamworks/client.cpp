@@ -1,0 +1,102 @@
+#include "steamworks/client.h"
+
+#include <sodium.h>
+
+#include "steamworks/disk_files.h"
+#include "steamworks/dispatch.h"
+#include "steamworks/friends_store.h"
+#include "steamworks/peer_network.h"
+#include "steamworks/steam_api.h"
+#include "steamworks/ugc_state.h"
+
+namespace steamlocal {
+
+namespace {
+Client* g_client = nullptr;
+std::string g_initError;
+}  // namespace
+
+Client::~Client() { sodium_memzero(&keys, sizeof keys); }
+
+Client* client() { return g_client; }
+
+void dropInheritedClient() {
+  if (!g_client) return;
+  g_client->network.reset();
+  closeLock(g_client->userLock);
+  delete g_client;
+  g_client = nullptr;
+  clearQueued();
+}
+
+}  // namespace steamlocal
+
+using namespace steamlocal;
+
+bool SteamAPI_Init() {
+  if (g_client) return true;
+  g_initError.clear();
+  if (sodium_init() < 0) {
+    g_initError = "the crypto library cannot start";
+    return false;
+  }
+  auto c = std::make_unique<Client>();
+  c->root = steamRoot();
+  std::string error;
+  if (!openProfile(c->root, steamUserName(), c->profile, error) || !loadKeys(c->profile, c->keys, error)) {
+    g_initError = error;
+    return false;
+  }
+  c->userLock = takeLock(c->profile.folder + "/lock", true, false);
+  if (c->userLock < 0) {
+    g_initError = "user " + c->profile.name + " is already running in another process";
+    return false;
+  }
+  c->cloud.open(c->profile.folder + "/cloud/" + std::to_string(c->app));
+  c->ugc = std::make_unique<UgcState>();
+  c->network = std::make_unique<PeerNetwork>();
+  uint16_t port = 0;
+  if (!c->network->start(*c, port, error)) {
+    g_initError = error;
+    closeLock(c->userLock);
+    return false;
+  }
+  writePresence(c->profile, c->app, port);
+  g_client = c.release();
+  return true;
+}
+
+void SteamAPI_Shutdown() {
+  if (!g_client) return;
+  g_client->network.reset();
+  removeFile(g_client->profile.folder + "/presence");
+  closeLock(g_client->userLock);
+  delete g_client;
+  g_client = nullptr;
+  clearQueued();
+}
+
+void SteamAPI_RunCallbacks() {
+  if (g_client && g_client->network) g_client->network->poll();
+  deliverQueued();
+}
+
+const char* SteamAPI_LastInitError() { return g_initError.c_str(); }
+
+namespace {
+ISteamUser g_user;
+ISteamFriends g_friends;
+ISteamUserStats g_userStats;
+ISteamRemoteStorage g_remoteStorage;
+ISteamUGC g_ugc;
+ISteamNetworking g_networking;
+}  // namespace
+
+ISteamUser* SteamUser() { return g_client ? &g_user : nullptr; }
+ISteamFriends* SteamFriends() { return g_client ? &g_friends : nullptr; }
+ISteamUserStats* SteamUserStats() { return g_client ? &g_userStats : nullptr; }
+ISteamRemoteStorage* SteamRemoteStorage() { return g_client ? &g_remoteStorage : nullptr; }
+ISteamUGC* SteamUGC() { return g_client ? &g_ugc : nullptr; }
+ISteamNetworking* SteamNetworking() { return g_client ? &g_networking : nullptr; }
+
+CSteamID ISteamUser::GetSteamID() { return g_client ? g_client->profile.steamId() : CSteamID(); }

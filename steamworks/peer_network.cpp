@@ -1,0 +1,342 @@
+#include "steamworks/peer_network.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "steamworks/client.h"
+#include "steamworks/dispatch.h"
+#include "steamworks/friends_store.h"
+#include "steamworks/steam_results.h"
+
+namespace steamlocal {
+
+namespace {
+constexpr auto kHandshakeTime = std::chrono::seconds(10);
+constexpr auto kReconnectPause = std::chrono::seconds(3);
+constexpr size_t kMaxUnsentBytes = 16u << 20;
+
+bool resolve(const std::string& host, uint16_t port, sockaddr_in& addr) {
+  std::memset(&addr, 0, sizeof addr);
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  if (inet_pton(AF_INET, host.c_str(), &addr.sin_addr) == 1) return true;
+  addrinfo hints{}, *found = nullptr;
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+  addr.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+  freeaddrinfo(found);
+  return true;
+}
+}  // namespace
+
+PeerNetwork::~PeerNetwork() {
+  for (auto& c : connections_)
+    if (c->fd >= 0) ::close(c->fd);
+  if (listenFd_ >= 0) ::close(listenFd_);
+}
+
+bool PeerNetwork::start(Client& client, uint16_t& port, std::string& error) {
+  client_ = &client;
+  std::string host;
+  uint16_t wanted = 0;
+  sockaddr_in addr;
+  if (!parseAddress(client.profile.listen, host, wanted) || !resolve(host, wanted, addr)) {
+    error = "bad listening address " + client.profile.listen;
+    return false;
+  }
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  int one = 1;
+  if (listenFd_ < 0 || setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+      ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0) {
+    error = "cannot listen for friends on " + client.profile.listen + ": " + std::strerror(errno);
+    return false;
+  }
+  socklen_t length = sizeof addr;
+  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &length);
+  port_ = port = ntohs(addr.sin_port);
+  lastProbe_ = Clock::now() - kReconnectPause;
+  return true;
+}
+
+std::unique_ptr<PeerSession> PeerNetwork::newSession() {
+  Client* c = client_;
+  return std::make_unique<PeerSession>(c->profile.steamId(), c->keys, c->app,
+                                       [c](CSteamID id, unsigned char* publicKey) {
+                                         FriendRecord record;
+                                         if (!findFriend(c->profile, id, record)) return false;
+                                         std::memcpy(publicKey, record.publicKey, sizeof record.publicKey);
+                                         return true;
+                                       });
+}
+
+bool PeerNetwork::connectTo(CSteamID remote, const FriendRecord& record) {
+  Peer& peer = peerOf(remote);
+  for (auto& c : connections_)
+    if (c->session->peer() == remote && !c->session->established()) return true;  // already on its way
+  if (connections_.size() >= kMaxConnections) return false;
+  std::string host;
+  uint16_t port = 0;
+  if (!record.localUser.empty()) {
+    Presence p = readPresence(client_->root, record.localUser);
+    if (!p.running || p.app != client_->app) return false;
+    host = "127.0.0.1";
+    port = p.port;
+  } else if (!parseAddress(record.address, host, port) || port == 0) {
+    return false;
+  }
+  sockaddr_in addr;
+  if (!resolve(host, port, addr)) return false;
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS) {
+    ::close(fd);
+    return false;
+  }
+  auto c = std::make_unique<Connection>();
+  c->fd = fd;
+  c->connecting = true;
+  c->session = newSession();
+  c->session->startInitiator(remote);
+  c->deadline = Clock::now() + kHandshakeTime;
+  connections_.push_back(std::move(c));
+  peer.lastAttempt = Clock::now();
+  return true;
+}
+
+void PeerNetwork::closeConnection(size_t index) {
+  Connection* c = connections_[index].get();
+  for (auto& [id, peer] : peers_)
+    if (peer.sendVia == c) peer.sendVia = nullptr;
+  if (c->fd >= 0) ::close(c->fd);
+  connections_.erase(connections_.begin() + long(index));
+}
+
+void PeerNetwork::onEstablished(Connection& c) {
+  c.announced = true;
+  Peer& peer = peerOf(c.session->peer());
+  if (peer.sendVia) return;
+  peer.sendVia = &c;
+  // Packets sent while no connection was ready go out first, in their order.
+  for (size_t i = 0; i < peer.waiting.size(); i++)
+    c.session->seal(peer.waitingChannels[i], peer.waiting[i].data(), peer.waiting[i].size());
+  peer.waiting.clear();
+  peer.waitingChannels.clear();
+  peer.waitingBytes = 0;
+}
+
+void PeerNetwork::flush(Connection& c) {
+  std::string& out = c.session->outgoing();
+  while (c.written < out.size()) {
+    ssize_t n = ::send(c.fd, out.data() + c.written, out.size() - c.written, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;  // would block, or an error that the next read reports
+    }
+    c.written += size_t(n);
+  }
+  if (c.written == out.size()) {
+    out.clear();
+    c.written = 0;
+  } else if (c.written > (1u << 20)) {
+    out.erase(0, c.written);
+    c.written = 0;
+  }
+}
+
+void PeerNetwork::probeRemoteFriends() {
+  // Friends on other machines are seen playing when their game answers the handshake.
+  for (const FriendRecord& f : loadFriends(client_->profile)) {
+    if (f.address.empty() || !f.localUser.empty()) continue;
+    Peer& peer = peerOf(f.id);
+    if (peer.sendVia || Clock::now() - peer.lastAttempt < kReconnectPause) continue;
+    connectTo(f.id, f);
+  }
+}
+
+void PeerNetwork::poll() {
+  if (listenFd_ < 0) return;
+  if (Clock::now() - lastProbe_ >= kReconnectPause) {
+    lastProbe_ = Clock::now();
+    probeRemoteFriends();
+  }
+  for (;;) {
+    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) break;
+    if (connections_.size() >= kMaxConnections) {
+      ::close(fd);
+      continue;
+    }
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto c = std::make_unique<Connection>();
+    c->fd = fd;
+    c->session = newSession();
+    c->session->startResponder();
+    c->deadline = Clock::now() + kHandshakeTime;
+    connections_.push_back(std::move(c));
+  }
+  std::vector<pollfd> fds(connections_.size());
+  for (size_t i = 0; i < connections_.size(); i++) {
+    Connection& c = *connections_[i];
+    fds[i].fd = c.fd;
+    fds[i].events = short(POLLIN | (c.connecting || !c.session->outgoing().empty() ? POLLOUT : 0));
+  }
+  if (!fds.empty()) ::poll(fds.data(), fds.size(), 0);
+  std::vector<size_t> dead;
+  unsigned char buffer[65536];
+  for (size_t i = 0; i < connections_.size(); i++) {
+    Connection& c = *connections_[i];
+    short ev = fds[i].revents;
+    if (c.connecting) {
+      if (!(ev & (POLLOUT | POLLERR | POLLHUP))) {
+        if (Clock::now() > c.deadline) dead.push_back(i);
+        continue;
+      }
+      int err = 0;
+      socklen_t len = sizeof err;
+      getsockopt(c.fd, SOL_SOCKET, SO_ERROR, &err, &len);
+      if (err != 0) {
+        dead.push_back(i);
+        continue;
+      }
+      c.connecting = false;
+    }
+    if (!c.session->established() && Clock::now() > c.deadline) {
+      dead.push_back(i);
+      continue;
+    }
+    bool closed = false;
+    if (ev & (POLLIN | POLLHUP | POLLERR)) {
+      bool room = true;
+      if (c.session->established()) {
+        const Peer& p = peerOf(c.session->peer());
+        room = p.queuedPackets < kMaxQueuedPacketsPerPeer && p.queuedBytes < kMaxQueuedBytesPerPeer;
+      }
+      if (room) {
+        ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+          closed = true;
+        } else if (n > 0) {
+          std::deque<ReceivedPacket> packets;
+          if (!c.session->receive(buffer, size_t(n), packets)) closed = true;
+          if (!packets.empty()) {
+            Peer& peer = peerOf(c.session->peer());
+            for (ReceivedPacket& p : packets) {
+              peer.queuedPackets++;
+              peer.queuedBytes += p.data.size();
+              if (peer.accepted) {
+                delivered_.push_back(std::move(p));
+              } else {
+                peer.held.push_back(std::move(p));
+                if (!peer.requestRaised) {
+                  peer.requestRaised = true;
+                  P2PSessionRequest_t request{};
+                  request.m_steamIDRemote = c.session->peer();
+                  postCallback(request);
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+    if (closed) {
+      dead.push_back(i);
+      continue;
+    }
+    if (c.session->established() && !c.announced) onEstablished(c);
+    flush(c);
+  }
+  for (size_t k = dead.size(); k-- > 0;) closeConnection(dead[k]);
+}
+
+bool PeerNetwork::send(CSteamID remote, const void* data, uint32_t size, int channel) {
+  if (!client_ || size == 0 || size > kMaxP2PPacket || !data || channel < 0 || channel > 255) return false;
+  FriendRecord record;
+  if (!findFriend(client_->profile, remote, record)) return false;
+  Peer& peer = peerOf(remote);
+  if (peer.sendVia) {
+    if (peer.sendVia->session->outgoing().size() > kMaxUnsentBytes) return false;
+    peer.sendVia->session->seal(uint8_t(channel), data, size);
+    flush(*peer.sendVia);
+  } else {
+    if (peer.waitingBytes + size > kMaxUnsentBytes) return false;
+    if (!connectTo(remote, record)) return false;
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    peer.waiting.emplace_back(p, p + size);
+    peer.waitingChannels.push_back(uint8_t(channel));
+    peer.waitingBytes += size;
+  }
+  peer.accepted = true;  // talking to someone accepts their session
+  for (ReceivedPacket& p : peer.held) delivered_.push_back(std::move(p));
+  peer.held.clear();
+  return true;
+}
+
+bool PeerNetwork::available(uint32_t& size, int channel) const {
+  for (const ReceivedPacket& p : delivered_)
+    if (p.channel == channel) {
+      size = uint32_t(p.data.size());
+      return true;
+    }
+  size = 0;
+  return false;
+}
+
+bool PeerNetwork::read(void* dest, uint32_t destSize, uint32_t& size, CSteamID& remote, int channel) {
+  for (auto it = delivered_.begin(); it != delivered_.end(); ++it) {
+    if (it->channel != channel) continue;
+    size = uint32_t(it->data.size());
+    remote = it->from;
+    if (dest) std::memcpy(dest, it->data.data(), std::min<size_t>(destSize, it->data.size()));
+    Peer& peer = peerOf(it->from);
+    peer.queuedPackets--;
+    peer.queuedBytes -= it->data.size();
+    delivered_.erase(it);
+    return true;
+  }
+  size = 0;
+  return false;
+}
+
+bool PeerNetwork::accept(CSteamID remote) {
+  if (!remote.IsValid()) return false;
+  Peer& peer = peerOf(remote);
+  peer.accepted = true;
+  for (ReceivedPacket& p : peer.held) delivered_.push_back(std::move(p));
+  peer.held.clear();
+  return true;
+}
+
+bool PeerNetwork::close(CSteamID remote) {
+  auto it = peers_.find(remote.ConvertToUint64());
+  if (it == peers_.end()) return false;
+  for (size_t i = connections_.size(); i-- > 0;)
+    if (connections_[i]->session->peer() == remote) closeConnection(i);
+  for (auto d = delivered_.begin(); d != delivered_.end();) d = d->from == remote ? delivered_.erase(d) : d + 1;
+  peers_.erase(remote.ConvertToUint64());
+  return true;
+}
+
+bool PeerNetwork::remotePlaying(CSteamID remote, AppId_t& app) const {
+  for (const auto& c : connections_)
+    if (c->session->established() && c->session->peer() == remote) {
+      app = c->session->peerApp();
+      return true;
+    }
+  return false;
+}
+
+}  // namespace steamlocal

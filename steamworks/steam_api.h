@@ -1,0 +1,20 @@
+// The local Steam client: process start-up, the callback pump and the interface getters.
+#pragma once
+#include "steamworks/steam_callback.h"
+#include "steamworks/steam_interfaces.h"
+
+// Starts the client for the user named by LUMA_STEAM_USER (default: the login name) under the
+// root LUMA_STEAM_ROOT (default: the XDG data folder). Fails when that user already runs.
+bool SteamAPI_Init();
+void SteamAPI_Shutdown();
+// Polls the network, then delivers every queued callback and call result.
+void SteamAPI_RunCallbacks();
+// Why the last SteamAPI_Init failed (empty after success).
+const char* SteamAPI_LastInitError();
+
+ISteamUser* SteamUser();
+ISteamFriends* SteamFriends();
+ISteamUserStats* SteamUserStats();
+ISteamRemoteStorage* SteamRemoteStorage();
+ISteamUGC* SteamUGC();
+ISteamNetworking* SteamNetworking();

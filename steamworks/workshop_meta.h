@@ -1,0 +1,34 @@
+// The description of one Workshop item as the store keeps it. Written by the store, but read
+// back as untrusted: any user of the root can leave a damaged file there.
+#pragma once
+#include <string>
+
+#include "steamworks/steam_types.h"
+
+namespace steamlocal {
+
+constexpr size_t kWorkshopMaxContent = 16u << 20;
+constexpr size_t kWorkshopMaxTitle = 128;
+constexpr size_t kWorkshopMaxDescription = 7999;
+constexpr size_t kWorkshopMaxTags = 1024;
+constexpr size_t kWorkshopMaxFileName = 259;
+constexpr PublishedFileId_t kWorkshopMaxId = 0x7fffffff;
+
+struct ItemMeta {
+  PublishedFileId_t id = 0;
+  AppId_t app = 0;
+  uint64_t owner = 0;
+  std::string title, description, tags;
+  std::string fileName;      // a plain name: no folder, nothing a path could be built from
+  std::string previewName;   // empty without a preview
+  uint32_t size = 0, previewSize = 0;
+  RTime32 created = 0, updated = 0;
+  uint32_t revision = 0;
+};
+
+bool validPlainFileName(const std::string& name);
+std::string writeItemMeta(const ItemMeta& meta);
+// False for anything malformed, out of range or incomplete.
+bool readItemMeta(const std::string& text, ItemMeta& meta);
+
+}  // namespace steamlocal

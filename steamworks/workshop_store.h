@@ -1,0 +1,45 @@
+// The Workshop store shared by the users of one root: items with their content and preview
+// snapshots, and each user's subscriptions.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "steamworks/profile.h"
+#include "steamworks/workshop_meta.h"
+
+namespace steamlocal {
+
+struct ItemChange {
+  std::optional<std::string> fileName, content;        // both or neither
+  std::optional<std::string> previewName, preview;     // both or neither
+  std::optional<std::string> title, description;
+};
+
+class WorkshopStore {
+ public:
+  explicit WorkshopStore(const std::string& root);
+  EResult publish(CSteamID owner, AppId_t app, const ItemChange& item, const std::string& tags, ItemMeta& out);
+  // Only the owner may update; the update stamp always moves forward, even within one second.
+  EResult update(CSteamID who, PublishedFileId_t id, const ItemChange& change, ItemMeta& out);
+  bool load(PublishedFileId_t id, ItemMeta& meta) const;
+  bool readContent(const ItemMeta& meta, std::string& content) const;
+  bool readPreview(const ItemMeta& meta, std::string& preview) const;
+  std::vector<ItemMeta> items(AppId_t app) const;
+
+  // readable is cleared when the list exists but cannot be read.
+  std::vector<PublishedFileId_t> subscriptions(const Profile& user, AppId_t app, bool* readable = nullptr) const;
+  EResult subscribe(const Profile& user, AppId_t app, PublishedFileId_t id);
+  EResult unsubscribe(const Profile& user, AppId_t app, PublishedFileId_t id);
+
+  static UGCHandle_t contentHandle(const ItemMeta& meta) { return (meta.id << 32) | (uint64_t(meta.revision) << 1); }
+  static UGCHandle_t previewHandle(const ItemMeta& meta) { return contentHandle(meta) | 1; }
+
+ private:
+  std::string itemFolder(PublishedFileId_t id) const;
+  bool writeItem(const ItemMeta& meta, const ItemChange& change, const ItemMeta* old);
+  std::string subscriptionPath(const Profile& user, AppId_t app) const;
+  std::string folder_;
+};
+
+}  // namespace steamlocal

@@ -1,0 +1,359 @@
+// The real program in a private copy of the game folder: it opens its window on the title screen,
+// its sound goes to SDL's disk audio driver, it writes its two logs, and it exits in order with
+// status 0 when the window is closed.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// Xlib last: its macros (None, Status...) clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The process that owns a window, from the _NET_WM_PID property SDL sets; 0 when unknown.
+long windowPid(Display* d, Window w)
+{
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) == Success &&
+        data) {
+        if (items == 1 && format == 32)
+            pid = long(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
+// The window of that title that belongs to the given process (an earlier program's window may
+// still be on its way out).
+Window findWindow(Display* d, Window w, const char* title, long pid)
+{
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+        const bool match = std::string(name) == title && windowPid(d, w) == pid;
+        XFree(name);
+        if (match)
+            return w;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &n))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < n && !found; i++)
+        found = findWindow(d, children[i], title, pid);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    const Rgb& at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+
+    bool take(Display* d, Window w)
+    {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, w, &a))
+            return false;
+        XImage* img = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+        if (!img)
+            return false;
+        width = a.width;
+        height = a.height;
+        pixels.resize(size_t(width) * size_t(height));
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++) {
+                unsigned long p = XGetPixel(img, x, y);
+                pixels[size_t(y) * size_t(width) + size_t(x)] = {int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
+            }
+        XDestroyImage(img);
+        return true;
+    }
+
+    void savePng(const fs::path& path) const
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f)
+            return;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        if (setjmp(png_jmpbuf(png)) == 0) {
+            png_init_io(png, f);
+            png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+            png_write_info(png, info);
+            std::vector<png_byte> row(size_t(width) * 3);
+            for (int y = 0; y < height; y++) {
+                for (int x = 0; x < width; x++) {
+                    const Rgb& c = at(x, y);
+                    row[size_t(x) * 3] = png_byte(c.r);
+                    row[size_t(x) * 3 + 1] = png_byte(c.g);
+                    row[size_t(x) * 3 + 2] = png_byte(c.b);
+                }
+                png_write_row(png, row.data());
+            }
+            png_write_end(png, nullptr);
+        }
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+    }
+
+    // Pixels of a window rectangle that are nearly white (menu text) and distinct colours.
+    int whiteIn(int x0, int y0, int w, int h) const
+    {
+        int n = 0;
+        for (int y = y0; y < y0 + h && y < height; y++)
+            for (int x = x0; x < x0 + w && x < width; x++)
+                n += at(x, y).r > 200 && at(x, y).g > 200 && at(x, y).b > 200;
+        return n;
+    }
+    int colours() const
+    {
+        std::vector<bool> seen(1 << 18);
+        int n = 0;
+        for (const Rgb& c : pixels) {
+            const int key = (c.r >> 2) << 12 | (c.g >> 2) << 6 | (c.b >> 2);
+            if (!seen[size_t(key)]) {
+                seen[size_t(key)] = true;
+                n++;
+            }
+        }
+        return n;
+    }
+};
+
+class TitleScreenE2E : public ::testing::Test {
+protected:
+    fs::path folder;
+    Display* display = nullptr;
+    pid_t child = -1;
+
+    void SetUp() override
+    {
+        const char* gameDir = std::getenv("LUMA_GAME_DIR");
+        ASSERT_NE(gameDir, nullptr);
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the X server of scripts/test";
+        // The server may be busy tearing down the previous program's window: try for a while.
+        for (int i = 0; i < 50 && !display; i++) {
+            display = XOpenDisplay(nullptr);
+            if (!display)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_NE(display, nullptr);
+        // A window can vanish between finding it and using it: report, never end the test program.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+        // The program writes its logs beside itself: give it a folder of its own.
+        folder = fs::current_path() / "game";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::copy_file(fs::path(gameDir) / "lumabrook", folder / "lumabrook");
+        fs::permissions(folder / "lumabrook", fs::perms::owner_all, fs::perm_options::add);
+        for (const char* item : {"image", "sound", "data", "icon.ico"})
+            fs::create_symlink(fs::path(gameDir) / item, folder / item);
+    }
+    void TearDown() override
+    {
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    void start()
+    {
+        const std::string audio = (fs::current_path() / "audio.raw").string();
+        fs::remove(audio);
+        child = fork();
+        if (child == 0) {
+            setenv("SDL_AUDIODRIVER", "disk", 1);
+            setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+            chdir("/");  // the program finds its own folder
+            const std::string program = (folder / "lumabrook").string();
+            execl(program.c_str(), program.c_str(), "--from-test", "second argument", nullptr);
+            _exit(127);
+        }
+    }
+
+    Window waitForWindow()
+    {
+        for (int i = 0; i < 600; i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (Window w = findWindow(display, DefaultRootWindow(display), "Luma Brook", long(child)))
+                return w;
+            if (waitpid(child, nullptr, WNOHANG) != 0)
+                return 0;  // ended before showing its window
+        }
+        return 0;
+    }
+
+    // A key press and release, as the X server would deliver them to the focused window.
+    void key(Window w, KeySym sym)
+    {
+        for (int type : {KeyPress, KeyRelease}) {
+            XEvent e{};
+            e.xkey.type = type;
+            e.xkey.display = display;
+            e.xkey.window = w;
+            e.xkey.root = DefaultRootWindow(display);
+            e.xkey.same_screen = True;
+            e.xkey.keycode = XKeysymToKeycode(display, sym);
+            e.xkey.time = CurrentTime;
+            XSendEvent(display, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+            XFlush(display);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+    }
+
+    // Waits for the child to end; its wait status, or -1 on time-out.
+    int waitExit(int seconds)
+    {
+        for (int i = 0; i < seconds * 20; i++) {
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child) {
+                child = -1;
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+};
+
+TEST_F(TitleScreenE2E, ReachesTheTitleAndClosesInOrder)
+{
+    start();
+    Window w = waitForWindow();
+    ASSERT_NE(w, 0u) << "no window titled Luma Brook";
+
+    // Let the title run for a while, then look at it. The desktop of 1280 x 1024 fits zoom 4:
+    // a client area of 1056 x 800 with the picture 16 pixels in.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    Screenshot shot;
+    ASSERT_TRUE(shot.take(display, w));
+    shot.savePng("title.png");
+    EXPECT_EQ(shot.width, 1056);
+    EXPECT_EQ(shot.height, 800);
+    const int zoom = 4, ox = 16, oy = 16;
+    // The menu's four entries, white text from x 80 at y 128, 144, 160, 176 of the screen.
+    for (int row = 0; row < 4; row++)
+        EXPECT_GT(shot.whiteIn(ox + 80 * zoom, oy + (128 + 16 * row) * zoom, 4 * 8 * zoom, 8 * zoom), 50) << row;
+    // The cover, the starfield and the menu make a picture of many colours, not a cleared screen.
+    EXPECT_GT(shot.colours(), 20);
+
+    // Close the window as a window manager would.
+    Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = protocols;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(deleteWindow);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, w, False, NoEventMask, &e);
+    XFlush(display);
+
+    const int status = waitExit(30);
+    ASSERT_NE(status, -1) << "the program did not end after its window was closed";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const std::string init = readFile(folder / "log_initGame.txt");
+    EXPECT_EQ(init.rfind("starting Luma Brook version 10003\r\n", 0), 0u) << init;
+    for (const char* line : {"desktop size: 1280x1024\r\n", "window size: 1056x800\r\n", "initializing sound\r\n",
+                             "initializing game\r\n", "win size after shader: 1056x800\r\n"})
+        EXPECT_NE(init.find(line), std::string::npos) << line;
+    EXPECT_EQ(readFile(folder / "log_params.txt"), "--from-test second argument\r\n");
+
+    // The sound device ran on SDL's disk driver for as long as the program did.
+    std::error_code ec;
+    EXPECT_GT(fs::file_size("audio.raw", ec), 10000u);
+}
+
+TEST_F(TitleScreenE2E, QuitFromTheMenuWithTheKeyboard)
+{
+    start();
+    Window w = waitForWindow();
+    ASSERT_NE(w, 0u) << "no window titled Luma Brook";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    XSetInputFocus(display, w, RevertToParent, CurrentTime);
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    key(w, XK_Up);  // from the first entry up to QUIT, with the menu sound
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    key(w, XK_Return);
+
+    const int status = waitExit(30);
+    ASSERT_NE(status, -1) << "QUIT did not end the program";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(readFile(folder / "log_initGame.txt").find("win size after shader"), std::string::npos);
+
+    // The menu sounds went through the disk driver: the recording is not all silence.
+    const std::string audio = readFile("audio.raw");
+    size_t loud = 0;
+    for (size_t i = 0; i + 1 < audio.size(); i += 2)
+        loud += std::abs(int16_t(uint8_t(audio[i]) | uint8_t(audio[i + 1]) << 8)) > 64;
+    EXPECT_GT(loud, 100u);
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+C in the terminal (or a termination signal) ends the game in order, like closing its window.
+TEST_F(TitleScreenE2E, InterruptAndTerminateEndTheGameInOrder)
+{
+    for (int signal : {SIGINT, SIGTERM}) {
+        start();
+        ASSERT_NE(waitForWindow(), 0u) << "no window titled Luma Brook";
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::kill(child, signal);
+        const int status = waitExit(30);
+        ASSERT_NE(status, -1) << "signal " << signal << " did not end the program";
+        EXPECT_TRUE(WIFEXITED(status)) << signal;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << signal;
+        EXPECT_NE(readFile(folder / "log_initGame.txt").find("win size after shader"), std::string::npos) << signal;
+    }
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#pragma once
+// Shared by the game tests: banks built in memory with the bank builder, and little-endian byte
+// writers for hand-made files.
+
+#include "engine/files/file.h"
+#include "engine/memory/memory.h"
+#include "engine/render/image_bank.h"
+#include "tools/bankbuild/bank_layout.h"
+#include "tools/bankbuild/manifest.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+struct Bytes {
+    std::vector<uint8_t> b;
+    Bytes& tag(const char* t)
+    {
+        raw(t, 4);
+        return *this;
+    }
+    Bytes& i32(int v)
+    {
+        for (int k = 0; k < 4; k++)
+            b.push_back(uint8_t(uint32_t(v) >> (8 * k)));
+        return *this;
+    }
+    Bytes& u8(int v)
+    {
+        b.push_back(uint8_t(v));
+        return *this;
+    }
+    Bytes& raw(const void* p, size_t n)
+    {
+        const size_t at = b.size();
+        b.resize(at + n);
+        if (n)
+            std::memcpy(b.data() + at, p, n);
+        return *this;
+    }
+};
+
+// A bank of `count` small images, read through the engine reader without GL upload or registry.
+inline void makeTestBank(t_idb& bank, int count, int w = 8, int h = 8)
+{
+    std::string manifest = "compression raw\n";
+    for (int i = 0; i < count; i++)
+        manifest += "fill " + std::to_string(w) + " " + std::to_string(h) + " FFFFFF\n";
+    std::vector<uint8_t> bytes = writeIdb(layOutBank(parseManifest(manifest, "test.bank", "")));
+    tv_file file;
+    file.openForRead(bytes.data(), int(bytes.size()));
+    bank.read(file, "test.idb", 0);
+    file.close();
+}
+
+inline void releaseTestBank(t_idb& bank)
+{
+    bank.animations.free();
+    bank.images.free();
+    bank.textures.free();
+    memFree(bank.guard, 0);
+    bank.guard = nullptr;
+}
+
+#include "engine/memory/fatal_test_hook.h"
+#include "engine/platform/timer.h"
+#include "engine/render/gl_recorder.h"
+#include "engine/render/sprite_batch.h"
+#include "engine/render/viewport.h"
+#include "engine/util/tools.h"
+#include "game/app/image_banks.h"
+#include "game/troll/sprite_recorder.h"
+#include "game/ui/sound_manager.h"
+
+#include <gtest/gtest.h>
+
+// What one recorded sprite shows, in the 256 × 192 screen: the misc image (or -1 for a plain
+// rectangle, -2 for another bank) and the position.
+struct Drawn {
+    int image;
+    float x, y;
+    bool operator==(const Drawn& o) const { return image == o.image && x == o.x && y == o.y; }
+};
+
+inline void PrintTo(const Drawn& d, std::ostream* os) { *os << "{" << d.image << " at " << d.x << "," << d.y << "}"; }
+
+inline std::vector<Drawn> drawnSprites(int from = 0)
+{
+    std::vector<Drawn> out;
+    for (int i = from; i < spriteRecorder.spriteCount; i++) {
+        const t_sprite& s = spriteRecorder.sprites[i];
+        int image = -1;
+        if (s.bank == &bankMisc)
+            image = int(s.imgChosen - bankMisc.images.list);
+        else if (s.bank)
+            image = -2;
+        out.push_back({image, s.x / 2, s.y / 2});
+    }
+    return out;
+}
+
+// Widgets and screens drawn with a misc bank of tiny images, the recording GL backend, a fixed
+// frame clock and sound ids equal to the effect indices (no audio device).
+class DrawingTest : public ::testing::Test {
+protected:
+    // The engine's frame clock, which texts and the utilities read.
+    float& dt = frameTime.dt;
+    float& total = frameTime.total;
+
+    void SetUp() override
+    {
+        dt = 0.04f;
+        total = 0;
+        installThrowingFatalHook();
+        setGlBackend(&glBackendRecorder);
+        viewport.windowWidth = 512;
+        viewport.windowHeight = 384;
+        viewport.apply(0, 0, 512, 384);
+        viewport.set(0, 0, 512, 384);
+        resetGlRecording();
+        tools.setFrameClock(&frameTime.dt, &frameTime.total);
+        makeTestBank(bankMisc, 400, 2, 2);
+        spriteRecorder.clearIdbs();
+        spriteRecorder.registerIdb(&bankMisc);
+        spriteRecorder.clear();
+        soundManager = t_soundManager{};
+        for (int i = 0; i < SFX_COUNT; i++)
+            soundManager.sfxIds[i] = i;
+    }
+    void TearDown() override
+    {
+        drawSpriteBatch(SPRITE_NO_TEXTURE);
+        releaseTestBank(bankMisc);
+        spriteRecorder.clearIdbs();
+        tools.setFrameClock(nullptr, nullptr);
+        setGlBackend(nullptr);
+        setFatalErrorHook(nullptr);
+    }
+    void nextFrame()
+    {
+        total += dt;
+        soundManager.beginFrame();
+        spriteRecorder.clear();
+    }
+    bool played(int sfx) const { return soundManager.playedThisFrame[sfx] != 0; }
+};

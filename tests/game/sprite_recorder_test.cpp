@@ -1,0 +1,227 @@
+// The display-list stream: encode -> decode gives back the same sprites within the format's
+// quantisation; bank table; record limits; hostile streams.
+#include "engine/memory/fatal_test_hook.h"
+#include "engine/render/gl_recorder.h"
+#include "engine/render/sprite_batch.h"
+#include "engine/render/viewport.h"
+#include "game/troll/sprite_recorder.h"
+#include "game_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class SpriteRecorderTest : public ::testing::Test {
+protected:
+    t_idb banks[3]{};
+
+    void SetUp() override
+    {
+        installThrowingFatalHook();
+        setGlBackend(&glBackendRecorder);
+        viewport.windowWidth = 512;
+        viewport.windowHeight = 384;
+        viewport.apply(0, 0, 512, 384);
+        viewport.set(0, 0, 512, 384);
+        resetGlRecording();
+        for (int i = 0; i < 3; i++)
+            makeTestBank(banks[i], 5 + i);
+        spriteRecorder.clearIdbs();
+        spriteRecorder.clear();
+        spriteRecorder.registerIdb(&banks[0]);
+        spriteRecorder.registerIdb(&banks[1]);
+    }
+    void TearDown() override
+    {
+        drawSpriteBatch(SPRITE_NO_TEXTURE);
+        for (auto& b : banks)
+            releaseTestBank(b);
+        spriteRecorder.clearIdbs();
+        setGlBackend(nullptr);
+        setFatalErrorHook(nullptr);
+    }
+
+    std::vector<unsigned char> encodeAll(int capacity = 16384)
+    {
+        std::vector<unsigned char> buf(size_t(capacity), 0xCC);
+        int n = spriteRecorder.encode(buf.data(), capacity);
+        buf.resize(size_t(n));
+        return buf;
+    }
+    std::vector<t_sprite> decodeAll(const std::vector<unsigned char>& buf)
+    {
+        std::vector<t_sprite> out(RECORDER_MAX_SPRITES);
+        out.resize(size_t(spriteRecorder.decode(buf.data(), int(buf.size()), out.data(), RECORDER_MAX_SPRITES)));
+        return out;
+    }
+    t_sprite plain()
+    {
+        t_sprite s;
+        s.reset();
+        return s;
+    }
+};
+
+TEST_F(SpriteRecorderTest, RoundTripKeepsWhatTheStreamCarries)
+{
+    struct Case {
+        const char* what;
+        void (*fill)(t_sprite&, t_idb*);
+        int bytes;
+        float scaleX, scaleY;
+    } cases[] = {
+        {"plain image", [](t_sprite& s, t_idb* b) { s.setImage(&b[1], 3); s.setPosition(10, 20); }, 8, 1, 1},
+        {"scale 2.5", [](t_sprite& s, t_idb* b) { s.setImage(&b[0], 1); s.setScale(2.5f); }, 10, 2.5f, 2.5f},
+        {"scale 0.25", [](t_sprite& s, t_idb* b) { s.setImage(&b[0], 1); s.setScales(0.25f, 1); }, 10, 0.2f, 1},
+        {"scale 16", [](t_sprite& s, t_idb* b) { s.setImage(&b[0], 0); s.setScales(16, 3); }, 10, 16, 3},
+        {"rectangle 300x10", [](t_sprite& s, t_idb*) { s.setSize(300, 10); s.setColor(0x102030); }, 13, 1, 1},
+        {"rectangle 40x2 black", [](t_sprite& s, t_idb*) { s.setSize(40, 2); s.setColor(0); }, 8, 1, 1},
+        {"negative position flipped", [](t_sprite& s, t_idb* b) {
+             s.setImage(&b[1], 0); s.setPosition(-300.7f, -5); s.setFlipX(1); s.setFlipY(1); }, 8, 1, 1},
+        {"anchors and rotation", [](t_sprite& s, t_idb* b) {
+             s.setImage(&b[1], 2); s.setAlignX(2); s.setAlignY(1); s.setAngle(-33.5f); }, 13, 1, 1},
+        {"everything", [](t_sprite& s, t_idb* b) {
+             s.setImage(&b[0], 4); s.setScales(3, 0.5f); s.setAlign(2); s.setColor(0xFF8000);
+             s.setAngle(90); s.setPosition(511, 383); }, 18, 3, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t_sprite s = plain();
+        c.fill(s, banks);
+        spriteRecorder.clear();
+        spriteRecorder.record(s);
+        auto buf = encodeAll();
+        EXPECT_EQ(int(buf.size()), 2 + c.bytes);
+        auto back = decodeAll(buf);
+        ASSERT_EQ(back.size(), 1u);
+        const t_sprite& d = back[0];
+        EXPECT_EQ(d.bank, s.bank);
+        EXPECT_EQ(d.imgChosen, s.imgChosen);
+        if (!s.bank) {
+            EXPECT_EQ(d.baseWidth, std::trunc(s.baseWidth));
+            EXPECT_EQ(d.baseHeight, std::trunc(s.baseHeight));
+        }
+        EXPECT_EQ(d.x, std::trunc(s.x));
+        EXPECT_EQ(d.y, std::trunc(s.y));
+        EXPECT_EQ(d.flipX, s.flipX);
+        EXPECT_EQ(d.flipY, s.flipY);
+        EXPECT_FLOAT_EQ(d.scaleX, c.scaleX);
+        EXPECT_FLOAT_EQ(d.scaleY, c.scaleY);
+        EXPECT_EQ(d.alignX, s.alignX);
+        EXPECT_EQ(d.alignY, s.alignY);
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(d.color[0][k], s.color[0][k], 1.0 / 255) << k;
+        EXPECT_FLOAT_EQ(d.angle, s.angle);
+    }
+}
+
+TEST_F(SpriteRecorderTest, UnregisteredBankTravelsAsARectangle)
+{
+    t_sprite s = plain();
+    s.setImage(&banks[2], 1);
+    spriteRecorder.record(s);
+    auto buf = encodeAll();
+    EXPECT_EQ(buf[2], 0xFF);
+    auto back = decodeAll(buf);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].bank, nullptr);
+}
+
+TEST_F(SpriteRecorderTest, HostileHeadsDrawOnePixelRectangles)
+{
+    // Bank 40 of 2 registered; bank 1 with image 99 of 6; a negative bank number.
+    Bytes b;
+    b.u8(3).u8(0);
+    b.u8(40).u8(0).u8(0).u8(5).u8(0).u8(6).u8(0).u8(0);
+    b.u8(1).u8(99).u8(0).u8(5).u8(0).u8(6).u8(0).u8(0);
+    b.u8(0x80).u8(1).u8(0).u8(5).u8(0).u8(6).u8(0).u8(0);
+    std::vector<unsigned char> buf(b.b.begin(), b.b.end());
+    auto back = decodeAll(buf);
+    ASSERT_EQ(back.size(), 3u);
+    for (const t_sprite& d : back) {
+        EXPECT_EQ(d.bank, nullptr);
+        EXPECT_EQ(d.baseWidth, 1);
+        EXPECT_EQ(d.baseHeight, 1);
+        EXPECT_EQ(d.x, 5);
+    }
+}
+
+TEST_F(SpriteRecorderTest, ShortAndEmptyStreams)
+{
+    // A count of 4 with one half record: the rest decodes from zeros (bank 0, image 0).
+    std::vector<unsigned char> buf = {4, 0, 1, 2};
+    auto back = decodeAll(buf);
+    ASSERT_EQ(back.size(), 4u);
+    EXPECT_EQ(back[0].bank, &banks[1]);
+    EXPECT_EQ(back[0].imgChosen, banks[1].getImg(2));
+    EXPECT_EQ(back[3].bank, &banks[0]);
+    EXPECT_EQ(back[3].x, 0);
+
+    for (auto stream : {std::vector<unsigned char>{0, 0}, std::vector<unsigned char>{0xFF, 0xFF}}) {
+        resetGlRecording();
+        spriteRecorder.decodeAndDraw(stream.data(), int(stream.size()));
+        drawSpriteBatch(SPRITE_NO_TEXTURE);
+        EXPECT_EQ(glRecording.draws, 0);
+    }
+    spriteRecorder.decodeAndDraw(nullptr, 10);
+}
+
+TEST_F(SpriteRecorderTest, RecordingLimitsAndCount)
+{
+    t_sprite s = plain();
+    s.setImage(&banks[0], 0);
+    for (int i = 0; i < 520; i++) {
+        s.setPosition(float(i), 0);
+        spriteRecorder.record(s);
+    }
+    EXPECT_EQ(spriteRecorder.spriteCount, 512);
+    auto buf = encodeAll();
+    EXPECT_EQ(buf[0] | (buf[1] << 8), 512);
+    EXPECT_EQ(int(buf.size()), 2 + 512 * 8);
+    EXPECT_EQ(decodeAll(buf).back().x, 511);
+
+    // A small buffer: the count says exactly how many records follow.
+    auto small = encodeAll(100);
+    const int count = small[0] | (small[1] << 8);
+    EXPECT_EQ(int(small.size()), 2 + 8 * count);
+    EXPECT_LE(int(small.size()), 100 - 16 + 8);
+
+    spriteRecorder.clear();
+    spriteRecorder.suspend();
+    spriteRecorder.record(s);
+    EXPECT_EQ(spriteRecorder.spriteCount, 0);
+    spriteRecorder.resume();
+    spriteRecorder.record(s);
+    EXPECT_EQ(spriteRecorder.spriteCount, 1);
+}
+
+TEST_F(SpriteRecorderTest, BankTable)
+{
+    EXPECT_EQ(spriteRecorder.registerIdb(&banks[1]), 1);  // already known
+    EXPECT_EQ(spriteRecorder.registerIdb(&banks[2]), 2);
+    t_idb more[RECORDER_MAX_IDBS];
+    for (int i = 3; i < RECORDER_MAX_IDBS; i++)
+        spriteRecorder.registerIdb(&more[i]);
+    EXPECT_EQ(spriteRecorder.idbCount, RECORDER_MAX_IDBS);
+    EXPECT_EQ(fatalTextOf([&] { spriteRecorder.registerIdb(&more[0]); }), "record: too many IDB");
+}
+
+TEST_F(SpriteRecorderTest, DrawSpriteDoublesAndRecords)
+{
+    t_sprite s = plain();
+    s.setImage(&banks[0], 2);
+    s.setPosition(12.5f, 30);
+    drawSprite(s);
+    drawSprite(s, 1);
+    ASSERT_EQ(spriteRecorder.spriteCount, 1);
+    EXPECT_EQ(spriteRecorder.sprites[0].x, 25);
+    EXPECT_EQ(spriteRecorder.sprites[0].y, 60);
+    drawSpriteBatch(SPRITE_NO_TEXTURE);
+    EXPECT_EQ(glRecording.lastVertices, 8);  // both were drawn
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// Start-up pieces that need no window: the zoom fit, web addresses, and the checks on the image
+// banks that start-up relies on, with the game folder's real banks.
+#include "engine/render/gl_recorder.h"
+#include "engine/steam/gaming.h"
+#include "game/app/actions.h"
+#include "game/app/app_globals.h"
+#include "game/persist/settings.h"
+#include "game/app/image_banks.h"
+#include "game/app/startup.h"
+#include "game/troll/sprite_recorder.h"
+#include "game_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(Startup, ZoomFitsTheWorkArea)
+{
+    // Frame and caption of 30 lines on a work area of 1,040: zoom 5 needs 1,122, zoom 4 830.
+    EXPECT_EQ(fitZoom(8, 10, 20, 1040), 4);
+    EXPECT_EQ(fitZoom(6, 10, 20, 1040), 4);
+    EXPECT_EQ(fitZoom(3, 10, 20, 1040), 3);
+    EXPECT_EQ(fitZoom(8, 0, 0, 1200), 5);
+    EXPECT_EQ(fitZoom(8, 0, 0, 100), 1);  // never below 1
+}
+
+TEST(Startup, OnlyCheckedWebAddressesOpen)
+{
+    for (const char* url : {"", "file:///etc/passwd", "javascript:alert(1)", "-x https://a"}) {
+        pendingUrl = url;
+        EXPECT_EQ(openPendingUrl(), 0) << url;
+        EXPECT_EQ(pendingUrl, nullptr);
+    }
+    EXPECT_EQ(openPendingUrl(), 0);
+}
+
+TEST(Startup, SettingsTravelThroughTheSteamCloud)
+{
+    ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
+    gaming.cloudDelete(settingsFileName);
+    language = 3;
+    EXPECT_EQ(config.load(), 0);  // no file: defaults, and the language is left alone
+    EXPECT_EQ(language, 3);
+
+    zoom = 5;
+    musicVolume = 6;
+    keys[ACTION_FIRE] = 'Z';
+    config.save();
+    language = 0;
+    musicVolume = 10;
+    keys[ACTION_FIRE] = 32;
+    zoomRequest = 0;
+    EXPECT_EQ(config.load(), 1);
+    EXPECT_EQ(language, 3);
+    EXPECT_EQ(zoomRequest, 5);
+    EXPECT_EQ(musicVolume, 6);
+    EXPECT_EQ(keys[ACTION_FIRE], 'Z');
+
+    gaming.cloudDelete(settingsFileName);
+    config.reset();
+    language = 0;
+    zoom = 4;
+    zoomRequest = 0;
+    musicVolume = 10;
+    gaming.shutdown();
+}
+
+// A folder that looks like the game folder, where single bank files can be replaced.
+class BankChecksTest : public ::testing::Test {
+protected:
+    fs::path gameDir, folder;
+
+    void SetUp() override
+    {
+        const char* dir = std::getenv("LUMA_GAME_DIR");
+        ASSERT_NE(dir, nullptr);
+        gameDir = dir;
+        folder = fs::current_path() / "banks";
+        fs::remove_all(folder);
+        fs::create_directories(folder / "image");
+        for (const auto& entry : fs::directory_iterator(gameDir / "image"))
+            fs::create_symlink(entry.path(), folder / "image" / entry.path().filename());
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+        installThrowingFatalHook();
+        setGlBackend(&glBackendRecorder);
+        viewport.windowWidth = 512;
+        viewport.windowHeight = 384;
+        viewport.apply(0, 0, 512, 384);
+        viewport.set(0, 0, 512, 384);
+    }
+    void TearDown() override
+    {
+        freeImageBanks();
+        ASSERT_EQ(chdir(".."), 0);
+        setGlBackend(nullptr);
+        setFatalErrorHook(nullptr);
+    }
+    // Replaces a bank by another one of the game folder.
+    void replace(const char* bank, const char* by)
+    {
+        fs::remove(folder / "image" / bank);
+        if (by)
+            fs::create_symlink(gameDir / "image" / by, folder / "image" / bank);
+    }
+};
+
+TEST_F(BankChecksTest, MissingOrMisshapenBanksNameTheirFile)
+{
+    struct Case {
+        const char* bank;
+        const char* by;
+        const char* message;
+    } cases[] = {
+        {"tapa.idb", nullptr, "image bank image/tapa.idb: cannot be read"},
+        {"characters.idb", "twitch.idb", "image bank image/characters.idb: needs four 256 x 256 RGBA textures"},
+        {"fire.idb", "tapa.idb", "image bank image/fire.idb: needs an RGBA first texture 256 pixels wide and at "
+                                 "least 48 high"},
+        {"back_custom.idb", "leaderboard1.idb", "image bank image/back_custom.idb: needs at least 7 images"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bank);
+        replace(c.bank, c.by);
+        EXPECT_EQ(fatalTextOf([] { loadImageBanks(); }), c.message);
+        freeImageBanks();
+        replace(c.bank, c.bank);
+    }
+    EXPECT_EQ(fatalTextOf([] { loadImageBanks(); }), "<no fatal error>");
+}
+
+TEST_F(BankChecksTest, NewWindowKeepsEditedPictures)
+{
+    loadImageBanks();
+    t_idb* before[RECORDER_MAX_IDBS];
+    const int count = spriteRecorder.idbCount;
+    std::copy(spriteRecorder.idbs, spriteRecorder.idbs + count, before);
+
+    // An edited tileset and hero skin live only in the kept pixels.
+    unsigned char* tile = bankCustomBackground.textures.list[0].pixels;
+    const unsigned char marker[4] = {1, 2, 3, 4};
+    std::memcpy(tile, marker, 4);
+    bankCharacters.textures.list[0].pixels[0] = 77;
+
+    resetGlRecording();
+    reuploadImageBanks();
+    EXPECT_EQ(std::memcmp(bankCustomBackground.textures.list[0].pixels, marker, 4), 0);
+    EXPECT_EQ(bankCharacters.textures.list[0].pixels[0], 77);
+    // The custom tileset is the last bank: the last upload carries the edited pixels.
+    EXPECT_EQ(std::memcmp(glRecording.uploadFirstBytes, marker, 4), 0);
+    EXPECT_GE(glRecording.uploads, 22);
+    // The display-list stream numbers the banks as before.
+    ASSERT_EQ(spriteRecorder.idbCount, count);
+    for (int i = 0; i < count; i++)
+        EXPECT_EQ(spriteRecorder.idbs[i], before[i]) << i;
+    EXPECT_NE(bankMisc.images.count, 0);
+}
+
+} // namespace

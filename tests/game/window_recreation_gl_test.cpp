@@ -1,0 +1,82 @@
+// The real window under X: start-up up to the title, then a full-screen toggle (the window and its
+// GL context re-created) that must keep what the player edited in the kept pictures.
+#include "engine/audio/audio.h"
+#include "engine/platform/window.h"
+#include "engine/steam/gaming.h"
+#include "game/app/app_globals.h"
+#include "game/app/engine_links.h"
+#include "game/app/game.h"
+#include "game/app/image_banks.h"
+#include "game/app/startup.h"
+#include "game/persist/settings.h"
+#include "game/troll/sprite_recorder.h"
+#include "game/ui/sound_manager.h"
+#include "steamworks/steam_api.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The first pixel of a texture as the GL context holds it.
+std::vector<unsigned char> texturePixels(const t_texture& t)
+{
+    std::vector<unsigned char> out(size_t(t.width) * size_t(t.height) * 4);
+    glBindTexture(GL_TEXTURE_2D, t.glName);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+TEST(WindowRecreation, FullScreenToggleKeepsEditedPictures)
+{
+    const char* dir = std::getenv("LUMA_GAME_DIR");
+    ASSERT_NE(dir, nullptr);
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    connectEngineLayers();
+    ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
+    gaming.cloudDelete(settingsFileName);
+    initWindowAndSound();
+    game.init();
+    mainLoopTurn();
+    ASSERT_EQ(game.screen, SCREEN_TITLE);
+    ASSERT_TRUE(mainWindow.handle);
+
+    // The player edits the custom tileset and the hero skin.
+    t_texture& tile = bankCustomBackground.textures.list[0];
+    const unsigned char marker[4] = {11, 22, 33, 255};
+    std::memcpy(tile.pixels, marker, 4);
+    bankCharacters.textures.list[0].pixels[0] = 99;
+    const t_idb* firstBank = spriteRecorder.idbs[0];
+    const int banks = spriteRecorder.idbCount;
+
+    fullScreen = 1;
+    recreateWindow = 1;
+    mainLoopTurn();
+    mainLoopTurn();
+    EXPECT_EQ(recreateWindow, 0);
+    EXPECT_TRUE(mainWindow.handle);
+    EXPECT_EQ(mainWindow.glContext, 1);
+    EXPECT_EQ(soundReloadPending, 0);  // the sounds came back in the next game frame
+    EXPECT_EQ(soundManager.nextSoundId, 31);
+    EXPECT_EQ(spriteRecorder.idbCount, banks);
+    EXPECT_EQ(spriteRecorder.idbs[0], firstBank);
+    EXPECT_EQ(bankCharacters.textures.list[0].pixels[0], 99);
+    // The new context's texture holds the edited pixels, not the file's.
+    const std::vector<unsigned char> shown = texturePixels(tile);
+    EXPECT_EQ(std::memcmp(shown.data(), marker, 4), 0);
+
+    fullScreen = 0;
+    quitRequested = 1;
+    game.shutdownSteam();
+    mainWindow.release();
+    vrxAudio.shutdown();
+    mainWindow.destroy();
+}
+
+} // namespace

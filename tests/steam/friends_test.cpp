@@ -1,0 +1,105 @@
+#include <signal.h>
+
+#include <cstring>
+
+#include "steamworks/friends_store.h"
+#include "tests/steam/steam_test_support.h"
+
+using namespace steamtest;
+using namespace steamlocal;
+
+namespace {
+bool bobPlays(FriendGameInfo_t* info = nullptr) {
+  FriendGameInfo_t scratch;
+  return SteamFriends()->GetFriendGamePlayed(
+      SteamFriends()->GetFriendByIndex(0, k_EFriendFlagImmediate), info ? info : &scratch);
+}
+}  // namespace
+
+TEST(Friends, FriendshipNeedsBothSidesAndShowsNamesAndPresence) {
+  std::string root = freshRoot("friends");
+  Profile alice, bob, carol;
+  std::string error;
+  ASSERT_TRUE(openProfile(root, "alice", alice, error));
+  ASSERT_TRUE(openProfile(root, "bob", bob, error));
+  ASSERT_TRUE(openProfile(root, "carol", carol, error));
+  bool made = true;
+  ASSERT_TRUE(addLocalFriend(root, "alice", "bob", made, error));
+  EXPECT_FALSE(made) << "one side asking is not a friendship";
+  EXPECT_TRUE(loadFriends(alice).empty());
+  ASSERT_TRUE(addLocalFriend(root, "bob", "alice", made, error));
+  EXPECT_TRUE(made);
+  EXPECT_FALSE(addLocalFriend(root, "alice", "alice", made, error));
+  EXPECT_FALSE(addLocalFriend(root, "alice", "nobody", made, error));
+
+  bob.persona = "Bobby_Tables";
+  ASSERT_TRUE(saveProfile(bob, error));
+  useUser("alice");
+  ASSERT_TRUE(SteamAPI_Init());
+  ISteamFriends* f = SteamFriends();
+  ASSERT_EQ(f->GetFriendCount(k_EFriendFlagImmediate), 1);
+  EXPECT_EQ(f->GetFriendCount(0), 0);
+  CSteamID bobId = f->GetFriendByIndex(0, k_EFriendFlagImmediate);
+  EXPECT_EQ(bobId, bob.steamId());
+  EXPECT_STREQ(f->GetFriendPersonaName(bobId), "Bobby_Tables");
+  EXPECT_TRUE(f->HasFriend(bobId, k_EFriendFlagImmediate));
+  EXPECT_FALSE(f->HasFriend(carol.steamId(), k_EFriendFlagImmediate));
+  EXPECT_FALSE(f->GetFriendByIndex(1, k_EFriendFlagImmediate).IsValid());
+  EXPECT_FALSE(bobPlays()) << "bob is not running";
+
+  // Bob starts the game, quits properly, then starts again and dies without shutting down.
+  Signal ready, quit;
+  pid_t child = startChild("bob", [&] {
+    if (!SteamAPI_Init()) return 1;
+    ready.send();
+    quit.wait();
+    SteamAPI_Shutdown();
+    return 0;
+  });
+  ASSERT_TRUE(ready.wait());
+  FriendGameInfo_t info{};
+  EXPECT_TRUE(bobPlays(&info));
+  EXPECT_EQ(info.m_gameID, uint64_t(k_lumaAppId));
+  quit.send();
+  EXPECT_EQ(waitChild(child), 0);
+  EXPECT_FALSE(bobPlays(&info));
+  EXPECT_EQ(info.m_gameID, 0u);
+
+  child = startChild("bob", [&] {
+    if (!SteamAPI_Init()) return 1;
+    ready.send();
+    pause();
+    return 0;
+  });
+  ASSERT_TRUE(ready.wait());
+  EXPECT_TRUE(bobPlays());
+  kill(child, SIGKILL);
+  waitChild(child);
+  EXPECT_FALSE(bobPlays()) << "presence of a dead process is stale";
+  EXPECT_FALSE(f->GetFriendGamePlayed(carol.steamId(), &info));
+  SteamAPI_Shutdown();
+}
+
+TEST(Friends, InvitationsCarryIdentityAcrossMachines) {
+  std::string root = freshRoot("invite");
+  Profile alice;
+  KeyPair keys;
+  std::string error;
+  ASSERT_TRUE(openProfile(root, "alice", alice, error));
+  ASSERT_TRUE(loadKeys(alice, keys, error));
+  alice.persona = "Alice A.";
+  std::string text = makeInvitation(alice, keys, "10.0.0.5:27500");
+  FriendRecord r;
+  ASSERT_TRUE(parseInvitation("  " + text + "\n", r, error)) << error;
+  EXPECT_EQ(r.id, alice.steamId());
+  EXPECT_EQ(r.persona, "Alice A.");
+  EXPECT_EQ(r.address, "10.0.0.5:27500");
+  EXPECT_EQ(0, std::memcmp(r.publicKey, keys.publicKey, sizeof keys.publicKey));
+  const std::string bad[] = {"", "hello", text + " extra", text.substr(0, text.size() - 1),
+                             "LUMA-FRIEND-1 12 10.0.0.5:27500 00 41", text.replace(text.find("27500"), 5, "99999")};
+  for (const std::string& b : bad) {
+    error.clear();
+    EXPECT_FALSE(parseInvitation(b, r, error)) << b;
+    EXPECT_NE(error, "");
+  }
+}

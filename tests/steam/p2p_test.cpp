@@ -1,0 +1,382 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "steamworks/friends_store.h"
+#include "steamworks/peer_session.h"
+#include "tests/steam/steam_test_support.h"
+
+using namespace steamtest;
+using namespace steamlocal;
+
+namespace {
+std::string digest(const void* data, size_t size) {
+  unsigned char hash[16];
+  crypto_generichash(hash, sizeof hash, static_cast<const unsigned char*>(data), size, nullptr, 0);
+  return hexEncode(hash, sizeof hash);
+}
+
+// The game's way with session requests: accept immediate friends only.
+struct Acceptor {
+  std::vector<CSteamID> requests;
+  bool acceptFriends = true;
+  CCallback<Acceptor, P2PSessionRequest_t> callback;
+  Acceptor() {
+    callback.Bind(this, &Acceptor::onRequest);
+    callback.Register();
+  }
+  ~Acceptor() { callback.Unregister(); }
+  void onRequest(P2PSessionRequest_t* r) {
+    requests.push_back(r->m_steamIDRemote);
+    if (acceptFriends && SteamFriends()->HasFriend(r->m_steamIDRemote, k_EFriendFlagImmediate))
+      SteamNetworking()->AcceptP2PSessionWithUser(r->m_steamIDRemote);
+  }
+};
+
+// A receiving game: logs every packet as "<sender account> <size> <digest>" into `log` until told to
+// stop, answering each packet "ack" to its sender.
+int receiver(const std::string& log, Signal& ready, Signal& stop) {
+  if (!SteamAPI_Init()) return 1;
+  Acceptor acceptor;
+  ready.send();
+  std::ostringstream out;
+  std::vector<unsigned char> buffer(kMaxP2PPacket);
+  while (!stop.poll()) {
+    SteamAPI_RunCallbacks();
+    uint32_t size = 0;
+    while (SteamNetworking()->IsP2PPacketAvailable(&size, 0)) {
+      CSteamID from;
+      uint32_t got = 0;
+      SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &got, &from, 0);
+      out << from.GetAccountID() << " " << got << " " << digest(buffer.data(), got) << "\n";
+      SteamNetworking()->SendP2PPacket(from, "ack", 3, k_EP2PSendReliable, 0);
+    }
+    usleep(500);
+  }
+  for (const CSteamID& id : acceptor.requests) out << "request " << id.GetAccountID() << "\n";
+  std::ofstream(log) << out.str();
+  SteamAPI_Shutdown();
+  return 0;
+}
+
+std::string readLog(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool befriend(const std::string& root, const char* a, const char* b) {
+  bool made = false;
+  std::string error;
+  return addLocalFriend(root, a, b, made, error) && addLocalFriend(root, b, a, made, error) && made;
+}
+
+int acksFrom(CSteamID peer, int wanted) {
+  int acks = 0;
+  pumpUntil([&] {
+    uint32_t size;
+    CSteamID from;
+    char buf[16];
+    while (SteamNetworking()->IsP2PPacketAvailable(&size, 0)) {
+      SteamNetworking()->ReadP2PPacket(buf, sizeof buf, &size, &from, 0);
+      if (from == peer && size == 3 && std::memcmp(buf, "ack", 3) == 0) acks++;
+    }
+    return acks >= wanted;
+  });
+  return acks;
+}
+
+// A hand-driven connection to a running game, to send what a well-behaved client never would.
+struct RawPeer {
+  int fd = -1;
+  std::unique_ptr<PeerSession> session;
+  RawPeer(uint16_t port, CSteamID claimed, const KeyPair& keys, CSteamID target, const unsigned char* targetKey) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval tv{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::vector<unsigned char> key(targetKey, targetKey + crypto_sign_PUBLICKEYBYTES);
+    session = std::make_unique<PeerSession>(claimed, keys, k_lumaAppId, [target, key](CSteamID who, unsigned char* pk) {
+      if (who != target) return false;
+      std::memcpy(pk, key.data(), key.size());
+      return true;
+    });
+    session->startInitiator(target);
+  }
+  ~RawPeer() { close(fd); }
+  void flush() {
+    std::string& out = session->outgoing();
+    EXPECT_EQ(send(fd, out.data(), out.size(), MSG_NOSIGNAL), ssize_t(out.size()));
+    out.clear();
+  }
+  bool handshake() {
+    flush();
+    std::deque<ReceivedPacket> ignored;
+    unsigned char buf[4096];
+    while (!session->established()) {
+      ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0 || !session->receive(buf, size_t(n), ignored)) return false;
+    }
+    flush();
+    return true;
+  }
+  void sendRaw(const std::string& bytes) { send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  // True when the other side closed the connection (reads until end of stream).
+  bool closedByPeer() {
+    unsigned char buf[4096];
+    for (;;) {
+      ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n == 0) return true;
+      if (n < 0) return false;  // timed out: still open
+    }
+  }
+};
+}  // namespace
+
+TEST(PeerToPeer, FriendsExchangeFullSizePacketsInOrder) {
+  std::string root = freshRoot("p2p");
+  Profile alice, bob;
+  std::string error;
+  ASSERT_TRUE(openProfile(root, "alice", alice, error));
+  ASSERT_TRUE(openProfile(root, "bob", bob, error));
+  ASSERT_TRUE(befriend(root, "alice", "bob"));
+  Signal ready, stop;
+  std::string log = root + "/bob.log";
+  pid_t child = startChild("bob", [&] { return receiver(log, ready, stop); });
+  ASSERT_TRUE(ready.wait());
+
+  useUser("alice");
+  ASSERT_TRUE(SteamAPI_Init());
+  std::string big(kMaxP2PPacket, '\0');
+  for (size_t i = 0; i < big.size(); i++) big[i] = char((i * 131) >> 3);
+  ISteamNetworking* net = SteamNetworking();
+  EXPECT_FALSE(net->SendP2PPacket(bob.steamId(), big.data(), uint32_t(big.size() + 1), k_EP2PSendReliable, 0));
+  EXPECT_FALSE(net->SendP2PPacket(bob.steamId(), "", 0, k_EP2PSendReliable, 0));
+  std::string expected;
+  for (int i = 0; i < 3; i++) {
+    big[0] = char('a' + i);
+    ASSERT_TRUE(net->SendP2PPacket(bob.steamId(), big.data(), uint32_t(big.size()), k_EP2PSendReliable, 0));
+    expected += std::to_string(alice.account) + " " + std::to_string(big.size()) + " " + digest(big.data(), big.size()) + "\n";
+  }
+  ASSERT_TRUE(net->SendP2PPacket(bob.steamId(), "LBK\x02", 4, k_EP2PSendReliable, 0));
+  expected += std::to_string(alice.account) + " 4 " + digest("LBK\x02", 4) + "\n";
+  EXPECT_EQ(acksFrom(bob.steamId(), 4), 4);
+  FriendGameInfo_t info;
+  EXPECT_TRUE(SteamFriends()->GetFriendGamePlayed(bob.steamId(), &info));
+  stop.send();
+  EXPECT_EQ(waitChild(child), 0);
+  SteamAPI_Shutdown();
+  EXPECT_EQ(readLog(log), expected + "request " + std::to_string(alice.account) + "\n");
+}
+
+TEST(PeerToPeer, PacketsWaitForTheSessionToBeAccepted) {
+  std::string root = freshRoot("p2phold");
+  Profile alice, bob;
+  std::string error;
+  ASSERT_TRUE(openProfile(root, "alice", alice, error));
+  ASSERT_TRUE(openProfile(root, "bob", bob, error));
+  ASSERT_TRUE(befriend(root, "alice", "bob"));
+  Signal ready, bobUp, sent;
+  pid_t child = startChild("alice", [&] {
+    if (!SteamAPI_Init()) return 1;
+    ready.send();
+    bobUp.wait();
+    for (int i = 0; i < 5; i++) SteamNetworking()->SendP2PPacket(CSteamID(bob.steamId()), &i, sizeof i, k_EP2PSendReliable, 0);
+    pumpUntil([&] { return sent.poll(); });
+    SteamAPI_Shutdown();
+    return 0;
+  });
+  ASSERT_TRUE(ready.wait());
+  useUser("bob");
+  ASSERT_TRUE(SteamAPI_Init());
+  Acceptor acceptor;
+  acceptor.acceptFriends = false;
+  bobUp.send();
+  ASSERT_TRUE(pumpUntil([&] { return !acceptor.requests.empty(); }));
+  EXPECT_EQ(acceptor.requests[0], alice.steamId());
+  uint32_t size = 0;
+  EXPECT_FALSE(SteamNetworking()->IsP2PPacketAvailable(&size, 0)) << "held until accepted";
+  ASSERT_TRUE(SteamNetworking()->AcceptP2PSessionWithUser(alice.steamId()));
+  int got = 0;
+  ASSERT_TRUE(pumpUntil([&] {
+    int value;
+    CSteamID from;
+    while (SteamNetworking()->ReadP2PPacket(&value, sizeof value, &size, &from, 0)) {
+      EXPECT_EQ(value, got) << "in order";
+      EXPECT_EQ(from, alice.steamId());
+      got++;
+    }
+    return got == 5;
+  }));
+  EXPECT_EQ(acceptor.requests.size(), 1u);
+  sent.send();
+  EXPECT_EQ(waitChild(child), 0);
+  SteamAPI_Shutdown();
+}
+
+TEST(PeerToPeer, StrangersImpostorsAndDamagedFramesReachNothing) {
+  std::string root = freshRoot("p2pbad");
+  Profile alice, bob, carol, mallory;
+  std::string error;
+  for (auto [p, name] : {std::pair{&alice, "alice"}, {&bob, "bob"}, {&carol, "carol"}, {&mallory, "mallory"}})
+    ASSERT_TRUE(openProfile(root, name, *p, error));
+  ASSERT_TRUE(befriend(root, "alice", "bob"));
+  ASSERT_TRUE(befriend(root, "carol", "bob"));
+  KeyPair aliceKeys, bobKeys, malloryKeys;
+  ASSERT_TRUE(loadKeys(alice, aliceKeys, error));
+  ASSERT_TRUE(loadKeys(bob, bobKeys, error));
+  ASSERT_TRUE(loadKeys(mallory, malloryKeys, error));
+  // Mallory records bob as a friend on her side only.
+  FriendRecord bobForMallory;
+  bobForMallory.id = bob.steamId();
+  bobForMallory.persona = "bob";
+  bobForMallory.localUser = "bob";
+  std::memcpy(bobForMallory.publicKey, bobKeys.publicKey, sizeof bobKeys.publicKey);
+  ASSERT_TRUE(saveFriend(mallory, bobForMallory, error));
+
+  Signal ready, stop;
+  std::string log = root + "/bob.log";
+  pid_t child = startChild("bob", [&] { return receiver(log, ready, stop); });
+  ASSERT_TRUE(ready.wait());
+  Presence bobGame = readPresence(root, "bob");
+  ASSERT_TRUE(bobGame.running);
+
+  // Alice's real keys: a good packet, then a tampered frame that ends only that connection.
+  {
+    RawPeer raw(bobGame.port, alice.steamId(), aliceKeys, bob.steamId(), bobKeys.publicKey);
+    ASSERT_TRUE(raw.handshake());
+    ASSERT_TRUE(raw.session->seal(0, "good", 4));
+    raw.flush();
+    ASSERT_TRUE(raw.session->seal(0, "evil", 4));
+    std::string frame = raw.session->outgoing();
+    raw.session->outgoing().clear();
+    frame[6] ^= 1;
+    raw.sendRaw(frame);
+    EXPECT_TRUE(raw.closedByPeer());
+  }
+  {
+    RawPeer raw(bobGame.port, alice.steamId(), aliceKeys, bob.steamId(), bobKeys.publicKey);
+    ASSERT_TRUE(raw.handshake());
+    raw.sendRaw(std::string("\xff\xff\xff\x7f", 4) + std::string(64, 'x'));
+    EXPECT_TRUE(raw.closedByPeer()) << "an oversized frame closes the connection";
+  }
+  {
+    RawPeer raw(bobGame.port, alice.steamId(), malloryKeys, bob.steamId(), bobKeys.publicKey);
+    EXPECT_FALSE(raw.handshake() && !raw.closedByPeer()) << "mallory cannot pass for alice";
+  }
+  // Mallory through the client: bob never lets her in.
+  Signal malloryDone;
+  pid_t malloryChild = startChild("mallory", [&] {
+    if (!SteamAPI_Init()) return 1;
+    if (!SteamNetworking()->SendP2PPacket(bob.steamId(), "LBK\x0bhi", 6, k_EP2PSendReliable, 0)) return 2;
+    for (int i = 0; i < 300; i++) {
+      SteamAPI_RunCallbacks();
+      usleep(1000);
+    }
+    SteamAPI_Shutdown();
+    return 0;
+  });
+  EXPECT_EQ(waitChild(malloryChild), 0);
+
+  // Carol, a friend on an untouched connection, still gets through.
+  useUser("carol");
+  ASSERT_TRUE(SteamAPI_Init());
+  ASSERT_TRUE(SteamNetworking()->SendP2PPacket(bob.steamId(), "carol", 5, k_EP2PSendReliable, 0));
+  EXPECT_EQ(acksFrom(bob.steamId(), 1), 1);
+  stop.send();
+  EXPECT_EQ(waitChild(child), 0);
+  SteamAPI_Shutdown();
+  std::string expected = std::to_string(alice.account) + " 4 " + digest("good", 4) + "\n" +
+                         std::to_string(carol.account) + " 5 " + digest("carol", 5) + "\n" +
+                         "request " + std::to_string(alice.account) + "\n" +
+                         "request " + std::to_string(carol.account) + "\n";
+  EXPECT_EQ(readLog(log), expected);
+}
+
+TEST(PeerToPeer, AReceiverThatDoesNotReadHoldsTheSenderBackWithoutLosingPackets) {
+  std::string root = freshRoot("p2pcap");
+  Profile alice, bob;
+  std::string error;
+  ASSERT_TRUE(openProfile(root, "alice", alice, error));
+  ASSERT_TRUE(openProfile(root, "bob", bob, error));
+  ASSERT_TRUE(befriend(root, "alice", "bob"));
+  Signal ready, drain;
+  std::string log = root + "/bob.log";
+  pid_t child = startChild("bob", [&] {
+    if (!SteamAPI_Init()) return 1;
+    SteamNetworking()->AcceptP2PSessionWithUser(alice.steamId());
+    ready.send();
+    while (!drain.poll()) {
+      SteamAPI_RunCallbacks();
+      usleep(1000);
+    }
+    std::vector<unsigned char> buffer(kMaxP2PPacket);
+    int expected = 0;
+    bool inOrder = true, ended = false;
+    for (int round = 0; round < 20000 && !ended; round++) {
+      SteamAPI_RunCallbacks();
+      uint32_t size;
+      CSteamID from;
+      while (SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0)) {
+        int index;
+        std::memcpy(&index, buffer.data(), sizeof index);
+        if (index < 0) {
+          ended = true;  // the sender's last word
+          break;
+        }
+        inOrder = inOrder && index == expected && size == kMaxP2PPacket;
+        expected++;
+      }
+      usleep(200);
+    }
+    std::ofstream(log) << expected << (inOrder ? " in order" : " out of order");
+    SteamAPI_Shutdown();
+    return 0;
+  });
+  ASSERT_TRUE(ready.wait());
+  useUser("alice");
+  ASSERT_TRUE(SteamAPI_Init());
+  std::vector<unsigned char> packet(kMaxP2PPacket, 1);
+  int sent = 0, refusals = 0;
+  while (sent < 2000 && refusals < 3) {
+    std::memcpy(packet.data(), &sent, sizeof sent);
+    if (SteamNetworking()->SendP2PPacket(bob.steamId(), packet.data(), uint32_t(packet.size()), k_EP2PSendReliable, 0)) {
+      sent++;
+      refusals = 0;
+    } else {
+      refusals++;
+      for (int i = 0; i < 100; i++) {
+        SteamAPI_RunCallbacks();
+        usleep(1000);
+      }
+    }
+    SteamAPI_RunCallbacks();
+  }
+  EXPECT_LT(sent, 2000) << "a reader that never reads must not make the sender queue without end";
+  EXPECT_GT(sent, 0);
+  drain.send();
+  // Pumping lets what is still queued here go out; the end mark follows once there is room.
+  int end = -1;
+  bool endSent = false;
+  int status = -1;
+  pid_t ended = 0;
+  for (int i = 0; i < 20000 && (ended = waitpid(child, &status, WNOHANG)) == 0; i++) {
+    SteamAPI_RunCallbacks();
+    if (!endSent) endSent = SteamNetworking()->SendP2PPacket(bob.steamId(), &end, sizeof end, k_EP2PSendReliable, 0);
+    usleep(1000);
+  }
+  ASSERT_EQ(ended, child) << "the receiver never saw the end mark";
+  liveChildren().erase(std::remove(liveChildren().begin(), liveChildren().end(), child), liveChildren().end());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  SteamAPI_Shutdown();
+  EXPECT_EQ(readLog(log), std::to_string(sent) + " in order");
+}
