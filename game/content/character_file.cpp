@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int SCRATCH_BYTES = 65536;
 constexpr int FRAME_BYTES = FRAME_SIZE * FRAME_SIZE * 4;
 
 } // namespace
@@ -72,21 +71,7 @@ int t_character::load(const char* name, int source, int frameMask, int firstFram
 
 int t_character::save(const char* name)
 {
-    char cloudName[256];
-    if (!name || std::snprintf(cloudName, sizeof cloudName, "chars/%s", name) >= int(sizeof cloudName))
-        return 0;
-    void* buffer = memAlloc(SCRATCH_BYTES, "buffer para salvar partida", 1);
-    tv_file file;
-    file.openForWrite(buffer, SCRATCH_BYTES);
-    write(file);
-    const int size = file.size();
-    file.close();
-    if (!contentStorage.cloudWrite) {
-        memFree(buffer);
-        return 0;
-    }
-    // The packed write consumes the buffer, whatever its result.
-    return contentStorage.cloudWrite(cloudName, buffer, size, 1) ? 1 : 0;
+    return saveContentFile("chars", name, [this](tv_file& file) { write(file); });
 }
 
 void t_character::scanList(int source)

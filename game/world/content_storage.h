@@ -52,4 +52,10 @@ int openContentFile(tv_file& file, const char* name, int source);
 template <class Take>
 void forEachContentCandidate(int source, const char* folderPrefix, const char* suffix, Take take);
 
+// Saves a small content file (a tileset, a character) packed into the Cloud as "folder/name":
+// write(file) fills a 64 KiB memory file. 1 on success; 0 when the name does not fit or the
+// write fails.
+template <class Write>
+int saveContentFile(const char* folder, const char* name, Write write);
+
 #include "game/world/content_storage_impl.h"

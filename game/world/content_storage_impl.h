@@ -3,6 +3,9 @@
 
 #include <cstdio>
 
+#include "engine/files/file.h"
+#include "engine/memory/memory.h"
+
 template <class Take>
 void forEachContentCandidate(int source, const char* folderPrefix, const char* suffix, Take take)
 {
@@ -42,4 +45,25 @@ void forEachContentCandidate(int source, const char* folderPrefix, const char* s
         if (!take(static_cast<const char*>(name)))
             return;
     }
+}
+
+template <class Write>
+int saveContentFile(const char* folder, const char* name, Write write)
+{
+    constexpr int scratchBytes = 65536;
+    char cloudName[256];
+    if (!name || std::snprintf(cloudName, sizeof cloudName, "%s/%s", folder, name) >= int(sizeof cloudName))
+        return 0;
+    void* buffer = memAlloc(scratchBytes, "buffer para salvar partida", 1);
+    tv_file file;
+    file.openForWrite(buffer, scratchBytes);
+    write(file);
+    const int size = file.size();
+    file.close();
+    if (!contentStorage.cloudWrite) {
+        memFree(buffer);
+        return 0;
+    }
+    // The packed write consumes the buffer, whatever its result.
+    return contentStorage.cloudWrite(cloudName, buffer, size, 1) ? 1 : 0;
 }

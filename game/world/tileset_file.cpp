@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int SCRATCH_BYTES = 65536;
 
 } // namespace
 
@@ -84,21 +83,7 @@ int t_tileset::load(const char* name, int source, int headerOnly)
 
 int t_tileset::save(const char* name)
 {
-    char cloudName[256];
-    if (!name || std::snprintf(cloudName, sizeof cloudName, "tilesets/%s", name) >= int(sizeof cloudName))
-        return 0;
-    void* buffer = memAlloc(SCRATCH_BYTES, "buffer para salvar partida", 1);
-    tv_file file;
-    file.openForWrite(buffer, SCRATCH_BYTES);
-    write(file);
-    const int size = file.size();
-    file.close();
-    if (!contentStorage.cloudWrite) {
-        memFree(buffer);
-        return 0;
-    }
-    // The packed write consumes the buffer, whatever its result.
-    return contentStorage.cloudWrite(cloudName, buffer, size, 1) ? 1 : 0;
+    return saveContentFile("tilesets", name, [this](tv_file& file) { write(file); });
 }
 
 void t_tileset::scanList(int source)
