@@ -156,7 +156,7 @@ void shieldAgainstShots(t_mob& boss)
     }
 }
 
-void drawFinalHull(const t_mob& boss, float total)
+void drawFinalHull(const t_mob& boss, float total, bool shielded)
 {
     t_sprite lower;
     lower.reset();
@@ -167,7 +167,7 @@ void drawFinalHull(const t_mob& boss, float total)
     upper.setPosition(boss.x - 24, 64);
     upper.setFlipY(1);
     drawSprite(upper);
-    if (bossShieldLevel == 0)
+    if (!shielded || bossShieldLevel == 0)
         return;
     t_sprite shield;
     shield.reset();
@@ -574,7 +574,7 @@ void t_mob::updateBoss()
                 bossShieldClock = 0;
             }
         }
-        drawFinalHull(*this, frameTime.total);
+        drawFinalHull(*this, frameTime.total, health > 1);
         if (health > 1)
             shieldAgainstShots(*this);
     }
