@@ -273,6 +273,11 @@ TEST_F(MobBehaviourTest, FirePotLeavesTwoGroundFires)
     // They run along the floor and die at its end, at the room walls.
     frames(200);
     EXPECT_EQ(countOf(MOB_GROUND_FIRE), 0);
+    // A rocket that takes it below zero breaks it just the same.
+    mobs.spawn(26, 120, 104, 0);
+    shoot(128, 110, SHOT_ROCKET, 8);
+    frame();
+    EXPECT_EQ(countOf(MOB_GROUND_FIRE), 2);
 }
 
 TEST_F(MobBehaviourTest, TurretFiresAfterOneAndAHalfSecondsThenEveryHalf)
@@ -396,6 +401,75 @@ TEST_F(MobBehaviourTest, SpikePistonRisesStrikesAndSinks)
     EXPECT_GE(H().hurts.size(), 1u);
     frames(int(2 / dt) + 2);
     EXPECT_EQ(p->state, 3);
+}
+
+TEST_F(MobBehaviourTest, ShootersFireAtTheHero)
+{
+    struct Case {
+        const char* what;
+        int type;
+        float mx, my, hx, hy;
+        float seconds;
+        int projectile, atLeast, atMost;
+    };
+    const Case cases[] = {
+        {"rocket soldier, hero ahead in line", 7, 64, 104, 150, 104, 2.5f, MOB_ROCKET, 2, 3},
+        {"rocket soldier, hero behind", 7, 64, 104, 20, 104, 0.4f, MOB_ROCKET, 0, 0},
+        {"rocket soldier, hero on another row", 7, 64, 104, 150, 72, 2.5f, MOB_ROCKET, 0, 0},
+        {"flame soldier in reach", 23, 64, 104, 150, 104, 0.5f, MOB_FLAME, 4, 12},
+        {"flame soldier out of reach", 23, 64, 104, 200, 104, 0.4f, MOB_FLAME, 0, 0},
+        {"vertical gunner, hero above", 17, 120, 104, 130, 40, 1.1f, MOB_BULLET, 2, 3},
+        {"vertical gunner, hero far aside", 17, 120, 104, 200, 40, 1.1f, MOB_BULLET, 0, 0},
+        {"gun piston", 16, 120, 104, 20, 40, 3, MOB_BULLET, 2, 4},
+        {"flying gunner", 15, 120, 72, 20, 40, 4.1f, MOB_BULLET, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        enter(1, 1);
+        H() = FakeHero{};
+        H().x = c.hx;
+        H().y = c.hy;
+        H().hurtTimer = 100;  // no contact: the count is of what was fired
+        mobs.spawn(c.type, int(c.mx), int(c.my), 0);
+        int fired = 0;
+        for (int i = 0; i < int(c.seconds / dt); i++) {
+            const int before = countOf(c.projectile);
+            frame();
+            fired += std::max(0, countOf(c.projectile) - before);
+        }
+        EXPECT_GE(fired, c.atLeast);
+        EXPECT_LE(fired, c.atMost);
+    }
+}
+
+TEST_F(MobBehaviourTest, HopperJumpsToTheFloorAbove)
+{
+    t_mob* h = mobs.spawn(11, 64, 104, 0);
+    bool jumped = false;
+    for (int i = 0; i < 3000 && !jumped; i++) {
+        frame();
+        jumped = h->state == 0 && (h->y == 72 || h->y == 136);
+    }
+    ASSERT_TRUE(jumped);
+    EXPECT_EQ(int(h->x) % 16 < 2 || int(h->x) % 16 > 14, true);
+}
+
+TEST_F(MobBehaviourTest, WeaponDropGivesWayToTheCubeWhenItCannotSpawn)
+{
+    // Drones may drop a growing shot; on a map without weapon drops the cube rule runs instead,
+    // and with the clover every other kill leaves a cube for sure.
+    worldMap.flags = MAP_NO_WEAPON_DROPS;
+    H().items[24] = 1;
+    cloverCounter = 0;
+    for (int i = 0; i < 10; i++) {
+        mobs.clear();
+        mobs.spawn(6, 40, 104, 0)->health = 0;
+        frame();
+        EXPECT_EQ(countOf(MOB_WEAPON_PICKUP), 0);
+        if (i % 2 == 0) {
+            EXPECT_EQ(countOf(MOB_CUBE), 1) << i;
+        }
+    }
 }
 
 } // namespace
