@@ -109,7 +109,7 @@ void defeatPuffs(const t_mob& boss)
         soundManager.playSfx(sfx(1));
 }
 
-void debrisFall(int variant)
+void debrisFall()
 {
     const float dt = frameTime.dt;
     bossDebrisX += bossDebrisVX * dt;
@@ -524,7 +524,7 @@ void t_mob::updateBoss()
         state = 23;
         break;
     case 23: {
-        debrisFall(variant);
+        debrisFall();
         const float floorY = variant == 3 ? 168.0f : 136.0f;
         if (bossDebrisY > floorY && bossDebrisVY > 0) {
             bossDebrisY = floorY;
