@@ -472,4 +472,26 @@ TEST_F(MobBehaviourTest, WeaponDropGivesWayToTheCubeWhenItCannotSpawn)
     }
 }
 
+TEST_F(MobBehaviourTest, TypeSkinLoadsCharacterFramesIntoTheTypesSlots)
+{
+    FakeCloud::install();
+    currentCharacter.clear();
+    // A character with a mark in each of its frames 0, 1 and 4.
+    for (int f : {0, 1, 4})
+        currentCharacter.setPixel(3, 3, f, 0xFF000010u + uint32_t(f));
+    ASSERT_TRUE(currentCharacter.save("skin.chr"));
+    currentCharacter.clear();
+    // The laser turret (mask 0x11, first slot 8) takes frames 0 and 4 into slots 8 and 9.
+    mobs.setTypeSkin(5, "chars/skin.chr", CONTENT_SOURCE_CLOUD);
+    EXPECT_EQ(mobSkinFlags[5], 1);
+    EXPECT_EQ(currentCharacter.getPixel(3, 3, 8), 0xFF000010u);
+    EXPECT_EQ(currentCharacter.getPixel(3, 3, 9), 0xFF000014u);
+    // The flag is set even when the file cannot be read; a type past the table is ignored.
+    mobs.setTypeSkin(6, "chars/missing.chr", CONTENT_SOURCE_CLOUD);
+    EXPECT_EQ(mobSkinFlags[6], 1);
+    mobs.setTypeSkin(39, "chars/skin.chr", CONTENT_SOURCE_CLOUD);
+    mobs.setTypeSkin(-1, "chars/skin.chr", CONTENT_SOURCE_CLOUD);
+    contentStorage = offlineContentStorage();
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "game/actors/mob_links.h"
 #include "game/app/game.h"
 #include "game/app/image_banks.h"
+#include "game/content/character.h"
 #include "game/troll/sprite_recorder.h"
 #include "game/ui/sound_manager.h"
 #include "game/world/map.h"
