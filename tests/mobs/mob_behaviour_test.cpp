@@ -154,6 +154,13 @@ TEST_F(MobBehaviourTest, WeaponPickupOfAnotherKindStaysAndExplainsOnce)
     frame();
     EXPECT_EQ(mobs.count, 0);
     EXPECT_EQ(H().extraAmmo, 2);
+    // A kind no weapon has (only a stray record holds one) is dropped without drawing or giving.
+    H().extraWeapon = 0;
+    mobs.spawn(MOB_WEAPON_PICKUP, 100, 100, 0)->vx = 9;
+    frame();
+    EXPECT_EQ(mobs.count, 0);
+    EXPECT_EQ(H().extraWeapon, 0);
+    EXPECT_EQ(spriteRecorder.spriteCount, 0);
 }
 
 TEST_F(MobBehaviourTest, HiddenMineShowsOnlyWithTheDetectorButExplodesAnyway)
