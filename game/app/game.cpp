@@ -6,6 +6,7 @@
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
 #include "engine/steam/gaming.h"
+#include "game/actors/mob.h"
 #include "game/app/achievements.h"
 #include "game/app/actions.h"
 #include "game/app/app_globals.h"
@@ -78,6 +79,7 @@ int t_game::init()
     soundManager.loadAll();
     achievements.registerAll();
     speedrunTable.load();
+    connectMobWorldLinks();
     return settingsRead;
 }
 

@@ -1,0 +1,101 @@
+// The cost of the mob update on a full list: 128 mobs of the busy kinds (walkers, fliers, gunners,
+// turrets, blocks) in one room, each testing a full list of 72 shots that hit nothing, drawn over
+// the recording GL backend. Prints the time per update and the heap allocations it made.
+//   mobs_bench [frames]
+#include "engine/platform/timer.h"
+#include "engine/render/gl_recorder.h"
+#include "engine/render/sprite_batch.h"
+#include "engine/render/viewport.h"
+#include "engine/util/tools.h"
+#include "game/actors/mob.h"
+#include "game/actors/mob_links.h"
+#include "game/app/image_banks.h"
+#include "game/troll/sprite_recorder.h"
+#include "game/world/map.h"
+#include "game/world/room.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+namespace {
+bool counting = false;
+long allocations = 0;
+} // namespace
+extern "C" void* malloc(size_t n)
+{
+    allocations += counting;
+    return __libc_malloc(n);
+}
+extern "C" void* calloc(size_t n, size_t size)
+{
+    allocations += counting;
+    return __libc_calloc(n, size);
+}
+extern "C" void* realloc(void* p, size_t n)
+{
+    allocations += counting;
+    return __libc_realloc(p, n);
+}
+
+int main(int argc, char** argv)
+{
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 2000;
+    if (chdir(LUMA_GAME_DIR) != 0) {
+        std::perror("mobs_bench: game folder");
+        return 1;
+    }
+    setGlBackend(&glBackendRecorder);
+    viewport.windowWidth = 512;
+    viewport.windowHeight = 384;
+    viewport.apply(0, 0, 512, 384);
+    viewport.set(0, 0, 512, 384);
+    tools.setFrameClock(&frameTime.dt, &frameTime.total);
+    loadImageBanks();
+
+    // An open room walled with rock, with a floor under each block row.
+    worldMap.clear();
+    for (int c = 0; c < 16; c++)
+        for (int r = 0; r < 6; r++)
+            worldMap.block(16 + c, 6 + r) = uint8_t(c == 0 || c == 15 || r == 0 || r == 5 ? BLOCK_ROCK : BLOCK_FLOOR);
+    currentRoom.roomX = 1;
+    currentRoom.roomY = 1;
+    currentRoom.enter();
+
+    mobLinks.heroX = [] { return 120.0f; };
+    mobLinks.heroY = [] { return 40.0f; };
+    mobLinks.heroHurtTimer = [] { return 1.0f; };  // no hits: the list stays as it is
+    mobLinks.shotCount = [] { return 72; };
+    mobLinks.readShot = [](int i, t_shotView* out) { *out = {float(-100 - i), -100, i % 7, 0, 0, 1}; };
+
+    const int kinds[] = {10, 6, 24, 25, 11, 17, 5, 4, 27, 9, 30, 28, 13, 8, 16, 26};
+    const int perKind = MOBS_MAX / int(sizeof kinds / sizeof kinds[0]);
+    mobs.clear();
+    for (int k : kinds)
+        for (int i = 0; i < perKind; i++)
+            mobs.spawn(k, 16 + 8 * ((i * 3 + k) % 26), 32 * (1 + i % 4) + 8, 0);
+    frameTime.dt = 0.02f;
+
+    auto runFrame = [] {
+        spriteRecorder.clear();
+        mobs.update();
+        drawSpriteBatch(SPRITE_NO_TEXTURE);
+        frameTime.total += frameTime.dt;
+    };
+    for (int i = 0; i < 50; i++)
+        runFrame();
+    counting = true;
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; i++)
+        runFrame();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    counting = false;
+    std::printf("mob update, %d mobs (at the end %d) x 72 shots: %.4f ms per frame over %d frames\n", MOBS_MAX,
+                mobs.count, ms / frames, frames);
+    std::printf("heap allocations during the timed frames: %ld\n", allocations);
+    return 0;
+}
