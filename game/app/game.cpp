@@ -10,6 +10,8 @@
 #include "game/app/actions.h"
 #include "game/app/app_globals.h"
 #include "game/app/image_banks.h"
+#include "game/content/editor.h"
+#include "game/content/editor_links.h"
 #include "game/persist/settings.h"
 #include "game/troll/sprite_recorder.h"
 #include "game/ui/menu_widgets.h"
@@ -73,6 +75,8 @@ int t_game::init()
     const int settingsRead = config.load();
     gaming.startWorkshopSync("workshop");
     titleMenu.buildMenu();
+    editor.reset();
+    connectEditorToWorld();
     textInput.reset();
     loadImageBanks();
     soundManager.loadAll();
@@ -97,6 +101,7 @@ void t_game::frame()
     if (!textInput.update()) {
         switch (screen) {
         case SCREEN_TITLE: titleMenu.update(); break;
+        case SCREEN_PLAY: editorHostFrame(); break;
         default: break;
         }
     }
