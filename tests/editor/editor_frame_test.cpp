@@ -1,5 +1,6 @@
 // The frame every tab shares: tabs and their keys, test play, hero placement, the palette row,
 // the world overview and the end-of-frame fix-up.
+#include "game/ui/title_menu.h"
 #include "tests/editor/editor_test_support.h"
 
 namespace {
@@ -17,7 +18,8 @@ TEST_F(EditorTest, TabsFollowKeysAndClicksButMapTabsOnlyForMaps)
     EXPECT_EQ(editor.selection, 0);
     EXPECT_EQ(customHeroSkin, 1) << "the hero is shown in the character being edited";
 
-    editor.active = 0;
+    titleMenu.update();
+    EXPECT_EQ(editor.active, 0) << "the title screen switches the editor off";
     frame();
     EXPECT_EQ(customHeroSkin, 0) << "leaving the character editor drops the custom hero";
     EXPECT_EQ(editor.characterKindSeen, 0);
@@ -111,6 +113,26 @@ TEST_F(EditorTest, BusyScreenWhileAnUploadRuns)
     EXPECT_EQ(editor.tab, EDITOR_TAB_TILE) << "the busy screen locks the editor";
     EXPECT_EQ(hero.x, 100);
     gaming.workshop.uploadState = 0;
+}
+
+TEST_F(EditorTest, HostFrameSkipsTheRoomAfterAFullScreenPanel)
+{
+    auto roomSprites = [] {
+        int n = 0;
+        for (int i = 0; i < spriteRecorder.spriteCount; i++)
+            n += spriteRecorder.sprites[i].bank == currentRoom.bank;
+        return n;
+    };
+    open(EDITOR_KIND_MAP, EDITOR_TAB_GAME);
+    spriteRecorder.clear();
+    editorHostFrame();
+    EXPECT_GT(roomSprites(), 0);
+    editor.tab = EDITOR_TAB_DISK;
+    editorHostFrame();
+    EXPECT_EQ(editor.hideRoom, 1);
+    spriteRecorder.clear();
+    editorHostFrame();
+    EXPECT_EQ(roomSprites(), 0);
 }
 
 TEST_F(EditorTest, HelpTabHidesTheRoom)
