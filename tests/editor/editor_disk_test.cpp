@@ -70,6 +70,21 @@ TEST_F(DiskTabTest, MapIsSavedUnderATypedNameThenWithCtrlSAndLoadsBack)
     EXPECT_EQ(worldMap.publishedId, 0) << "a copy is published as a new item";
 }
 
+TEST_F(DiskTabTest, NamesThatAreNotPlainAreNeverWritten)
+{
+    open(EDITOR_KIND_MAP, EDITOR_TAB_HELP);
+    const std::string tooLong(64, 'A');
+    for (const char* name : {"../ABC.MAP", "sub/ABC.MAP", "A\\B.MAP", ".MAP", "C:X.MAP", tooLong.c_str()}) {
+        std::strcpy(shortFileName, name);
+        hero.message.clear();
+        frame({.typed = 19, .control = true});
+        EXPECT_EQ(hero.message, "MAP COULD NOT BE SAVED") << name;
+        EXPECT_EQ(editor.saved, 0) << name;
+        EXPECT_STREQ(shortFileName, name) << "the content keeps its name";
+    }
+    EXPECT_EQ(SteamRemoteStorage()->GetFileCount(), 0);
+}
+
 TEST_F(DiskTabTest, DeleteNeedsTheWordAndTheListedName)
 {
     open(EDITOR_KIND_MAP, EDITOR_TAB_DISK);
