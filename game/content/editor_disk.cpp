@@ -103,8 +103,8 @@ void uploadPreview()
         preview = customTileset.savePreview();
     else
         preview = worldMap.savePreview();
-    if (!preview || !gaming.uploadPreview(preview, shortFileName, editedPublishedId()))
-        editorPostMessage("PREVIEW COULD NOT BE UPLOADED");
+    // A missing or refused picture ends the upload with status 7, reported in the next frame.
+    gaming.uploadPreview(preview, shortFileName, editedPublishedId());
 }
 
 void reportUpload(int status)

@@ -209,6 +209,23 @@ TEST_F(DiskTabTest, PublishingGoesToTheLocalWorkshopWithAPreview)
     ASSERT_TRUE(worldMap.load("maps/CASTLE.MAP", 1, 0));
     EXPECT_EQ(worldMap.publishedId, id);
     EXPECT_EQ(worldMap.block(120, 30), BLOCK_LADDER);
+
+    // Published before: the same item is updated, no new one appears.
+    const size_t itemsBefore = store.items(meta.app).size();
+    std::strcpy(worldMap.title, "CASTLE TWO");
+    frame({.typed = 19, .control = true});
+    ASSERT_EQ(editor.saved, 1);
+    clickFull(40, 368);
+    hero.message.clear();
+    for (int i = 0; i < 300 && hero.message != "MAP SUCCESSFULLY UPLOADED"; i++) {
+        gaming.runCallbacks();
+        frame();
+    }
+    ASSERT_EQ(hero.message, "MAP SUCCESSFULLY UPLOADED");
+    EXPECT_EQ(worldMap.publishedId, id);
+    ASSERT_TRUE(store.load(PublishedFileId_t(id), meta));
+    EXPECT_EQ(meta.title, "CASTLE TWO");
+    EXPECT_EQ(store.items(meta.app).size(), itemsBefore);
 }
 
 } // namespace
