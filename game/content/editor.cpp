@@ -319,6 +319,7 @@ void t_editor::update()
     }
     computeHoveredBlock();
     setScreenLayout(LAYOUT_FULL);
+    menuOpenedThisFrame = 0;
 
     if (kind == EDITOR_KIND_MAP) {
         if (tab == EDITOR_TAB_TILE)
@@ -330,10 +331,8 @@ void t_editor::update()
         else if (tab == EDITOR_TAB_GAME)
             updateGameTab();
     }
-    if (menuOpenedThisFrame) {
-        menuOpenedThisFrame = 0;
+    if (menuOpenedThisFrame)
         return;
-    }
     updateSaveKeys();
     if (tab == EDITOR_TAB_DISK) {
         updateDiskTab(uploadStatus);

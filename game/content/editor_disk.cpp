@@ -77,7 +77,7 @@ void cloudNameOf(char* out, int capacity, const char* fileName)
 
 void requestSave(const char* name)
 {
-    std::snprintf(pendingSaveName, sizeof pendingSaveName, "%s", name);
+    tools.copyString(pendingSaveName, int(sizeof pendingSaveName), name);
     pendingSave = 1;
 }
 
@@ -244,8 +244,8 @@ void tickBox(int ticked, int y, const char* text)
 int updateHeroSkinBox()
 {
     if (skinChoicePending) {
-        std::snprintf(shortFileName, sizeof shortFileName, "%s", keptShortFileName);
-        std::snprintf(contentFileName, sizeof contentFileName, "%s", keptContentFileName);
+        tools.copyString(shortFileName, int(sizeof shortFileName), keptShortFileName);
+        tools.copyString(contentFileName, int(sizeof contentFileName), keptContentFileName);
         skinChoicePending = 0;
     }
     customHeroSkin = (worldMap.flags & MAP_OWN_HERO_SKIN) ? 1 : 0;
@@ -255,8 +255,8 @@ int updateHeroSkinBox()
     worldMap.flags ^= MAP_OWN_HERO_SKIN;
     if (!(worldMap.flags & MAP_OWN_HERO_SKIN))
         return 0;
-    std::snprintf(keptShortFileName, sizeof keptShortFileName, "%s", shortFileName);
-    std::snprintf(keptContentFileName, sizeof keptContentFileName, "%s", contentFileName);
+    tools.copyString(keptShortFileName, int(sizeof keptShortFileName), shortFileName);
+    tools.copyString(keptContentFileName, int(sizeof keptContentFileName), contentFileName);
     skinChoicePending = 1;
     editorOpenMenu(10, 0, CONTENT_SOURCE_CLOUD, 0, 1);
     return 1;
@@ -331,7 +331,7 @@ const char* kindWorkshopTag(int kind)
 int saveEditedContent(const char* name)
 {
     char file[140];
-    std::snprintf(file, sizeof file, "%s", name);
+    tools.copyString(file, int(sizeof file), name);
     int ok = 0;
     if (plainFileName(file)) {
         if (editor.kind == EDITOR_KIND_CHARACTER)
@@ -347,7 +347,7 @@ int saveEditedContent(const char* name)
     }
     editor.saved = 1;
     soundManager.playSfx(SFX_MENU_ACCEPT);
-    std::snprintf(shortFileName, sizeof shortFileName, "%s", file);
+    tools.copyString(shortFileName, int(sizeof shortFileName), file);
     return 1;
 }
 

@@ -139,6 +139,31 @@ TEST_F(DiskTabTest, CharacterAndTilesetSaveAndLoadBack)
     EXPECT_EQ(customTileset.getPixel(4, 4, TILE_LADDER), 0xFF00AA00u);
 }
 
+TEST_F(DiskTabTest, MapHeroSkinChoiceKeepsTheMapsFileNames)
+{
+    open(EDITOR_KIND_MAP, EDITOR_TAB_DISK);
+    std::strcpy(shortFileName, "ABC.MAP");
+    std::strcpy(contentFileName, "maps/ABC.MAP");
+    clickFull(40, 312);
+    EXPECT_EQ(worldMap.flags, MAP_OWN_HERO_SKIN);
+    EXPECT_EQ(skinChoicePending, 1);
+    EXPECT_EQ(hero.menuPage, 10);
+    EXPECT_EQ(hero.menuListSource, CONTENT_SOURCE_CLOUD);
+    // The character picked in the menu sets the names of the character file.
+    std::strcpy(shortFileName, "HERO.CHR");
+    std::strcpy(contentFileName, "chars/HERO.CHR");
+    hero.menuPage = -1;
+    frame();
+    EXPECT_STREQ(shortFileName, "ABC.MAP");
+    EXPECT_STREQ(contentFileName, "maps/ABC.MAP");
+    EXPECT_EQ(customHeroSkin, 1);
+    clickFull(40, 312);
+    EXPECT_EQ(worldMap.flags, 0);
+    EXPECT_EQ(hero.menuPage, -1) << "unticking opens no menu";
+    frame();
+    EXPECT_EQ(customHeroSkin, 0);
+}
+
 TEST_F(DiskTabTest, TitleAndDescriptionFields)
 {
     open(EDITOR_KIND_MAP, EDITOR_TAB_DISK);
