@@ -112,6 +112,8 @@ TEST_F(EditorTest, BusyScreenWhileAnUploadRuns)
     frame({.mouse = atFull(300, 300), .keys = {KEY_F1 + 5}, .typed = 'p'});
     EXPECT_EQ(editor.tab, EDITOR_TAB_TILE) << "the busy screen locks the editor";
     EXPECT_EQ(hero.x, 100);
+    EXPECT_EQ(textAt(64, 80), "UPLOADING MAP...");
+    EXPECT_EQ(textAt(0, 16), "") << "no tab bar under the busy screen";
     gaming.workshop.uploadState = 0;
 }
 
@@ -140,6 +142,11 @@ TEST_F(EditorTest, HelpTabHidesTheRoom)
     open(EDITOR_KIND_TILESET, EDITOR_TAB_HELP);
     frame();
     EXPECT_EQ(editor.hideRoom, 1);
+    EXPECT_EQ(textAt(0, 16), "PLAY");
+    EXPECT_EQ(textAt(40, 16), "PICS");
+    EXPECT_EQ(textAt(8, 48), "USE MOUSE IN EDITOR:");
+    EXPECT_EQ(textAt(8, 104), " CRTL+Z: UNDO");
+    EXPECT_EQ(textAt(8, 144), "F1,F2..F9: SELECT EDIT MODE");
     EXPECT_EQ(worldLinks.tilesetEditorActive(), 1);
     goTo(7, 3);
     EXPECT_EQ(currentRoom.customTileset, 1) << "the test room shows the tileset being painted";
