@@ -189,7 +189,7 @@ void drawTabBar(const char* const* names)
     for (int g = 0; g < EDITOR_TABS; g++) {
         const bool wanted = editorClicked(80 * g, 32, 80, 16) || inputState.pressed[KEY_F1 + g];
         const bool mapOnly = g >= EDITOR_TAB_MOBS && g <= EDITOR_TAB_GAME;
-        if (!wanted || (mapOnly && editor.kind != EDITOR_KIND_MAP))
+        if (!wanted || (mapOnly && editor.kind != EDITOR_MAP))
             continue;
         editor.tab = g;
         editor.selection = 0;
@@ -233,7 +233,7 @@ void t_editor::drawPalette(int first, int count)
         if (i >= 24)
             x -= 480, y += 16;
         int image = first + i;
-        if (kind == EDITOR_KIND_MAP && image == 5 && currentRoom.finalRoom)
+        if (kind == EDITOR_MAP && image == 5 && currentRoom.finalRoom)
             image = 71;
         editorImage(image, float(x), float(y));
         if (editorHovered(x, y, 16, 16)) {
@@ -260,7 +260,7 @@ void t_editor::updateHelpTab()
     drawText("USE MOUSE IN EDITOR:", 8, 48, 0, 0xFFFFFF, 0);
     drawText("   LEFT BUTTON: PLACES STUFF", 8, 56, 0, 0xFFFFFF, 0);
     drawText("  RIGHT BUTTON: REMOVES STUFF", 8, 64, 0, 0xFFFFFF, 0);
-    if (kind == EDITOR_KIND_MAP) {
+    if (kind == EDITOR_MAP) {
         drawText("      P: PLACE BROOK IN MOUSE", 8, 80, 0, 0xFFFFFF, 0);
         drawText("  SHIFT: SELECT ROOM", 8, 88, 0, 0xFFFFFF, 0);
         drawText(" CRTL+S: SAVE MAP", 8, 96, 0, 0xFFFFFF, 0);
@@ -283,10 +283,10 @@ void t_editor::update()
             customHeroSkin = characterKindSeen = 0;
         return;
     }
-    if (kind < EDITOR_KIND_MAP || kind > EDITOR_KIND_TILESET)
-        kind = EDITOR_KIND_MAP;
+    if (kind < EDITOR_MAP || kind > EDITOR_TILESET)
+        kind = EDITOR_MAP;
     const char* const* names = tabNames[kind];
-    if (kind == EDITOR_KIND_CHARACTER)
+    if (kind == EDITOR_CHARACTER)
         customHeroSkin = characterKindSeen = 1;
     if (tab != EDITOR_TAB_PLAY) {
         if (editorLinks.clearKilledMobs)
@@ -300,7 +300,7 @@ void t_editor::update()
     if (uploadStatus == 1 || uploadStatus == 6) {
         editorFillRect(0, 0, 512, 512, 0x000000);
         static const char* const busy[3] = {"UPLOADING MAP...", "UPLOADING CHAR...", "UPLOADING TILESET..."};
-        drawText(busy[kind], kind == EDITOR_KIND_MAP ? 64 : 48, 80, 0, 0xFFFFFF, 0);
+        drawText(busy[kind], kind == EDITOR_MAP ? 64 : 48, 80, 0, 0xFFFFFF, 0);
         return;
     }
 
@@ -308,11 +308,11 @@ void t_editor::update()
         placeHeroAtMouse();
     drawTabBar(names);
 
-    if (kind == EDITOR_KIND_MAP && tab <= EDITOR_TAB_ITEM && shiftHeld()) {
+    if (kind == EDITOR_MAP && tab <= EDITOR_TAB_ITEM && shiftHeld()) {
         drawWorldOverview();
         return;
     }
-    if (kind == EDITOR_KIND_MAP && tab == EDITOR_TAB_TILE) {
+    if (kind == EDITOR_MAP && tab == EDITOR_TAB_TILE) {
         drawNeighbourViews();
         if (heroPlacementTyped())
             placeHeroAtMouse();
@@ -321,7 +321,7 @@ void t_editor::update()
     setScreenLayout(LAYOUT_FULL);
     menuOpenedThisFrame = 0;
 
-    if (kind == EDITOR_KIND_MAP) {
+    if (kind == EDITOR_MAP) {
         if (tab == EDITOR_TAB_TILE)
             updateTileTab();
         else if (tab == EDITOR_TAB_MOBS)
@@ -341,7 +341,7 @@ void t_editor::update()
     performPendingSave();
     if (tab == EDITOR_TAB_HELP)
         updateHelpTab();
-    if (kind != EDITOR_KIND_MAP && tab == EDITOR_TAB_TILE)
+    if (kind != EDITOR_MAP && tab == EDITOR_TAB_TILE)
         updatePixelEditor();
     endOfFrame();
 }
@@ -350,5 +350,5 @@ int editorFreezesWorld() { return editor.active && editor.tab != EDITOR_TAB_PLAY
 
 int editorWantsCentreLayout()
 {
-    return editor.active && editor.kind == EDITOR_KIND_MAP && editor.tab == EDITOR_TAB_TILE;
+    return editor.active && editor.kind == EDITOR_MAP && editor.tab == EDITOR_TAB_TILE;
 }

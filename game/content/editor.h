@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-constexpr int EDITOR_KIND_MAP = 0;
-constexpr int EDITOR_KIND_CHARACTER = 1;
-constexpr int EDITOR_KIND_TILESET = 2;
+constexpr int EDITOR_MAP = 0;
+constexpr int EDITOR_CHARACTER = 1;
+constexpr int EDITOR_TILESET = 2;
 
 constexpr int EDITOR_TAB_PLAY = 0;
 constexpr int EDITOR_TAB_TILE = 1;  // "CHAR" and "PICS" for the other kinds
@@ -70,6 +70,10 @@ extern int skinChoicePending;
 extern int copyRequested;
 extern char keptShortFileName[32];
 extern char keptContentFileName[32];
+
+// The names of content picked in a list (folder included, as listed): contentFileName keeps the
+// listed name, shortFileName the name without its folder. Null empties both.
+void setEditorFileNames(const char* listedName);
 
 // What the play screen asks of the editor.
 // The world (mobs, shots, hero) stands still: the editor is on any tab but PLAY.

@@ -32,27 +32,27 @@ constexpr int FILE_NAME_MAX = 63;
 
 const char* byKind(const char* map, const char* character, const char* tileset)
 {
-    return editor.kind == EDITOR_KIND_CHARACTER ? character : editor.kind == EDITOR_KIND_TILESET ? tileset : map;
+    return editor.kind == EDITOR_CHARACTER ? character : editor.kind == EDITOR_TILESET ? tileset : map;
 }
 
 char* editedTitle()
 {
-    return editor.kind == EDITOR_KIND_CHARACTER ? currentCharacter.title
-           : editor.kind == EDITOR_KIND_TILESET ? customTileset.title
+    return editor.kind == EDITOR_CHARACTER ? currentCharacter.title
+           : editor.kind == EDITOR_TILESET ? customTileset.title
                                                 : worldMap.title;
 }
 
 char* editedDescription()
 {
-    return editor.kind == EDITOR_KIND_CHARACTER ? currentCharacter.description
-           : editor.kind == EDITOR_KIND_TILESET ? customTileset.description
+    return editor.kind == EDITOR_CHARACTER ? currentCharacter.description
+           : editor.kind == EDITOR_TILESET ? customTileset.description
                                                 : worldMap.description;
 }
 
 int32_t& editedPublishedId()
 {
-    return editor.kind == EDITOR_KIND_CHARACTER ? currentCharacter.publishedId
-           : editor.kind == EDITOR_KIND_TILESET ? customTileset.publishedId
+    return editor.kind == EDITOR_CHARACTER ? currentCharacter.publishedId
+           : editor.kind == EDITOR_TILESET ? customTileset.publishedId
                                                 : worldMap.publishedId;
 }
 
@@ -95,11 +95,11 @@ void uploadPreview()
 {
     const char* preview = nullptr;
     // A map may name its own picture; other kinds always make theirs.
-    if (editor.kind == EDITOR_KIND_MAP && worldMap.previewName[0])
+    if (editor.kind == EDITOR_MAP && worldMap.previewName[0])
         preview = worldMap.previewName;
-    else if (editor.kind == EDITOR_KIND_CHARACTER)
+    else if (editor.kind == EDITOR_CHARACTER)
         preview = currentCharacter.savePreview();
-    else if (editor.kind == EDITOR_KIND_TILESET)
+    else if (editor.kind == EDITOR_TILESET)
         preview = customTileset.savePreview();
     else
         preview = worldMap.savePreview();
@@ -268,10 +268,10 @@ int updateButtons()
     const unsigned blue = 0x95AAFE;
     editorImage(69, 0, 0, 2, buttonColour(0, 0, 92, 32, blue));
     if (editorClicked(0, 0, 92, 32)) {
-        if (editor.kind == EDITOR_KIND_MAP) {
+        if (editor.kind == EDITOR_MAP) {
             mapList.scan(CONTENT_SOURCE_CLOUD);
             editorOpenMenu(8, 1, 0, 0, 1);
-        } else if (editor.kind == EDITOR_KIND_CHARACTER) {
+        } else if (editor.kind == EDITOR_CHARACTER) {
             editorOpenMenu(10, 0, CONTENT_SOURCE_CLOUD, 0, 1);
         } else {
             editorOpenMenu(15, 0, CONTENT_SOURCE_CLOUD, 0, 1);
@@ -320,12 +320,12 @@ void updateDeletion()
 
 const char* kindFolderPattern(int kind)
 {
-    return kind == EDITOR_KIND_CHARACTER ? "chars/%s" : kind == EDITOR_KIND_TILESET ? "tilesets/%s" : "maps/%s";
+    return kind == EDITOR_CHARACTER ? "chars/%s" : kind == EDITOR_TILESET ? "tilesets/%s" : "maps/%s";
 }
 
 const char* kindWorkshopTag(int kind)
 {
-    return kind == EDITOR_KIND_CHARACTER ? "character" : kind == EDITOR_KIND_TILESET ? "tileset" : "map";
+    return kind == EDITOR_CHARACTER ? "character" : kind == EDITOR_TILESET ? "tileset" : "map";
 }
 
 int saveEditedContent(const char* name)
@@ -334,9 +334,9 @@ int saveEditedContent(const char* name)
     tools.copyString(file, int(sizeof file), name);
     int ok = 0;
     if (plainFileName(file)) {
-        if (editor.kind == EDITOR_KIND_CHARACTER)
+        if (editor.kind == EDITOR_CHARACTER)
             ok = currentCharacter.save(file);
-        else if (editor.kind == EDITOR_KIND_TILESET)
+        else if (editor.kind == EDITOR_TILESET)
             ok = customTileset.save(file);
         else
             ok = worldMap.save(file, 1);
@@ -349,6 +349,17 @@ int saveEditedContent(const char* name)
     soundManager.playSfx(SFX_MENU_ACCEPT);
     tools.copyString(shortFileName, int(sizeof shortFileName), file);
     return 1;
+}
+
+void setEditorFileNames(const char* listedName)
+{
+    if (!listedName) {
+        shortFileName[0] = contentFileName[0] = 0;
+        return;
+    }
+    tools.copyString(contentFileName, int(sizeof contentFileName), listedName);
+    const char* slash = std::strrchr(listedName, '/');
+    tools.copyString(shortFileName, int(sizeof shortFileName), slash ? slash + 1 : listedName);
 }
 
 void performPendingSave()
@@ -402,11 +413,11 @@ int t_editor::updateDiskTab(int uploadStatus)
     if (editorClicked(0, 352, 92, 32))
         startUpload(uploadStatus);
     drawTextFields();
-    if (kind == EDITOR_KIND_CHARACTER) {
+    if (kind == EDITOR_CHARACTER) {
         tickBox(currentCharacter.adultContent != 0, 144, "ADULT CONTENT");
         if (editorClicked(32, 288, 16, 16))
             currentCharacter.adultContent = !currentCharacter.adultContent;
-    } else if (kind == EDITOR_KIND_MAP) {
+    } else if (kind == EDITOR_MAP) {
         if (updateHeroSkinBox())
             return 1;
     }

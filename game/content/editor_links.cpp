@@ -10,7 +10,7 @@ t_editorLinks editorLinks = {};
 void connectEditorToWorld()
 {
     worldLinks.clearEditorSaved = [] { editor.saved = 0; };
-    worldLinks.tilesetEditorActive = [] { return editor.active && editor.kind == EDITOR_KIND_TILESET ? 1 : 0; };
+    worldLinks.tilesetEditorActive = [] { return editor.active && editor.kind == EDITOR_TILESET ? 1 : 0; };
     worldLinks.editorActive = [] { return editor.active ? 1 : 0; };
 }
 

@@ -20,7 +20,7 @@ struct Canvas {
     int width, height;  // the part of the canvas the frame or tile kind really has
 };
 
-bool isCharacter(const t_editor& e) { return e.kind == EDITOR_KIND_CHARACTER; }
+bool isCharacter(const t_editor& e) { return e.kind == EDITOR_CHARACTER; }
 
 // The frame painted: the character strip offers frames 0 to 6 only, so a tile kind of 7 left by
 // the tileset editor paints the last hero frame.

@@ -34,7 +34,7 @@ protected:
 
 TEST_F(DiskTabTest, MapIsSavedUnderATypedNameThenWithCtrlSAndLoadsBack)
 {
-    open(EDITOR_KIND_MAP, EDITOR_TAB_DISK);
+    open(EDITOR_MAP, EDITOR_TAB_DISK);
     worldMap.block(100, 20) = BLOCK_LADDER;
     saveAs("ABC");
     EXPECT_STREQ(shortFileName, "ABC.MAP") << hero.message;
@@ -72,7 +72,7 @@ TEST_F(DiskTabTest, MapIsSavedUnderATypedNameThenWithCtrlSAndLoadsBack)
 
 TEST_F(DiskTabTest, NamesThatAreNotPlainAreNeverWritten)
 {
-    open(EDITOR_KIND_MAP, EDITOR_TAB_HELP);
+    open(EDITOR_MAP, EDITOR_TAB_HELP);
     const std::string tooLong(64, 'A');
     for (const char* name : {"../ABC.MAP", "sub/ABC.MAP", "A\\B.MAP", ".MAP", "C:X.MAP", tooLong.c_str()}) {
         std::strcpy(shortFileName, name);
@@ -85,9 +85,23 @@ TEST_F(DiskTabTest, NamesThatAreNotPlainAreNeverWritten)
     EXPECT_EQ(SteamRemoteStorage()->GetFileCount(), 0);
 }
 
+TEST_F(DiskTabTest, ListedNamesGiveBothFileNamesWithinTheirWidths)
+{
+    setEditorFileNames("maps/ABC.MAP");
+    EXPECT_STREQ(contentFileName, "maps/ABC.MAP");
+    EXPECT_STREQ(shortFileName, "ABC.MAP");
+    const std::string longName = "workshop/" + std::string(40, 'X') + ".MAP";
+    setEditorFileNames(longName.c_str());
+    EXPECT_EQ(std::strlen(contentFileName), 31u);
+    EXPECT_EQ(std::string(shortFileName), std::string(40, 'X') + ".MAP");
+    setEditorFileNames(nullptr);
+    EXPECT_STREQ(contentFileName, "");
+    EXPECT_STREQ(shortFileName, "");
+}
+
 TEST_F(DiskTabTest, DeleteNeedsTheWordAndTheListedName)
 {
-    open(EDITOR_KIND_MAP, EDITOR_TAB_DISK);
+    open(EDITOR_MAP, EDITOR_TAB_DISK);
     saveAs("GONE");
     clickFull(300, 6);
     answerPopup("DELETE");
@@ -115,7 +129,7 @@ TEST_F(DiskTabTest, DeleteNeedsTheWordAndTheListedName)
 
 TEST_F(DiskTabTest, CharacterAndTilesetSaveAndLoadBack)
 {
-    open(EDITOR_KIND_CHARACTER, EDITOR_TAB_DISK);
+    open(EDITOR_CHARACTER, EDITOR_TAB_DISK);
     currentCharacter.setPixel(3, 3, 2, 0xFF123456u);
     clickFull(40, 296);
     EXPECT_EQ(currentCharacter.adultContent, 1);
@@ -127,7 +141,7 @@ TEST_F(DiskTabTest, CharacterAndTilesetSaveAndLoadBack)
     EXPECT_EQ(currentCharacter.getPixel(3, 3, 2), 0xFF123456u);
     EXPECT_EQ(currentCharacter.adultContent, 1);
 
-    open(EDITOR_KIND_TILESET, EDITOR_TAB_DISK);
+    open(EDITOR_TILESET, EDITOR_TAB_DISK);
     customTileset.setPixel(4, 4, TILE_LADDER, 0xFF00AA00u);
     shortFileName[0] = 0;
     frame({.typed = 19, .control = true});
@@ -141,7 +155,7 @@ TEST_F(DiskTabTest, CharacterAndTilesetSaveAndLoadBack)
 
 TEST_F(DiskTabTest, MapHeroSkinChoiceKeepsTheMapsFileNames)
 {
-    open(EDITOR_KIND_MAP, EDITOR_TAB_DISK);
+    open(EDITOR_MAP, EDITOR_TAB_DISK);
     std::strcpy(shortFileName, "ABC.MAP");
     std::strcpy(contentFileName, "maps/ABC.MAP");
     clickFull(40, 312);
@@ -166,7 +180,7 @@ TEST_F(DiskTabTest, MapHeroSkinChoiceKeepsTheMapsFileNames)
 
 TEST_F(DiskTabTest, TitleAndDescriptionFields)
 {
-    open(EDITOR_KIND_MAP, EDITOR_TAB_DISK);
+    open(EDITOR_MAP, EDITOR_TAB_DISK);
     const Mouse title = atFull(200, 94), description = atFull(200, 200);
     typeInto(title, " my  map!");
     EXPECT_STREQ(worldMap.title, "MY MAP") << "no leading or double space, no signs";
@@ -191,7 +205,7 @@ TEST_F(DiskTabTest, TitleAndDescriptionFields)
 
 TEST_F(DiskTabTest, PublishingGoesToTheLocalWorkshopWithAPreview)
 {
-    open(EDITOR_KIND_MAP, EDITOR_TAB_DISK);
+    open(EDITOR_MAP, EDITOR_TAB_DISK);
     worldMap.block(120, 30) = BLOCK_LADDER;
     clickFull(40, 368);
     EXPECT_EQ(hero.message, "TITLE IS REQUIRED");

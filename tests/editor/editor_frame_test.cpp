@@ -7,7 +7,7 @@ namespace {
 
 TEST_F(EditorTest, TabsFollowKeysAndClicksButMapTabsOnlyForMaps)
 {
-    open(EDITOR_KIND_CHARACTER, EDITOR_TAB_HELP);
+    open(EDITOR_CHARACTER, EDITOR_TAB_HELP);
     frame({.keys = {KEY_F1 + 2}});
     EXPECT_EQ(editor.tab, EDITOR_TAB_HELP) << "F3 selects nothing in the character editor";
     clickFull(80 * 3 + 20, 40);
@@ -24,14 +24,14 @@ TEST_F(EditorTest, TabsFollowKeysAndClicksButMapTabsOnlyForMaps)
     EXPECT_EQ(customHeroSkin, 0) << "leaving the character editor drops the custom hero";
     EXPECT_EQ(editor.characterKindSeen, 0);
 
-    open(EDITOR_KIND_MAP, EDITOR_TAB_HELP);
+    open(EDITOR_MAP, EDITOR_TAB_HELP);
     clickFull(80 * 2 + 20, 40);
     EXPECT_EQ(editor.tab, EDITOR_TAB_MOBS);
 }
 
 TEST_F(EditorTest, PlayOnALimitedTimeMapRestartsTheCountdown)
 {
-    open(EDITOR_KIND_MAP, EDITOR_TAB_GAME);
+    open(EDITOR_MAP, EDITOR_TAB_GAME);
     worldMap.flags = MAP_LIMITED_TIME | MAP_NO_SAVING;
     worldMap.timeLimitMinutes = 3;
     frame({.keys = {KEY_F1}});
@@ -48,7 +48,7 @@ TEST_F(EditorTest, PlayOnALimitedTimeMapRestartsTheCountdown)
 
 TEST_F(EditorTest, HeroIsPlacedUnderTheMouseWithinTheRoom)
 {
-    open(EDITOR_KIND_MAP, EDITOR_TAB_HELP);
+    open(EDITOR_MAP, EDITOR_TAB_HELP);
     struct Case {
         Mouse at;
         float x, y;
@@ -64,7 +64,7 @@ TEST_F(EditorTest, HeroIsPlacedUnderTheMouseWithinTheRoom)
 
 TEST_F(EditorTest, PaletteRowTakesClicksAndDigits)
 {
-    open(EDITOR_KIND_MAP, EDITOR_TAB_MOBS);
+    open(EDITOR_MAP, EDITOR_TAB_MOBS);
     frame({.typed = '3'});
     EXPECT_EQ(editor.selection, 2);
     // Entries from the 25th on lie in a second row: entry 25 at (21, 16).
@@ -72,26 +72,26 @@ TEST_F(EditorTest, PaletteRowTakesClicksAndDigits)
     EXPECT_EQ(editor.selection, 25);
     click(atFull(1 + 20 * 4 + 8, 8));
     EXPECT_EQ(editor.selection, 4);
-    open(EDITOR_KIND_MAP, EDITOR_TAB_TILE);
+    open(EDITOR_MAP, EDITOR_TAB_TILE);
     frame({.typed = '9'});
     EXPECT_NE(editor.selection, 8) << "the TILE palette has seven entries";
 }
 
 TEST_F(EditorTest, OverviewUnderShiftPicksARoom)
 {
-    open(EDITOR_KIND_MAP, EDITOR_TAB_MOBS);
+    open(EDITOR_MAP, EDITOR_TAB_MOBS);
     // Room (5, 2) of the overview: 32 x 24 cells from (0, 64).
     frame({.mouse = atFull(5 * 32 + 10, 64 + 2 * 24 + 10), .leftPressed = true, .shift = true});
     EXPECT_EQ(currentRoom.roomX, 5);
     EXPECT_EQ(currentRoom.roomY, 2);
-    open(EDITOR_KIND_MAP, EDITOR_TAB_GAME);
+    open(EDITOR_MAP, EDITOR_TAB_GAME);
     frame({.mouse = atFull(1 * 32 + 10, 64 + 10), .leftPressed = true, .shift = true});
     EXPECT_EQ(currentRoom.roomX, 5) << "no overview on the GAME tab";
 }
 
 TEST_F(EditorTest, NeighbourViewsOnlyInsideTheWorldAndAClickMovesThere)
 {
-    open(EDITOR_KIND_MAP, EDITOR_TAB_TILE);
+    open(EDITOR_MAP, EDITOR_TAB_TILE);
     goTo(0, 0);
     frame();
     EXPECT_EQ(currentRoom.roomX, 0);
@@ -107,7 +107,7 @@ TEST_F(EditorTest, NeighbourViewsOnlyInsideTheWorldAndAClickMovesThere)
 
 TEST_F(EditorTest, BusyScreenWhileAnUploadRuns)
 {
-    open(EDITOR_KIND_MAP, EDITOR_TAB_TILE);
+    open(EDITOR_MAP, EDITOR_TAB_TILE);
     gaming.workshop.uploadState = 1;
     frame({.mouse = atFull(300, 300), .keys = {KEY_F1 + 5}, .typed = 'p'});
     EXPECT_EQ(editor.tab, EDITOR_TAB_TILE) << "the busy screen locks the editor";
@@ -125,7 +125,7 @@ TEST_F(EditorTest, HostFrameSkipsTheRoomAfterAFullScreenPanel)
             n += spriteRecorder.sprites[i].bank == currentRoom.bank;
         return n;
     };
-    open(EDITOR_KIND_MAP, EDITOR_TAB_GAME);
+    open(EDITOR_MAP, EDITOR_TAB_GAME);
     spriteRecorder.clear();
     editorHostFrame();
     EXPECT_GT(roomSprites(), 0);
@@ -139,7 +139,7 @@ TEST_F(EditorTest, HostFrameSkipsTheRoomAfterAFullScreenPanel)
 
 TEST_F(EditorTest, HelpTabHidesTheRoom)
 {
-    open(EDITOR_KIND_TILESET, EDITOR_TAB_HELP);
+    open(EDITOR_TILESET, EDITOR_TAB_HELP);
     frame();
     EXPECT_EQ(editor.hideRoom, 1);
     EXPECT_EQ(textAt(0, 16), "PLAY");

@@ -12,7 +12,7 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        open(EDITOR_KIND_MAP, EDITOR_TAB_TILE);
+        open(EDITOR_MAP, EDITOR_TAB_TILE);
     }
     void paint(int tool, int column, int row, bool right = false)
     {

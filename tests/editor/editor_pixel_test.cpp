@@ -30,7 +30,7 @@ protected:
 
 TEST_F(PixelEditorTest, PaintEraseAndUndoTheLastStroke)
 {
-    open(EDITOR_KIND_CHARACTER, EDITOR_TAB_TILE);
+    open(EDITOR_CHARACTER, EDITOR_TAB_TILE);
     clearFrame0();
     editor.colourIndex = 7;
     stroke({{2, 3}, {3, 3}});
@@ -53,7 +53,7 @@ TEST_F(PixelEditorTest, PaintEraseAndUndoTheLastStroke)
 
 TEST_F(PixelEditorTest, StripChoosesTheFrameAndTheLastFrameIsFiveRowsHigh)
 {
-    open(EDITOR_KIND_CHARACTER, EDITOR_TAB_TILE);
+    open(EDITOR_CHARACTER, EDITOR_TAB_TILE);
     clickFull(48 * 6 + 30, 300);
     EXPECT_EQ(editor.paintTarget, 6);
     editor.colourIndex = 7;
@@ -64,7 +64,7 @@ TEST_F(PixelEditorTest, StripChoosesTheFrameAndTheLastFrameIsFiveRowsHigh)
 
 TEST_F(PixelEditorTest, RegionCutAndPasteAreClippedAndKeepTransparency)
 {
-    open(EDITOR_KIND_TILESET, EDITOR_TAB_TILE);
+    open(EDITOR_TILESET, EDITOR_TAB_TILE);
     editor.paintTarget = TILE_WALL;
     cell = 6;
     for (int y = 0; y < 32; y++)
@@ -103,7 +103,7 @@ TEST_F(PixelEditorTest, RegionCutAndPasteAreClippedAndKeepTransparency)
 
 TEST_F(PixelEditorTest, GridButtonCyclesAndStyleButtonsSetTheTilesetsOwnStyle)
 {
-    open(EDITOR_KIND_TILESET, EDITOR_TAB_TILE);
+    open(EDITOR_TILESET, EDITOR_TAB_TILE);
     for (int expected : {1, 2, 3, 0}) {
         clickFull(480, 170);
         EXPECT_EQ(gridMode, expected);
