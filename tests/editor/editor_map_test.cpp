@@ -40,6 +40,27 @@ TEST_F(MapEditorTest, FloorToolPaintsAcrossTheRoomEdgeAndRightButtonEmpties)
     EXPECT_EQ(block(4, 1, 0, 3), BLOCK_ROCK) << "no ladders in the side columns";
 }
 
+TEST_F(MapEditorTest, LaddersInTheTopRowGoOnIntoTheRoomAboveOnlyWhereThereIsOne)
+{
+    goTo(4, 2);
+    block(4, 2, 5, 1) = BLOCK_AIR;
+    block(4, 2, 5, 2) = BLOCK_FLOOR;
+    paint(2, 5, 1);
+    EXPECT_EQ(block(4, 2, 5, 1), BLOCK_LADDER);
+    EXPECT_EQ(block(4, 2, 5, 0), BLOCK_LADDER);
+    EXPECT_EQ(block(4, 1, 5, 5), BLOCK_LADDER_TOP) << "the top rung lies in the room above";
+
+    worldMap.clear();
+    goTo(4, 0);
+    block(4, 0, 5, 1) = BLOCK_AIR;
+    block(4, 0, 5, 2) = BLOCK_FLOOR;
+    t_map before = worldMap;
+    paint(2, 5, 1);
+    EXPECT_EQ(block(4, 0, 5, 1), BLOCK_LADDER);
+    before.block(4 * 16 + 5, 1) = BLOCK_LADDER;
+    EXPECT_EQ(std::memcmp(before.blocks, worldMap.blocks, WORLD_BLOCKS), 0) << "nothing changes outside the room";
+}
+
 TEST_F(MapEditorTest, FirePoolsNeedRockBelow)
 {
     goTo(2, 3);
