@@ -66,19 +66,6 @@ void miscImageLogical(int image, float x, float y, int flipX, unsigned colour)
     drawSprite(s);
 }
 
-void miscImage(int image, float x, float y, int flipX, int turned, unsigned colour)
-{
-    t_sprite s;
-    s.reset();
-    s.setImage(&bankMisc, image);
-    s.setFlipX(flipX);
-    if (turned)
-        s.setAngle(90);
-    s.setColor(colour);
-    s.setPosition(x, y);
-    putSprite(s);
-}
-
 void editorPostMessage(const char* text)
 {
     textTypingClock = 0;

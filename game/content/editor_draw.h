@@ -15,8 +15,6 @@ void editorImage(int image, float x, float y, float scale = 1, unsigned colour =
 void editorImageLogical(int image, float x, float y, float scale = 1, unsigned colour = 0xFFFFFF);
 // A misc-bank image placed in the logical screen, recorded (arrows, tick boxes).
 void miscImageLogical(int image, float x, float y, int flipX = 0, unsigned colour = 0xFFFFFF);
-// A misc-bank image through putSprite, with its flips and a quarter turn.
-void miscImage(int image, float x, float y, int flipX, int turned, unsigned colour);
 
 inline int editorHovered(int x, int y, int w, int h) { return tools.pointerInRect(x, y, w, h); }
 inline int editorClicked(int x, int y, int w, int h) { return tools.mouseInRect(x, y, w, h); }

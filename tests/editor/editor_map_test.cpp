@@ -205,6 +205,23 @@ TEST_F(MapEditorTest, ItemTabSetsTheRoomItemAndKeepsThePriceInRange)
     EXPECT_EQ(worldMap.roomPrice[room], 200) << "no price in a final room";
 }
 
+TEST_F(MapEditorTest, BytesFromAForeignMapThatNameNoPictureAreDrawnAsNothing)
+{
+    const int room = roomIndexOf(7, 3);
+    worldMap.roomItem[room] = 120;
+    worldMap.roomPrice[room] = 50;
+    block(7, 3, 5, 3) = BLOCK_SHOP;
+    block(7, 3, 6, 3) = BLOCK_ITEM_CONTAINER;
+    block(7, 3, 8, 3) = 200;
+    block(7, 3, 9, 3) = BLOCK_MOB_LAST;
+    goTo(7, 3);
+    editor.tab = EDITOR_TAB_MOBS;
+    EXPECT_NO_THROW(frame({.mouse = atFullBlock(8, 3)}));
+    editor.tab = EDITOR_TAB_ITEM;
+    EXPECT_NO_THROW(frame({.mouse = atFullBlock(5, 3)}));
+    EXPECT_EQ(worldMap.roomItem[room], 120) << "the room keeps its byte until an item is chosen";
+}
+
 TEST_F(MapEditorTest, GameRulesTimeLimitAndStartItems)
 {
     editor.tab = EDITOR_TAB_GAME;
