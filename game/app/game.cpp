@@ -11,6 +11,8 @@
 #include "game/app/actions.h"
 #include "game/app/app_globals.h"
 #include "game/app/image_banks.h"
+#include "game/content/editor.h"
+#include "game/content/editor_links.h"
 #include "game/persist/settings.h"
 #include "game/troll/sprite_recorder.h"
 #include "game/ui/menu_widgets.h"
@@ -74,6 +76,8 @@ int t_game::init()
     const int settingsRead = config.load();
     gaming.startWorkshopSync("workshop");
     titleMenu.buildMenu();
+    editor.reset();
+    connectEditorToWorld();
     textInput.reset();
     loadImageBanks();
     soundManager.loadAll();
@@ -99,6 +103,7 @@ void t_game::frame()
     if (!textInput.update()) {
         switch (screen) {
         case SCREEN_TITLE: titleMenu.update(); break;
+        case SCREEN_PLAY: editorHostFrame(); break;
         default: break;
         }
     }

@@ -4,6 +4,7 @@
 #include "game/app/app_globals.h"
 #include "game/app/game.h"
 #include "game/app/image_banks.h"
+#include "game/content/editor.h"
 #include "game/troll/sprite_recorder.h"
 #include "game/ui/interface_texts.h"
 #include "game/ui/menu_widgets.h"
@@ -36,6 +37,7 @@ void t_titleMenu::update()
     if (rebuildCursor)
         buildMenu();
     playClockOn = runClockOn = 0;
+    editor.active = 0;
     game.endingStep = 0;
     setScreenLayout(LAYOUT_FULL);
     drawStarfield();
