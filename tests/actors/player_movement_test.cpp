@@ -242,6 +242,21 @@ TEST_F(PlayerMovementTest, ShopSpotOpensAndLeadsThroughAPassage)
     EXPECT_EQ(currentRoom.shopOpening, 1);
     EXPECT_FALSE(played(4));  // no jump
 
+    // In kangaroo form only down enters the spot; up jumps.
+    currentRoom.shopOpening = 0;
+    placeHero(float(currentRoom.shopX) + 2, float(currentRoom.shopY));
+    player.kangarooTimer = 20;
+    heroFrame(up);
+    EXPECT_EQ(currentRoom.shopOpening, 0);
+    EXPECT_TRUE(played(4));
+    placeHero(float(currentRoom.shopX) + 2, float(currentRoom.shopY));
+    player.kangarooTimer = 20;
+    t_actions down{};
+    down.downPressed = down.downHeld = 1;
+    heroFrame(down);
+    EXPECT_EQ(currentRoom.shopOpening, 1);
+    player.kangarooTimer = 0;
+
     // A shop with a price opens the shop screen once the door is open.
     currentRoom.shopPrice = 10;
     currentRoom.shopDoor = 14;

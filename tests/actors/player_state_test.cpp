@@ -271,6 +271,12 @@ TEST_F(PlayerStateTest, FiringTheMainAndExtraWeapons)
     heroFrame(held(0, 1));
     EXPECT_FLOAT_EQ(player.x, x0);
     EXPECT_EQ(player.facing, -1);
+    // MULTITASKING lets him walk while firing.
+    player.items[ITEM_MULTITASKING - 1] = 1;
+    heroFrame(fire);
+    heroFrame(held(0, 1));
+    EXPECT_LT(player.x, x0);
+    player.items[ITEM_MULTITASKING - 1] = 0;
 
     struct Case {
         int kind, shotsSpawned;
