@@ -10,6 +10,7 @@
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
 #include "game/app/app_globals.h"
+#include "game/actors/actor_links.h"
 #include "game/app/engine_links.h"
 #include "game/app/game.h"
 #include "game/app/image_banks.h"
@@ -144,6 +145,7 @@ int gameMain(int argc, char** argv)
 {
     installFatalMessageBox();
     connectEngineLayers();
+    connectActorLinks();
     logInitFormat("starting %s version %d", productTitle, GAME_VERSION);
     logCommandLine(argc, argv);
 
