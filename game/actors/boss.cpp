@@ -5,6 +5,7 @@
 #include "engine/util/tools.h"
 #include "game/actors/mob.h"
 #include "game/actors/mob_drawing.h"
+#include "game/actors/items.h"
 #include "game/actors/mob_links.h"
 #include "game/app/game.h"
 #include "game/app/image_banks.h"
@@ -28,8 +29,6 @@ float bossPuffClock;
 
 namespace {
 
-constexpr int ITEM_ATOMIC_POWER = 21;
-constexpr int ITEM_TWIN_SHOT = 23;
 
 // Achievement indices.
 constexpr int ACH_1CC = 1;

@@ -4,6 +4,7 @@
 #include "engine/util/random.h"
 #include "engine/util/tools.h"
 #include "game/actors/mob_drawing.h"
+#include "game/actors/items.h"
 #include "game/actors/mob_links.h"
 #include "game/content/character.h"
 #include "game/ui/sound_manager.h"
@@ -15,8 +16,6 @@ namespace {
 constexpr int SFX_HIT = 13;         // "snd_14"
 constexpr int SFX_LASER = 19;       // "snd_20"
 constexpr int SFX_DEFLECTED = 20;   // "snd_21"
-constexpr int ITEM_KNIFE = 8;
-constexpr int ITEM_FORCE_FIELD = 19;
 
 // No contact while the hero is still hurt, nor while the editor holds the world still.
 bool contactBlocked() { return heroHurtTimer() != 0 || !worldRuns(); }

@@ -54,10 +54,3 @@ int walkerBlocked(const t_mob& m, int dir)
     return cellAt(column, int(r + 1)) == 1 || cellAt(column, int(r + 2)) == 0;
 }
 
-int floorUnder(int x, int y)
-{
-    const int row = (y + 16) / 8;
-    return cellAt((x + 4) / 8, row) | cellAt((x + 12) / 8, row);
-}
-
-int floorUnderAligned(int x, int y) { return y % 8 ? 0 : floorUnder(x, y); }

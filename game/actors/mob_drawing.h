@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces the mob behaviours share: drawing a misc-bank image or a custom-skin frame, the
-// walking frame, the walker test and the floor tests under a box.
+// walking frame, the walker test and the current room's cells (the floor tests under a box are
+// the hero's, in game/actors/player.h).
 
 #include "engine/render/sprite.h"
 
@@ -17,10 +18,7 @@ void drawSkinFrame(int type, int frame, float x, float y, int flipX);
 int walkFrame4();
 // Facing dir, the cell ahead is solid or the floor ahead is missing.
 int walkerBlocked(const t_mob& m, int dir);
-// The cells under a 16-pixel box whose top-left is (x, y), OR-ed: at any height, and only at
-// heights on the cell grid (0 elsewhere).
-int floorUnder(int x, int y);
-int floorUnderAligned(int x, int y);
+// The current room's cell (solid outside the room).
 int cellAt(int column, int row);
 // The sound manager's index of effect "snd_<n>".
 inline int sfx(int n) { return n - 1; }

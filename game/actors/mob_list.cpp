@@ -3,6 +3,7 @@
 #include "engine/platform/timer.h"
 #include "engine/util/random.h"
 #include "engine/util/tools.h"
+#include "game/actors/items.h"
 #include "game/actors/mob_links.h"
 #include "game/ui/sound_manager.h"
 #include "game/world/map.h"
@@ -18,7 +19,6 @@ int cloverCounter = 0;
 namespace {
 
 constexpr int SFX_DEATH = 0;  // "snd_1"
-constexpr int ITEM_FOUR_LEAF_CLOVER = 24;
 
 int mobPass(int type)
 {

@@ -4,7 +4,9 @@
 #include "engine/platform/timer.h"
 #include "engine/util/tools.h"
 #include "game/actors/mob_drawing.h"
+#include "game/actors/items.h"
 #include "game/actors/mob_links.h"
+#include "game/actors/player.h"
 #include "game/app/image_banks.h"
 #include "game/persist/settings.h"
 #include "game/troll/sprite_recorder.h"
@@ -18,7 +20,6 @@
 
 namespace {
 
-constexpr int ITEM_MAGNET = 22;
 constexpr int LANGUAGE_SPANISH = 1;
 
 char itemMessage[512];

@@ -6,6 +6,7 @@
 #include "engine/util/random.h"
 #include "engine/util/tools.h"
 #include "game/actors/mob_drawing.h"
+#include "game/actors/items.h"
 #include "game/actors/mob_links.h"
 #include "game/app/image_banks.h"
 #include "game/troll/sprite_recorder.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr int ITEM_MINE_DETECTOR = 1;
-constexpr int ITEM_URANIUM = 6;
 
 // The top `rows` texel rows of a bank image, as their own image. The sprite recorder keeps the
 // pointer of the last one drawn, so it lives as long as the program.
