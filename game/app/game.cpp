@@ -12,11 +12,15 @@
 #include "game/app/image_banks.h"
 #include "game/persist/settings.h"
 #include "game/troll/sprite_recorder.h"
+#include "game/ui/comic.h"
 #include "game/ui/menu_widgets.h"
+#include "game/ui/options_menu.h"
 #include "game/ui/sound_manager.h"
 #include "game/ui/speedrun_table.h"
 #include "game/ui/text.h"
 #include "game/ui/title_menu.h"
+#include "game/ui/twitch_friends.h"
+#include "game/world/world_links.h"
 
 t_game game;
 
@@ -73,11 +77,21 @@ int t_game::init()
     const int settingsRead = config.load();
     gaming.startWorkshopSync("workshop");
     titleMenu.buildMenu();
+    optionsMenu.reset();
     textInput.reset();
     loadImageBanks();
     soundManager.loadAll();
     achievements.registerAll();
     speedrunTable.load();
+    twitchFriends.load();
+    worldLinks.placeHiddenFriends = [] { twitchFriends.spawnInRoom(); };
+    // A first start asks for the language before anything else.
+    if (!settingsRead) {
+        optionsMenu.reset();
+        optionsMenu.active = 1;
+        optionsMenu.page = OPTIONS_LANGUAGES;
+        optionsMenu.listSource = 1;
+    }
     return settingsRead;
 }
 
@@ -95,10 +109,14 @@ void t_game::frame()
     playClockOn = runClockOn = 1;
 
     if (!textInput.update()) {
-        switch (screen) {
-        case SCREEN_TITLE: titleMenu.update(); break;
-        default: break;
-        }
+        if (screen == SCREEN_TWITCH_FRIENDS)
+            twitchFriends.update();
+        else if (!optionsMenu.update())
+            switch (screen) {
+            case SCREEN_TITLE: titleMenu.update(); break;
+            case SCREEN_COMIC: comic.update(); break;
+            default: break;
+            }
     }
     if (endingStep)
         runClockOn = 0;
