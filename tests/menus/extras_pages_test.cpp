@@ -5,6 +5,8 @@
 #include "game/ui/speedrun_table.h"
 #include "game/world/map.h"
 #include "game/world/map_list.h"
+#include "game/world/room.h"
+#include "game/world/tileset.h"
 #include "tests/menus/menu_frames.h"
 
 #include <cstdio>
@@ -271,6 +273,39 @@ TEST_F(ExtrasPagesTest, CharacterGridPicksTheHeroAndBacksOutRestoringIt)
     EXPECT_EQ(optionsMenu.active, 1);
     customHeroSkin = 0;
     currentCharacter.workshopReady = 0;
+}
+
+TEST_F(ExtrasPagesTest, TilesetListLoadsThePickForTheEditorAndHandsTheFrameBack)
+{
+    static std::string named;
+    menuLinks.setContentFileName = [](const char* name) { named = name ? name : "(none)"; };
+    std::strcpy(customTileset.title, "MOSSY BRICKS");
+    std::strcpy(customTileset.description, "GREEN AND DAMP");
+    ASSERT_TRUE(customTileset.save("mossy.bkg"));
+
+    openOptions(OPTIONS_TILESET_SOURCE);
+    EXPECT_EQ(entry(2), "ORIGINAL TILESET");
+    chooseId(1);
+    ASSERT_EQ(optionsMenu.page, OPTIONS_TILESET_LIST);
+    EXPECT_EQ(optionsMenu.listSource, 1);
+    frame();
+    ASSERT_EQ(menuList.count, 2);
+    EXPECT_EQ(entry(0), "MOSSY BRICKS");
+    EXPECT_EQ(textAt(16, 120), "GREEN AND DAMP");
+
+    std::strcpy(customTileset.title, "CHANGED");
+    frame({key(KEY_RETURN), vk(VK_ENTER)});
+    actions = t_actions{};
+    EXPECT_EQ(optionsMenu.update(), 0);  // loaded: the frame goes back to the editor
+    EXPECT_EQ(optionsMenu.active, 0);
+    EXPECT_STREQ(customTileset.title, "MOSSY BRICKS");
+    EXPECT_EQ(named, "tilesets/mossy.bkg");
+
+    // Leaving the source page closes the menu.
+    openOptions(OPTIONS_TILESET_SOURCE);
+    escape();
+    EXPECT_EQ(optionsMenu.active, 0);
+    gaming.cloudDelete("tilesets/mossy.bkg");
 }
 
 } // namespace
