@@ -45,6 +45,8 @@ TEST_F(OptionsMenuTest, LanguagesPageShowsCreditsAndComesBackToTheRoot)
 {
     openOptions(OPTIONS_ROOT);
     chooseId(4);
+    // LANGUAGES has id 4, as ITALIANO has on the page it leads to: the new page does not take it.
+    EXPECT_EQ(language, 0);
     frame();
     ASSERT_EQ(optionsMenu.page, OPTIONS_LANGUAGES);
     EXPECT_EQ(menuList.count, 6);
