@@ -47,7 +47,7 @@ constexpr unsigned HINT_COLOUR = 0x4040FF;
 constexpr unsigned SOFT_HINT_COLOUR = 0x8080FF;
 
 // The five language names read the same in every language.
-const char* const languageNames[LANGUAGES] = {"ENGLISH", "CASTELLANO", "FRAN\xC7" "AIS", "ITALIANO", "RUSSIAN"};
+const char* const languageNames[LANGUAGES] = {"ENGLISH", "CASTELLANO", "FRAN\307AIS", "ITALIANO", "RUSSIAN"};
 
 // Virtual-key codes of the two keys a binding can never take.
 constexpr int VK_RETURN = 13, VK_ESCAPE = 27;

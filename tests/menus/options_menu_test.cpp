@@ -21,7 +21,7 @@ TEST_F(OptionsMenuTest, FirstRunAsksOnlyForTheLanguage)
     frame();
     ASSERT_EQ(menuList.count, 5);  // no BACK on a first run
     EXPECT_EQ(entry(0), "ENGLISH");
-    EXPECT_EQ(entry(2), "FRAN\xC7" "AIS");
+    EXPECT_EQ(entry(2), "FRAN\307AIS");
     escape();
     EXPECT_EQ(optionsMenu.active, 1);
     EXPECT_EQ(optionsMenu.page, OPTIONS_LANGUAGES);
