@@ -275,6 +275,63 @@ TEST_F(ExtrasPagesTest, CharacterGridPicksTheHeroAndBacksOutRestoringIt)
     currentCharacter.workshopReady = 0;
 }
 
+TEST_F(ExtrasPagesTest, CharacterGridPicksAListedCharacterOrAMobSkin)
+{
+    static int trollPicked = 0;
+    static std::string skinFile;
+    static int skinType = 0;
+    trollPicked = 0;
+    menuLinks.setTrollHeroPicked = [] { trollPicked++; };
+    menuLinks.setMobTypeSkin = [](int type, const char* file, int) {
+        skinType = type;
+        skinFile = file;
+    };
+    currentCharacter.clear();
+    std::strcpy(currentCharacter.title, "ROBO KID");
+    std::strcpy(currentCharacter.description, "SMALL BUT LOUD");
+    ASSERT_TRUE(currentCharacter.save("robo.chr"));
+    currentCharacter.clear();
+
+    openOptions(OPTIONS_CHARACTER_SOURCE);
+    chooseId(1);
+    frame();
+    ASSERT_EQ(optionsMenu.page, OPTIONS_CHARACTER_GRID);
+    ASSERT_EQ(currentCharacter.count, 1);
+    right();
+    EXPECT_EQ(optionsMenu.gridX, 1);
+    EXPECT_EQ(textAt(4 * (30 - 8), 117), "ROBO KID");
+    EXPECT_EQ(textAt(16, 128), "SMALL BUT LOUD");
+    right();  // no cell 2: the cursor may go there but nothing is shown or picked
+    EXPECT_EQ(optionsMenu.gridX, 2);
+    frame({key(KEY_RETURN), vk(VK_ENTER)});
+    EXPECT_EQ(optionsMenu.page, OPTIONS_CHARACTER_GRID);
+    left();
+
+    customHeroSkin = 0;
+    frame({key(KEY_RETURN), vk(VK_ENTER)});
+    EXPECT_EQ(customHeroSkin, 1);
+    EXPECT_EQ(trollPicked, 1);
+    EXPECT_STREQ(currentCharacter.title, "ROBO KID");
+    // From the title the pick returns to the extras page.
+    EXPECT_EQ(optionsMenu.page, OPTIONS_EXTRAS);
+    frame();
+    EXPECT_EQ(menuList.cursorId, 3);
+
+    // Opened for a mob type, the pick becomes that type's skin.
+    openOptions(OPTIONS_CHARACTER_GRID);
+    optionsMenu.skinMobType = 12;
+    optionsMenu.listSource = 1;
+    optionsMenu.rebuild = 0;
+    frame();
+    right();
+    frame({key(KEY_RETURN), vk(VK_ENTER)});
+    EXPECT_EQ(skinType, 12);
+    EXPECT_EQ(skinFile, "chars/robo.chr");
+    EXPECT_EQ(trollPicked, 1);
+    customHeroSkin = 0;
+    gaming.cloudDelete("chars/robo.chr");
+}
+
 TEST_F(ExtrasPagesTest, TilesetListLoadsThePickForTheEditorAndHandsTheFrameBack)
 {
     static std::string named;
