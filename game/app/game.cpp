@@ -15,11 +15,15 @@
 #include "game/content/editor_links.h"
 #include "game/persist/settings.h"
 #include "game/troll/sprite_recorder.h"
+#include "game/ui/comic.h"
 #include "game/ui/menu_widgets.h"
+#include "game/ui/options_menu.h"
 #include "game/ui/sound_manager.h"
 #include "game/ui/speedrun_table.h"
 #include "game/ui/text.h"
 #include "game/ui/title_menu.h"
+#include "game/ui/twitch_friends.h"
+#include "game/world/world_links.h"
 
 t_game game;
 
@@ -78,12 +82,22 @@ int t_game::init()
     titleMenu.buildMenu();
     editor.reset();
     connectEditorToWorld();
+    optionsMenu.reset();
     textInput.reset();
     loadImageBanks();
     soundManager.loadAll();
     achievements.registerAll();
     speedrunTable.load();
     connectMobWorldLinks();
+    twitchFriends.load();
+    worldLinks.placeHiddenFriends = [] { twitchFriends.spawnInRoom(); };
+    // A first start asks for the language before anything else.
+    if (!settingsRead) {
+        optionsMenu.reset();
+        optionsMenu.active = 1;
+        optionsMenu.page = OPTIONS_LANGUAGES;
+        optionsMenu.listSource = 1;
+    }
     return settingsRead;
 }
 
@@ -101,11 +115,15 @@ void t_game::frame()
     playClockOn = runClockOn = 1;
 
     if (!textInput.update()) {
-        switch (screen) {
-        case SCREEN_TITLE: titleMenu.update(); break;
-        case SCREEN_PLAY: editorHostFrame(); break;
-        default: break;
-        }
+        if (screen == SCREEN_TWITCH_FRIENDS)
+            twitchFriends.update();
+        else if (!optionsMenu.update())
+            switch (screen) {
+            case SCREEN_TITLE: titleMenu.update(); break;
+            case SCREEN_PLAY: editorHostFrame(); break;
+            case SCREEN_COMIC: comic.update(); break;
+            default: break;
+            }
     }
     if (endingStep)
         runClockOn = 0;

@@ -8,6 +8,7 @@
 #include "game/troll/sprite_recorder.h"
 #include "game/ui/interface_texts.h"
 #include "game/ui/menu_widgets.h"
+#include "game/ui/options_menu.h"
 #include "game/ui/sound_manager.h"
 #include "game/ui/text.h"
 
@@ -69,12 +70,18 @@ void t_titleMenu::update()
         soundManager.priority = 0;
         game.screen = SCREEN_PLAY;
         break;
+    case TITLE_NEW_GAME:
+    case TITLE_OPTIONS:
+        optionsMenu.reset();
+        optionsMenu.active = 1;
+        optionsMenu.page = menuList.selectedId == TITLE_NEW_GAME ? OPTIONS_PLAY_MODES : OPTIONS_ROOT;
+        rebuildCursor = menuList.cursor + 1;
+        break;
     case TITLE_QUIT:
         quitRequested = 1;
         break;
     default:
-        // Loading a saved game, a new game (through the play-modes page), the options and the
-        // troll screen arrive with their own screens.
+        // Loading a saved game and the troll screen arrive with their own screens.
         break;
     }
 }

@@ -197,8 +197,30 @@ protected:
             XCloseDisplay(display);
     }
 
+    // Every start is a first start: no settings in the cloud, so the game asks for the language.
+    static void clearCloud()
+    {
+        const char* root = std::getenv("LUMA_STEAM_ROOT");
+        std::error_code ec;
+        if (root)
+            for (const auto& user : fs::directory_iterator(fs::path(root) / "users", ec))
+                fs::remove_all(user.path() / "cloud", ec);
+    }
+
+    // The language page of a first start, answered with ENGLISH (under the cursor).
+    void chooseEnglish(Window w)
+    {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        XSetInputFocus(display, w, RevertToParent, CurrentTime);
+        XFlush(display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        key(w, XK_Return);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+
     void start()
     {
+        clearCloud();
         const std::string audio = (fs::current_path() / "audio.raw").string();
         fs::remove(audio);
         child = fork();
@@ -262,6 +284,7 @@ TEST_F(TitleScreenE2E, ReachesTheTitleAndClosesInOrder)
     start();
     Window w = waitForWindow();
     ASSERT_NE(w, 0u) << "no window titled Luma Brook";
+    chooseEnglish(w);
 
     // Let the title run for a while, then look at it. The desktop of 1280 x 1024 fits zoom 4:
     // a client area of 1056 x 800 with the picture 16 pixels in.
@@ -313,10 +336,7 @@ TEST_F(TitleScreenE2E, QuitFromTheMenuWithTheKeyboard)
     start();
     Window w = waitForWindow();
     ASSERT_NE(w, 0u) << "no window titled Luma Brook";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    XSetInputFocus(display, w, RevertToParent, CurrentTime);
-    XFlush(display);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    chooseEnglish(w);
 
     key(w, XK_Up);  // from the first entry up to QUIT, with the menu sound
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -11,6 +11,7 @@
 #include "game/app/image_banks.h"
 #include "game/persist/settings.h"
 #include "game/ui/menu_widgets.h"
+#include "game/ui/options_menu.h"
 #include "game/ui/title_menu.h"
 #include "game_test_support.h"
 
@@ -75,6 +76,7 @@ protected:
     void SetUp() override
     {
         quitRequested = 0;
+        optionsMenu.reset();  // the first-run language page that game.init() opened
         titleMenu = t_titleMenu{};
         titleMenu.buildMenu();
         inputState = t_inputState{};

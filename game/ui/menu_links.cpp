@@ -1,0 +1,3 @@
+#include "game/ui/menu_links.h"
+
+t_menuLinks menuLinks = {};

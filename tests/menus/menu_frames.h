@@ -1,0 +1,239 @@
+#pragma once
+// Whole game frames over the game folder's real banks and sounds, with the recording GL backend,
+// a manual sound output, the local Steam client and a fixed frame clock. Links to the parts the
+// menus call that live elsewhere are test recorders.
+
+#include "engine/audio/audio.h"
+#include "engine/platform/input.h"
+#include "engine/platform/timer.h"
+#include "engine/steam/gaming.h"
+#include "game/app/actions.h"
+#include "game/app/app_globals.h"
+#include "game/app/game.h"
+#include "game/app/image_banks.h"
+#include "game/persist/settings.h"
+#include "game/persist/twitch_file.h"
+#include "game/ui/menu_links.h"
+#include "game/ui/menu_widgets.h"
+#include "game/ui/options_menu.h"
+#include "game/ui/title_menu.h"
+#include "game/ui/twitch_friends.h"
+#include "steamworks/steam_api.h"
+#include "tests/game/game_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <unistd.h>
+
+// Virtual-key codes.
+constexpr int VK_ENTER = 13, VK_ESC = 27, VK_SPACE_KEY = 32, VK_LEFT_KEY = 37, VK_UP_KEY = 38, VK_RIGHT_KEY = 39,
+              VK_DOWN_KEY = 40;
+
+// What the menus asked of the other parts.
+struct LinkCalls {
+    int normalGames = 0;
+    int customMaps = 0;
+    std::string customMapName;
+    int customMapResult = 0;
+    int customMapFlag = -1;
+    int editorKind = -1;
+    int editorTab = -1;
+    int editorOn = 0;
+    int hudDrawn = 0;
+    int friendBoxes = 0;
+    int lastFriend = -1, lastFriendX = -1, lastFriendY = -1;
+};
+inline LinkCalls linkCalls;
+
+inline void installTestLinks()
+{
+    linkCalls = LinkCalls{};
+    menuLinks = t_menuLinks{};
+    menuLinks.startNormalGame = [] { linkCalls.normalGames++; };
+    menuLinks.startCustomMap = [](const char* name) {
+        linkCalls.customMaps++;
+        linkCalls.customMapName = name;
+        return linkCalls.customMapResult;
+    };
+    menuLinks.setCustomMap = [](int on) { linkCalls.customMapFlag = on; };
+    menuLinks.editorActive = [] { return linkCalls.editorOn; };
+    menuLinks.editorKind = [] { return linkCalls.editorKind; };
+    menuLinks.startEditor = [](int kind, int tab) {
+        linkCalls.editorKind = kind;
+        linkCalls.editorTab = tab;
+    };
+    menuLinks.drawHud = [] { linkCalls.hudDrawn++; };
+    menuLinks.spawnFriendBox = [](int f, int x, int y) {
+        linkCalls.friendBoxes++;
+        linkCalls.lastFriend = f;
+        linkCalls.lastFriendX = x;
+        linkCalls.lastFriendY = y;
+    };
+}
+
+// The glyphs recorded in a row starting at (x, y), read back as text (the Latin font only).
+inline std::string textAt(float x, float y, float step = 8)
+{
+    std::string out;
+    for (bool found = true; found;) {
+        found = false;
+        for (int i = 0; i < spriteRecorder.spriteCount; i++) {
+            const t_sprite& s = spriteRecorder.sprites[i];
+            if (s.bank == &bankMisc && s.x == 2 * x && s.y == 2 * y) {
+                const int image = int(s.imgChosen - bankMisc.images.list);
+                out += image == 0 ? ' ' : char(image + 32);
+                x += step;
+                found = true;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// Recorded sprites of a bank and image at a screen position.
+inline int drawnAt(const t_idb* bank, int image, float x, float y)
+{
+    int n = 0;
+    for (int i = 0; i < spriteRecorder.spriteCount; i++) {
+        const t_sprite& s = spriteRecorder.sprites[i];
+        if (s.bank == bank && s.imgChosen == bank->images.list + image && s.x == 2 * x && s.y == 2 * y)
+            n++;
+    }
+    return n;
+}
+
+inline int drawnOfBank(const t_idb* bank)
+{
+    int n = 0;
+    for (int i = 0; i < spriteRecorder.spriteCount; i++)
+        n += spriteRecorder.sprites[i].bank == bank;
+    return n;
+}
+
+// One input cell or pad button pressed (and held) in a frame.
+struct Press {
+    enum Kind { KEY, VK, CHAR, PAD, HELD } kind;
+    int code;
+};
+inline Press key(int cell) { return {Press::KEY, cell}; }
+inline Press vk(int code) { return {Press::VK, code}; }
+inline Press typed(char c) { return {Press::CHAR, c}; }
+inline Press pad(int button) { return {Press::PAD, button}; }
+// A key cell held down since an earlier frame (not newly pressed).
+inline Press held(int cell) { return {Press::HELD, cell}; }
+
+class MenuFrames : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const char* dir = std::getenv("LUMA_GAME_DIR");
+        ASSERT_NE(dir, nullptr);
+        ASSERT_EQ(chdir(dir), 0);
+        installThrowingFatalHook();
+        setGlBackend(&glBackendRecorder);
+        tools.setFrameClock(&frameTime.dt, &frameTime.total);
+        viewport.windowWidth = 4 * 256 + 32;
+        viewport.windowHeight = 4 * 192 + 32;
+        viewport.apply(0, 0, viewport.windowWidth, viewport.windowHeight);
+        viewport.set(0, 0, 512, 384);
+        zoom = 4;
+        ASSERT_TRUE(vrxAudio.Init(nullptr, VRXAudioSetup{SoundOutput::manual, false}));
+        ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
+        gaming.cloudDelete(settingsFileName);
+        gaming.cloudDelete(twitchFileName);
+        firstInitOpenedLanguages = 0;
+        game.init();
+        firstInitOpenedLanguages = optionsMenu.active && optionsMenu.page == OPTIONS_LANGUAGES &&
+                                   optionsMenu.listSource == 1;
+    }
+    static void TearDownTestSuite()
+    {
+        vrxAudio.shutdown();
+        game.shutdownSteam();
+        freeImageBanks();
+        drawSpriteBatch(SPRITE_NO_TEXTURE);
+        tools.setFrameClock(nullptr, nullptr);
+        setGlBackend(nullptr);
+        setFatalErrorHook(nullptr);
+    }
+    void SetUp() override
+    {
+        installTestLinks();
+        quitRequested = 0;
+        recreateWindow = 0;
+        zoom = 4;
+        zoomRequest = 0;
+        language = 0;
+        fullScreen = 0;
+        filter = 2;
+        musicVolume = sfxVolume = 10;
+        pendingUrl = nullptr;
+        config.reset();
+        optionsMenu.reset();
+        twitchFriends = t_twitchFriends{};
+        game.screen = SCREEN_TITLE;
+        titleMenu = t_titleMenu{};
+        titleMenu.buildMenu();
+        inputState = t_inputState{};
+    }
+
+    // One frame of 40 ms with these presses.
+    void frame(std::initializer_list<Press> presses = {})
+    {
+        inputState = t_inputState{};
+        for (const Press& p : presses) {
+            switch (p.kind) {
+            case Press::KEY: inputState.held[p.code] = inputState.pressed[p.code] = 1; break;
+            case Press::VK:
+                inputState.held[KEY_VK_BASE + p.code] = inputState.pressed[KEY_VK_BASE + p.code] = 1;
+                break;
+            case Press::CHAR: inputState.pressed[KEY_CHAR] = p.code; break;
+            case Press::PAD: inputState.padHeld[p.code] = inputState.padPressed[p.code] = 1; break;
+            case Press::HELD: inputState.held[p.code] = 1; break;
+            }
+        }
+        frameTime.tick(0.04f);
+        resetGlRecording();
+        game.frame();
+        drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+        // What the main loop does between frames.
+        if (zoomRequest) {
+            zoom = zoomRequest;
+            zoomRequest = 0;
+        }
+    }
+    // The arrow keys and Enter as the keyboard gives them: the named cell and the virtual key.
+    void up() { frame({key(KEY_UP), vk(VK_UP_KEY)}); }
+    void down() { frame({key(KEY_DOWN), vk(VK_DOWN_KEY)}); }
+    void left() { frame({key(KEY_LEFT), vk(VK_LEFT_KEY)}); }
+    void right() { frame({key(KEY_RIGHT), vk(VK_RIGHT_KEY)}); }
+    void escape() { frame({key(KEY_ESCAPE), vk(VK_ESC)}); }
+    // Enter, then the frame in which the list reports the choice.
+    void choose()
+    {
+        frame({key(KEY_RETURN), vk(VK_ENTER)});
+        frame();
+    }
+    // Moves the list cursor onto the entry with this id and chooses it.
+    void chooseId(int id)
+    {
+        for (int guard = 0; menuList.ids[menuList.cursor] != id && guard < MENU_MAX_ENTRIES; guard++)
+            down();
+        ASSERT_EQ(menuList.ids[menuList.cursor], id);
+        choose();
+    }
+    void openOptions(int page)
+    {
+        optionsMenu.reset();
+        optionsMenu.active = 1;
+        optionsMenu.page = page;
+        frame();
+    }
+    std::string entry(int i) const { return i < menuList.count ? menuList.texts[i] : ""; }
+
+    static inline int firstInitOpenedLanguages = 0;
+};
