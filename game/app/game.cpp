@@ -12,6 +12,7 @@
 #include "game/app/image_banks.h"
 #include "game/persist/settings.h"
 #include "game/troll/sprite_recorder.h"
+#include "game/troll/troll_link.h"
 #include "game/ui/menu_widgets.h"
 #include "game/ui/sound_manager.h"
 #include "game/ui/speedrun_table.h"
@@ -92,11 +93,13 @@ void t_game::frame()
         soundManager.loadAll();
     }
     spriteRecorder.clear();
+    troll.update();
     playClockOn = runClockOn = 1;
 
     if (!textInput.update()) {
         switch (screen) {
         case SCREEN_TITLE: titleMenu.update(); break;
+        case SCREEN_TROLL: troll.updateScreen(); break;
         default: break;
         }
     }
@@ -107,6 +110,7 @@ void t_game::frame()
     soundManager.update();
     if (screen != SCREEN_COMIC)
         drawScreenFilter();
+    troll.sendScreen();
 }
 
 void t_game::shutdownSteam() { gaming.shutdown(); }

@@ -5,6 +5,7 @@
 #include "game/app/game.h"
 #include "game/app/image_banks.h"
 #include "game/troll/sprite_recorder.h"
+#include "game/troll/troll_link.h"
 #include "game/ui/interface_texts.h"
 #include "game/ui/menu_widgets.h"
 #include "game/ui/sound_manager.h"
@@ -70,9 +71,13 @@ void t_titleMenu::update()
     case TITLE_QUIT:
         quitRequested = 1;
         break;
+    case TITLE_TROLL:
+        trollReturnCursor = menuList.cursor;
+        troll.open();
+        break;
     default:
-        // Loading a saved game, a new game (through the play-modes page), the options and the
-        // troll screen arrive with their own screens.
+        // Loading a saved game, a new game (through the play-modes page) and the options arrive
+        // with their own screens.
         break;
     }
 }
