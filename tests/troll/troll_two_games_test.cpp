@@ -1,7 +1,8 @@
 // Two games on one temporary Steam root, as two processes: the troller picks the victim on the
-// troll screen, watches its recorded screen, fires an action into it, sends a message and a hero
-// picture and earns TROLL A FRIEND. Once the victim no longer counts the troller as a friend,
-// the troller's packets are refused, while another friend still gets through.
+// troll screen (a friend in another game is not listed), watches its recorded screen, fires an
+// action into it, sends a message and a hero picture and earns TROLL A FRIEND. Once the victim no
+// longer counts the troller as a friend, the troller's packets are refused, while another friend
+// still gets through.
 #include "engine/audio/audio.h"
 #include "engine/memory/fatal_test_hook.h"
 #include "engine/platform/input.h"
@@ -182,11 +183,28 @@ TEST(TrollTwoGames, WatchTrollAndBeRefusedOnceNoLongerAFriend)
     });
     ASSERT_TRUE(ready.wait());
 
+    // Carol, a friend of the troller too, runs another game meanwhile.
+    bool made = false;
+    ASSERT_TRUE(steamlocal::addLocalFriend(root, "carol", "troller", made, error));
+    ASSERT_TRUE(steamlocal::addLocalFriend(root, "troller", "carol", made, error));
+    Signal carolUp, carolStop;
+    const pid_t otherGame = startChild("carol", [&] {
+        if (!SteamAPI_Init() || !steamlocal::writePresence(carolProfile, k_lumaAppId + 1, 1))
+            return 1;
+        carolUp.send();
+        carolStop.wait();
+        SteamAPI_Shutdown();
+        return 0;
+    });
+    ASSERT_TRUE(carolUp.wait());
+
     useUser("troller");
     ASSERT_TRUE(startGame());
-    // The troll screen lists the victim, the only friend playing.
+    // The troll screen lists the victim, the only friend playing this game.
     troll.open();
     frame();
+    carolStop.send();
+    EXPECT_EQ(waitChild(otherGame), 0);
     ASSERT_EQ(troll.friendCount, 1);
     EXPECT_EQ(troll.friendIds[0], victimProfile.steamId().ConvertToUint64());
     EXPECT_STREQ(troll.friendNames[0], "VICTIM");
