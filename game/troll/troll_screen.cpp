@@ -409,7 +409,10 @@ void t_troll::updateScreen()
     if (state == 1) {
         menuList.clear();
         for (int i = 0; i < friendCount; i++) {
-            std::snprintf(friendMenuTexts[i], sizeof friendMenuTexts[i], "%s %s", trollWord(), friendNames[i]);
+            // Cut to the menu line: the word and as much of the name as fits 31 characters.
+            char line[TROLL_FRIEND_NAME_BYTES + 32];
+            std::snprintf(line, sizeof line, "%s %s", trollWord(), friendNames[i]);
+            tools.copyString(friendMenuTexts[i], int(sizeof friendMenuTexts[i]), line);
             menuList.add(friendMenuTexts[i], i + 1);
         }
         menuList.add("SETUP MY MESSAGES", ID_SETUP_MESSAGES);
