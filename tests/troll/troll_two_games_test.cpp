@@ -19,6 +19,7 @@
 #include "game/troll/sprite_recorder.h"
 #include "game/troll/troll_link.h"
 #include "game/troll/troll_links.h"
+#include "game/ui/title_menu.h"
 #include "game/world/bank_pictures.h"
 #include "game/world/map.h"
 #include "steamworks/friends_store.h"
@@ -200,8 +201,14 @@ TEST(TrollTwoGames, WatchTrollAndBeRefusedOnceNoLongerAFriend)
 
     useUser("troller");
     ASSERT_TRUE(startGame());
-    // The troll screen lists the victim, the only friend playing this game.
-    troll.open();
+    // TROLL FRIENDS on the title opens the troll screen, which lists the victim, the only friend
+    // playing this game.
+    frame();
+    frame({KEY_DOWN, KEY_VK_BASE + 40});
+    frame({KEY_RETURN, KEY_VK_BASE + 13});
+    ASSERT_TRUE(framesUntil([] { return game.screen == SCREEN_TROLL; }, 100));
+    EXPECT_EQ(titleMenu.trollReturnCursor, 1);
+    EXPECT_EQ(troll.previousScreen, SCREEN_TITLE);
     frame();
     carolStop.send();
     EXPECT_EQ(waitChild(otherGame), 0);
