@@ -16,6 +16,7 @@
 #include "game/persist/settings.h"
 #include "game/troll/sprite_recorder.h"
 #include "game/ui/comic.h"
+#include "game/troll/troll_link.h"
 #include "game/ui/menu_widgets.h"
 #include "game/ui/options_menu.h"
 #include "game/ui/sound_manager.h"
@@ -112,6 +113,7 @@ void t_game::frame()
         soundManager.loadAll();
     }
     spriteRecorder.clear();
+    troll.update();
     playClockOn = runClockOn = 1;
 
     if (!textInput.update()) {
@@ -122,6 +124,7 @@ void t_game::frame()
             case SCREEN_TITLE: titleMenu.update(); break;
             case SCREEN_PLAY: editorHostFrame(); break;
             case SCREEN_COMIC: comic.update(); break;
+            case SCREEN_TROLL: troll.updateScreen(); break;
             default: break;
             }
     }
@@ -132,6 +135,7 @@ void t_game::frame()
     soundManager.update();
     if (screen != SCREEN_COMIC)
         drawScreenFilter();
+    troll.sendScreen();
 }
 
 void t_game::shutdownSteam() { gaming.shutdown(); }

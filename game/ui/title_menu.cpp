@@ -6,6 +6,7 @@
 #include "game/app/image_banks.h"
 #include "game/content/editor.h"
 #include "game/troll/sprite_recorder.h"
+#include "game/troll/troll_link.h"
 #include "game/ui/interface_texts.h"
 #include "game/ui/menu_widgets.h"
 #include "game/ui/options_menu.h"
@@ -80,8 +81,12 @@ void t_titleMenu::update()
     case TITLE_QUIT:
         quitRequested = 1;
         break;
+    case TITLE_TROLL:
+        trollReturnCursor = menuList.cursor;
+        troll.open();
+        break;
     default:
-        // Loading a saved game and the troll screen arrive with their own screens.
+        // Loading a saved game arrives with its own screen.
         break;
     }
 }

@@ -1,0 +1,3 @@
+#include "game/troll/troll_links.h"
+
+t_trollLinks trollLinks;

@@ -1,0 +1,289 @@
+// Two games on one temporary Steam root, as two processes: the troller picks the victim on the
+// troll screen (a friend in another game is not listed), watches its recorded screen, fires an
+// action into it, sends a message and a hero picture and earns TROLL A FRIEND. Once the victim no
+// longer counts the troller as a friend, the troller's packets are refused, while another friend
+// still gets through.
+#include "engine/audio/audio.h"
+#include "engine/memory/fatal_test_hook.h"
+#include "engine/platform/input.h"
+#include "engine/platform/timer.h"
+#include "engine/render/gl_recorder.h"
+#include "engine/render/sprite_batch.h"
+#include "engine/render/viewport.h"
+#include "engine/steam/gaming.h"
+#include "engine/util/tools.h"
+#include "game/app/actions.h"
+#include "game/app/app_globals.h"
+#include "game/app/game.h"
+#include "game/app/image_banks.h"
+#include "game/troll/sprite_recorder.h"
+#include "game/troll/troll_link.h"
+#include "game/ui/options_menu.h"
+#include "game/troll/troll_links.h"
+#include "game/ui/title_menu.h"
+#include "game/world/bank_pictures.h"
+#include "game/world/map.h"
+#include "steamworks/friends_store.h"
+#include "tests/steam/steam_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace steamtest;
+
+namespace {
+
+bool startGame()
+{
+    const char* dir = std::getenv("LUMA_GAME_DIR");
+    if (!dir || chdir(dir) != 0)
+        return false;
+    installThrowingFatalHook();
+    setGlBackend(&glBackendRecorder);
+    tools.setFrameClock(&frameTime.dt, &frameTime.total);
+    viewport.windowWidth = 4 * 256 + 32;
+    viewport.windowHeight = 4 * 192 + 32;
+    viewport.apply(0, 0, viewport.windowWidth, viewport.windowHeight);
+    viewport.set(0, 0, 512, 384);
+    zoom = 4;
+    if (!vrxAudio.Init(nullptr, VRXAudioSetup{SoundOutput::manual, false}) || !SteamAPI_Init())
+        return false;
+    game.init();
+    optionsMenu.reset();  // past the language page that a first start opens over the title
+    return true;
+}
+
+void stopGame()
+{
+    vrxAudio.shutdown();
+    game.shutdownSteam();
+    freeImageBanks();
+    drawSpriteBatch(SPRITE_NO_TEXTURE);
+    tools.setFrameClock(nullptr, nullptr);
+    setGlBackend(nullptr);
+    setFatalErrorHook(nullptr);
+}
+
+// One frame of 40 ms with these key cells newly pressed (and held).
+void frame(std::initializer_list<int> cells = {})
+{
+    inputState = t_inputState{};
+    for (int c : cells)
+        inputState.held[c] = inputState.pressed[c] = 1;
+    frameTime.tick(0.04f);
+    resetGlRecording();
+    game.frame();
+    drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+    usleep(1000);
+}
+
+// Frames until done() holds; false after a generous bound.
+bool framesUntil(const std::function<bool()>& done, int maxFrames = 15000)
+{
+    for (int i = 0; i < maxFrames; i++) {
+        if (done())
+            return true;
+        frame();
+    }
+    return false;
+}
+
+std::vector<unsigned char> messagePacket(const char* text)
+{
+    std::vector<unsigned char> p = {'L', 'B', 'K', (unsigned char)t_trollPacketKind::MESSAGE};
+    p.resize(4 + TROLL_MESSAGE_BYTES, 0);
+    std::memcpy(p.data() + 4, text, std::strlen(text));
+    return p;
+}
+
+struct Spawned {
+    int type, x, y, variant;
+    std::string killer;
+};
+std::vector<Spawned> spawned;
+
+// The victim: stays on the title (so that its screen shows something) until a friend's action
+// lands, then plays; stops seeing the troller as a friend once its hero was changed; ends a while
+// after CAROL's message.
+int victim(const std::string& root, const std::string& log, CSteamID trollerId, Signal& ready, Signal& playing,
+           Signal& removed)
+{
+    if (!startGame())
+        return 1;
+    trollLinks.spawnMob = [](int type, int x, int y, int variant, float, float, const char* name) {
+        spawned.push_back({type, x, y, variant, std::string(name, strnlen(name, 16))});
+        return int(spawned.size()) - 1;
+    };
+    ready.send();
+    std::vector<std::string> messages;
+    bool isPlaying = false, isRemoved = false;
+    int after = -1;
+    for (int i = 0; i < 40000 && after != 0; i++) {
+        frame();
+        if (troll.receivedMessageTimer > 0) {
+            messages.push_back(troll.receivedMessage);
+            troll.receivedMessageTimer = 0;
+            if (messages.back() == "CAROL")
+                after = 200;
+        }
+        if (after > 0)
+            after--;
+        if (!spawned.empty() && !isPlaying) {
+            game.screen = SCREEN_PLAY;
+            isPlaying = true;
+            playing.send();
+        }
+        if (customHeroSkin && !isRemoved) {
+            steamlocal::Profile self;
+            std::string error;
+            if (!steamlocal::loadProfile(root, "victim", self, error) || !steamlocal::removeFriend(self, trollerId))
+                return 2;
+            isRemoved = true;
+            removed.send();
+        }
+    }
+    std::ostringstream out;
+    for (const Spawned& s : spawned)
+        out << "spawn " << s.type << " " << s.x << " " << s.y << " " << s.variant << " " << s.killer << "\n";
+    for (const std::string& m : messages)
+        out << "message " << m << "\n";
+    const uint32_t* hero = bankPicture(bankCharacters, 4);
+    char pixel[32];
+    std::snprintf(pixel, sizeof pixel, "%08x", hero ? hero[1000] : 0u);
+    out << "hero " << customHeroSkin << " " << pixel << "\n";
+    std::ofstream(log) << out.str();
+    stopGame();
+    return 0;
+}
+
+} // namespace
+
+TEST(TrollTwoGames, WatchTrollAndBeRefusedOnceNoLongerAFriend)
+{
+    const std::string root = freshRoot("troll");
+    steamlocal::Profile trollerProfile, victimProfile, carolProfile;
+    std::string error;
+    ASSERT_TRUE(steamlocal::openProfile(root, "troller", trollerProfile, error)) << error;
+    ASSERT_TRUE(steamlocal::openProfile(root, "victim", victimProfile, error)) << error;
+    ASSERT_TRUE(steamlocal::openProfile(root, "carol", carolProfile, error)) << error;
+    for (const char* other : {"troller", "carol"}) {
+        bool made = false;
+        ASSERT_TRUE(steamlocal::addLocalFriend(root, other, "victim", made, error));
+        ASSERT_TRUE(steamlocal::addLocalFriend(root, "victim", other, made, error));
+        ASSERT_TRUE(made);
+    }
+
+    Signal ready, playing, removed;
+    const std::string log = root + "/victim.log";
+    const pid_t child = startChild("victim", [&] {
+        return victim(root, log, trollerProfile.steamId(), ready, playing, removed);
+    });
+    ASSERT_TRUE(ready.wait());
+
+    // Carol, a friend of the troller too, runs another game meanwhile.
+    bool made = false;
+    ASSERT_TRUE(steamlocal::addLocalFriend(root, "carol", "troller", made, error));
+    ASSERT_TRUE(steamlocal::addLocalFriend(root, "troller", "carol", made, error));
+    Signal carolUp, carolStop;
+    const pid_t otherGame = startChild("carol", [&] {
+        if (!SteamAPI_Init() || !steamlocal::writePresence(carolProfile, k_lumaAppId + 1, 1))
+            return 1;
+        carolUp.send();
+        carolStop.wait();
+        SteamAPI_Shutdown();
+        return 0;
+    });
+    ASSERT_TRUE(carolUp.wait());
+
+    useUser("troller");
+    ASSERT_TRUE(startGame());
+    // TROLL FRIENDS on the title opens the troll screen, which lists the victim, the only friend
+    // playing this game.
+    frame();
+    frame({KEY_DOWN, KEY_VK_BASE + 40});
+    frame({KEY_RETURN, KEY_VK_BASE + 13});
+    ASSERT_TRUE(framesUntil([] { return game.screen == SCREEN_TROLL; }, 100));
+    EXPECT_EQ(titleMenu.trollReturnCursor, 1);
+    EXPECT_EQ(troll.previousScreen, SCREEN_TITLE);
+    frame();
+    carolStop.send();
+    EXPECT_EQ(waitChild(otherGame), 0);
+    ASSERT_EQ(troll.friendCount, 1);
+    EXPECT_EQ(troll.friendIds[0], victimProfile.steamId().ConvertToUint64());
+    EXPECT_STREQ(troll.friendNames[0], "VICTIM");
+    frame({KEY_RETURN, KEY_VK_BASE + 13});
+    ASSERT_TRUE(framesUntil([] { return troll.state == 11; }));
+
+    // Its title screen arrives as a display list: the cover picture at the origin, at scale 2.
+    ASSERT_TRUE(framesUntil([] { return trollScreenLength > 0; }));
+    static t_sprite shown[RECORDER_MAX_SPRITES];
+    const int count = spriteRecorder.decode(trollScreenBuffer, trollScreenLength, shown, RECORDER_MAX_SPRITES);
+    int cover = 0;
+    for (int i = 0; i < count; i++)
+        cover += shown[i].bank == &bankCover && shown[i].x == 0 && shown[i].y == 0 && shown[i].scaleX == 2;
+    EXPECT_GT(count, 86);
+    EXPECT_EQ(cover, 1);
+
+    // SHOOT HIM STUFF, accept SHOOT HIM, fire at the middle of the screen.
+    troll.trollBar = 60;
+    frame({KEY_DOWN, KEY_VK_BASE + 40});
+    frame({KEY_RETURN, KEY_VK_BASE + 13});
+    ASSERT_TRUE(framesUntil([] { return troll.state == 30; }));
+    frame({KEY_RETURN, KEY_VK_BASE + 13});
+    ASSERT_EQ(troll.state, 31);
+    ASSERT_TRUE(framesUntil([] { return trollScreenLength > 0; }));
+    frame({KEY_SPACE, KEY_VK_BASE + 32});
+    EXPECT_LT(troll.trollBar, 57);
+    ASSERT_TRUE(framesUntil([&] { return playing.poll(); }));
+
+    // A message, then a hero picture that earns the achievement when the victim reports it.
+    const std::vector<unsigned char> hello = messagePacket("HELLO");
+    ASSERT_TRUE(troll.send(int(t_trollPacketKind::MESSAGE), hello.data() + 4, TROLL_MESSAGE_BYTES));
+    uint32_t* hero = bankPicture(bankCharacters, 4);
+    ASSERT_NE(hero, nullptr);
+    for (int i = 0; i < PICTURE_PIXELS; i++)
+        hero[i] = 0x12345678u;
+    troll.heroPicked = 1;
+    troll.state = 20;
+    // Straight after the fill: a frame would first read the victim's hero reply over it.
+    troll.updateScreen();
+    EXPECT_EQ(troll.state, 10);
+    bool unlocked = false;
+    ASSERT_TRUE(framesUntil([&] { return SteamUserStats()->GetAchievement("LOGRO_TROLL", &unlocked) && unlocked; }));
+
+    // No longer a friend on the victim's side: the troller's message is dropped.
+    ASSERT_TRUE(framesUntil([&] { return removed.poll(); }));
+    const std::vector<unsigned char> ignored = messagePacket("IGNORED");
+    EXPECT_TRUE(troll.send(int(t_trollPacketKind::MESSAGE), ignored.data() + 4, TROLL_MESSAGE_BYTES));
+    for (int i = 0; i < 300; i++)
+        frame();
+    stopGame();
+
+    // Carol, still a friend, gets through after it.
+    useUser("carol");
+    ASSERT_TRUE(SteamAPI_Init());
+    const std::vector<unsigned char> carol = messagePacket("CAROL");
+    ASSERT_TRUE(SteamNetworking()->SendP2PPacket(victimProfile.steamId(), carol.data(), uint32_t(carol.size()),
+                                                 k_EP2PSendReliable, 0));
+    int status = -1;
+    ASSERT_TRUE(pumpUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 60000));
+    liveChildren().clear();
+    SteamAPI_Shutdown();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "spawn 2 256 24 4 TROLLER\n"
+                          "spawn 2 256 192 4 TROLLER\n"
+                          "message HELLO\n"
+                          "message CAROL\n"
+                          "hero 1 12345678\n");
+}
