@@ -14,6 +14,7 @@
 #include "game/app/game.h"
 #include "game/app/image_banks.h"
 #include "game/persist/settings.h"
+#include "game/ui/sound_manager.h"
 #include "steamworks/steam_api.h"
 
 #include <chrono>
@@ -96,6 +97,7 @@ int fitZoom(int z, int frameHeight, int captionHeight, int workAreaHeight)
 
 void initWindowAndSound()
 {
+    soundManager.predecodeAll();  // the sounds decode while the window is made
     logInit("starting window");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     logInit("getting desktop size");
