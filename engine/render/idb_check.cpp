@@ -2,6 +2,7 @@
 
 #include "engine/files/file.h"
 #include "engine/memory/fatal.h"
+#include "engine/memory/memory.h"
 #include "engine/render/texture_inflate.h"
 
 #include <zlib.h>
@@ -22,8 +23,19 @@ struct Walker {
     tv_file& file;
     const char* bank;
     long long total;
+    std::vector<unsigned char*>& inflated;
 
     long long left() { return total - file.tell(); }
+
+    [[noreturn]] void fail(const char* text)
+    {
+        for (unsigned char*& block : inflated) {
+            memFree(block, 0);
+            block = nullptr;
+        }
+        inflated.clear();
+        fatalError(text);
+    }
 
     [[noreturn]] void bad(const char* format, ...)
     {
@@ -34,7 +46,7 @@ struct Walker {
         va_end(args);
         char text[320];
         std::snprintf(text, sizeof text, "Bad IDB %.100s: %s", bank, why);
-        fatalError(text);
+        fail(text);
     }
 
     // Never past the end: a memory file's cursor must stay inside its block.
@@ -58,7 +70,7 @@ struct Walker {
         file.read(tag, 4);
         bool raw = std::memcmp(tag, "TEX ", 4) == 0;
         if (!raw && std::memcmp(tag, "TEXC", 4) != 0)
-            fatalError("Texture header failed");
+            fail("Texture header failed");
         skip(8); // id, reserved
         int width = file.readInt();
         int height = file.readInt();
@@ -78,10 +90,12 @@ struct Walker {
             if (packed < 1 || packed > left())
                 bad("texture %d packed size %d does not fit the %lld bytes left", index, packed, left());
             if (size > packed * maxInflateRatio + 1024)
-                fatalError("Problema al descomprimir: tama\xF1os no concuerdan");
-            long long produced = inflateCount(file, packed, size);
-            if (produced != size)
-                fatalError("Problema al descomprimir: tama\xF1os no concuerdan");
+                fail("Problema al descomprimir: tama\xF1os no concuerdan");
+            const char* failure = nullptr;
+            unsigned char* pixels = inflateTexturePixels(file, packed, int(size), &failure);
+            if (!pixels)
+                fail(failure);
+            inflated[size_t(index)] = pixels;
         }
         skip(4);
     }
@@ -92,6 +106,7 @@ struct Walker {
         skip(4);  // "IDB "
         skip(4);  // "TEXL"
         int textures = count("texture", 1, minTextureRecord);
+        inflated.assign(size_t(textures), nullptr);
         for (int i = 0; i < textures; i++)
             texture(i);
         skip(8);  // "texl", "IMGS"
@@ -119,9 +134,10 @@ struct Walker {
 
 } // namespace
 
-void checkIdbFile(tv_file& file, const char* bankName)
+void checkIdbFile(tv_file& file, const char* bankName, std::vector<unsigned char*>& inflated)
 {
-    Walker walker{file, bankName ? bankName : "unnamed idb", 0};
+    inflated.clear();
+    Walker walker{file, bankName ? bankName : "unnamed idb", 0, inflated};
     walker.total = file.size();
     walker.run();
 }

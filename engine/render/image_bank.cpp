@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 IdbRegistry idbRegistry;
 
@@ -45,7 +46,7 @@ const char* findIdbName(const t_idb* bank)
     return i < 0 ? nullptr : idbRegistry.names[i];
 }
 
-void t_textures::load(tv_file& file, const char* name)
+void t_textures::load(tv_file& file, const char* name, unsigned char* const* inflated)
 {
     file.readInt(); // "TEXL"
     count = capacity = file.readInt();
@@ -56,7 +57,7 @@ void t_textures::load(tv_file& file, const char* name)
         boundedCopy(allocName, allocNameSize, "texLst (t_textures::load)");
     list = static_cast<t_texture*>(memAlloc(count * int(sizeof(t_texture)), allocName, 1));
     for (int i = 0; i < count; i++)
-        list[i].load(file);
+        list[i].load(file, inflated ? inflated[i] : nullptr);
     file.readInt(); // "texl"
 }
 
@@ -138,15 +139,17 @@ void t_limgs::free()
 
 int t_idb::read(tv_file& file, const char* name, int keepPixels)
 {
-    // Every count, size and index is checked before the first allocation.
-    checkIdbFile(file, name);
+    // Every count, size, index and compressed stream is checked before the record is touched;
+    // the check's inflated pixels become the textures'.
+    std::vector<unsigned char*> inflated;
+    checkIdbFile(file, name, inflated);
     std::memset(this, 0, sizeof *this);
     char guardName[allocNameSize];
     boundedCopy(guardName, allocNameSize, name ? name : "unnamed idb");
     guard = static_cast<unsigned char*>(memAlloc(4, guardName, 1));
     std::memcpy(guard, "abcd", 4);
     file.readInt(); // "IDB "
-    textures.load(file, name);
+    textures.load(file, name, inflated.data());
     images.load(file, textures.list);
     animations.load(file);
     for (int i = 0; i < animations.count; i++)

@@ -11,7 +11,9 @@ struct t_texture {
     int bytesPerPixel;     // 4 or 3
     int smooth;            // 1 linear magnification, 0 nearest
 
-    void load(tv_file& file);
+    // inflated: the pixels of a compressed record already inflated by the bank check (taken over);
+    // null reads and inflates the record itself.
+    void load(tv_file& file, unsigned char* inflated = nullptr);
     // Inflates one zlib stream of a compressed texture into a new tracked block of
     // width × height × bytes per pixel; *outSize receives the bytes produced.
     int inflate(const unsigned char* data, int packedSize, unsigned char** out, int* outSize);
@@ -28,7 +30,7 @@ struct t_textures {
     t_texture* list;
     int count, capacity;
 
-    void load(tv_file& file, const char* name);
+    void load(tv_file& file, const char* name, unsigned char* const* inflated = nullptr);
     int upload(int keepPixels);
     void deleteGl();
     void free();
