@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -27,6 +28,10 @@ struct Walker {
 
     long long left() { return total - file.tell(); }
 
+    std::string& failure;
+
+    struct Failed {};
+
     [[noreturn]] void fail(const char* text)
     {
         for (unsigned char*& block : inflated) {
@@ -34,7 +39,8 @@ struct Walker {
             block = nullptr;
         }
         inflated.clear();
-        fatalError(text);
+        failure = text;
+        throw Failed{};
     }
 
     [[noreturn]] void bad(const char* format, ...)
@@ -91,10 +97,11 @@ struct Walker {
                 bad("texture %d packed size %d does not fit the %lld bytes left", index, packed, left());
             if (size > packed * maxInflateRatio + 1024)
                 fail("Problema al descomprimir: tama\xF1os no concuerdan");
-            const char* failure = nullptr;
-            unsigned char* pixels = inflateTexturePixels(file, packed, int(size), &failure);
+            const char* why = nullptr;
+            unsigned char* pixels = inflateTexturePixels(file, packed, int(size), &why);
             if (!pixels)
-                fail(failure);
+                fail(why);
+            swapRedBlueBytes(pixels, size_t(width) * size_t(height), bpp);
             inflated[size_t(index)] = pixels;
         }
         skip(4);
@@ -134,10 +141,25 @@ struct Walker {
 
 } // namespace
 
-void checkIdbFile(tv_file& file, const char* bankName, std::vector<unsigned char*>& inflated)
+bool walkIdbFile(tv_file& file, const char* bankName, std::vector<unsigned char*>& inflated, std::string& failure)
 {
     inflated.clear();
-    Walker walker{file, bankName ? bankName : "unnamed idb", 0, inflated};
+    failure.clear();
+    const int start = file.tell();
+    Walker walker{file, bankName ? bankName : "unnamed idb", 0, inflated, failure};
     walker.total = file.size();
-    walker.run();
+    try {
+        walker.run();
+    } catch (const Walker::Failed&) {
+        file.seek(start);
+        return false;
+    }
+    return true;
+}
+
+void checkIdbFile(tv_file& file, const char* bankName, std::vector<unsigned char*>& inflated)
+{
+    std::string failure;
+    if (!walkIdbFile(file, bankName, inflated, failure))
+        fatalError(failure.c_str());
 }

@@ -4,13 +4,18 @@
 // damaged bank never reaches the record, an allocation of its own or a copy.
 //
 // Compressed textures can only be checked by inflating them; the walk keeps what it inflated in
-// `inflated` (one entry per texture, null for raw ones) so that the reader does not inflate them
-// again. When the walk fails it gives those blocks back before the program is ended.
+// `inflated` (one entry per texture, null for raw ones; red and blue already swapped) so that the
+// reader does not inflate them again. When the walk fails it gives those blocks back before the program is ended.
+#include <string>
 #include <vector>
 
 class tv_file;
 
 void checkIdbFile(tv_file& file, const char* bankName, std::vector<unsigned char*>& inflated);
+
+// The same walk without ending the program: false with the message in `failure`, the file back
+// where it was and nothing kept. Safe on any thread (the bank prefetch runs it on workers).
+bool walkIdbFile(tv_file& file, const char* bankName, std::vector<unsigned char*>& inflated, std::string& failure);
 
 // Worst case of zlib's deflate: no stream inflates to more than about 1,032 times its size.
 constexpr long long maxInflateRatio = 1032;

@@ -4,10 +4,13 @@
 #include "engine/memory/fatal.h"
 #include "engine/memory/memory.h"
 #include "engine/render/idb_check.h"
+#include "engine/render/idb_prefetch.h"
 #include "engine/util/tools.h"
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <vector>
 
 IdbRegistry idbRegistry;
@@ -143,6 +146,11 @@ int t_idb::read(tv_file& file, const char* name, int keepPixels)
     // the check's inflated pixels become the textures'.
     std::vector<unsigned char*> inflated;
     checkIdbFile(file, name, inflated);
+    return readChecked(file, name, keepPixels, inflated);
+}
+
+int t_idb::readChecked(tv_file& file, const char* name, int keepPixels, std::vector<unsigned char*>& inflated)
+{
     std::memset(this, 0, sizeof *this);
     char guardName[allocNameSize];
     boundedCopy(guardName, allocNameSize, name ? name : "unnamed idb");
@@ -150,6 +158,7 @@ int t_idb::read(tv_file& file, const char* name, int keepPixels)
     std::memcpy(guard, "abcd", 4);
     file.readInt(); // "IDB "
     textures.load(file, name, inflated.data());
+    inflated.clear(); // taken over by the textures
     images.load(file, textures.list);
     animations.load(file);
     for (int i = 0; i < animations.count; i++)
@@ -170,11 +179,27 @@ int t_idb::loadFile(const char* name, int keepPixels, int alreadyLoadedIsFine)
         if (idbRegistry.banks[i] == this)
             fatalError("Esta idb ya contiene datos. Primero deber" "\xED" "a ser liberada");
     }
-    tv_file file;
-    if (!file.openForRead(name))
-        return 0;
-    read(file, name, keepPixels);
-    file.close();
+    PrefetchedIdb prefetched;
+    if (takePrefetchedIdb(name, prefetched)) {
+        // Read and inflated on a worker already; everything else as for a file opened here.
+        if (prefetched.thrown)
+            std::rethrow_exception(prefetched.thrown);
+        if (!prefetched.opened)
+            return 0;
+        if (!prefetched.checked) {
+            const std::string failure = prefetched.failure;
+            prefetched.release();
+            fatalError(failure.c_str());
+        }
+        readChecked(*prefetched.file, name, keepPixels, prefetched.inflated);
+        prefetched.release();
+    } else {
+        tv_file file;
+        if (!file.openForRead(name))
+            return 0;
+        read(file, name, keepPixels);
+        file.close();
+    }
     if (idbRegistry.count >= maxIdbs)
         fatalError("Excedido numero m" "\xE1" "ximo de Idb abiertas");
     boundedCopy(idbRegistry.names[idbRegistry.count], idbNameSize, name);

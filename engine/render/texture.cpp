@@ -3,6 +3,7 @@
 #include "engine/memory/memory.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/image_bank.h"
+#include "engine/render/texture_inflate.h"
 
 #include <cstdint>
 #include <cstring>
@@ -29,8 +30,7 @@ void t_texture::load(tv_file& file, unsigned char* inflated)
     if (packed && inflated) {
         file.seek(file.tell() + stored);
         file.readInt(); // "tex "
-        pixels = inflated;
-        swapRedBlue();
+        pixels = inflated; // swapped already
         return;
     }
     pixels = static_cast<unsigned char*>(memAlloc(stored, "data (t_texture::load)", 1));
@@ -48,11 +48,8 @@ void t_texture::load(tv_file& file, unsigned char* inflated)
     swapRedBlue();
 }
 
-void t_texture::swapRedBlue()
+void swapRedBlueBytes(unsigned char* pixels, size_t count, int bytesPerPixel)
 {
-    if (!pixels)
-        return;
-    const size_t count = size_t(width) * size_t(height);
     if (bytesPerPixel == 4) {
         // Two pixels per 64-bit word: the same byte moves, half the steps.
         size_t i = 0;
@@ -75,6 +72,12 @@ void t_texture::swapRedBlue()
             pixels[i * 3 + 2] = t;
         }
     }
+}
+
+void t_texture::swapRedBlue()
+{
+    if (pixels)
+        swapRedBlueBytes(pixels, size_t(width) * size_t(height), bytesPerPixel);
 }
 
 int t_texture::upload(int keepPixels, unsigned name)

@@ -1,6 +1,8 @@
 #pragma once
 // Inflation of compressed texture records, in fixed 8 KiB pieces.
 
+#include <cstddef>
+
 class tv_file;
 
 constexpr int inflatePiece = 8192;
@@ -10,3 +12,6 @@ constexpr int inflatePiece = 8192;
 // packed data. Nothing is written past the block. A corrupt or mis-sized stream gives null, with
 // *failure set to the message the real inflation ends the program with, and frees the block.
 unsigned char* inflateTexturePixels(tv_file& file, int packedSize, int size, const char** failure);
+
+// Swaps red and blue in count pixels of 3 or 4 bytes (t_texture::swapRedBlue).
+void swapRedBlueBytes(unsigned char* pixels, size_t count, int bytesPerPixel);

@@ -97,7 +97,8 @@ int fitZoom(int z, int frameHeight, int captionHeight, int workAreaHeight)
 
 void initWindowAndSound()
 {
-    soundManager.predecodeAll();  // the sounds decode while the window is made
+    soundManager.predecodeAll();  // the sounds decode and the banks inflate while the window is made
+    prefetchImageBanks();
     logInit("starting window");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     logInit("getting desktop size");
