@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     std::printf("start-up to the first title frame (%s): %.3f s\n", window ? "real window" : "recording GL backend",
                 startup);
     std::printf("  Steam, window and audio engine: %.3f s%s\n", secondsBetween(begin, windowReady),
-                window ? " (with the start-up's 0.1 s pause)" : "");
+                window ? " (with the start-up's 0.1 s pause; sounds and banks decode meanwhile on workers)" : "");
     std::printf("  game initialisation (22 banks, 31 sounds decoded, speedrun table): %.3f s\n",
                 secondsBetween(windowReady, initDone));
     std::printf("  first frame: %.3f s\n", secondsBetween(initDone, std::chrono::steady_clock::now()));

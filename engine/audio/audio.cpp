@@ -88,6 +88,7 @@ void VRXAudio::setManagementPolicy(int newPolicy) {
 }
 
 void VRXAudio::shutdown() {
+  predecoded.finish();
   if (!started) return;
   queue.stopThread();
   if (thread.joinable()) thread.join();

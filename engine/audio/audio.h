@@ -4,6 +4,7 @@
 
 #include "engine/audio/audio_error.h"
 #include "engine/audio/audio_queue.h"
+#include "engine/audio/ogg_batch.h"
 #include "engine/audio/player_channel.h"
 #include "engine/audio/sound.h"
 #include "engine/audio/sound_channel.h"
@@ -38,6 +39,12 @@ class VRXAudio {
   bool loadSound(int id, const char* path, bool streamed, int priority);
   bool LoadSound(int id, const char* path, int priority);
   bool LoadStream(int id, const char* path, int priority);
+  // Starts decoding these Ogg files on worker threads; the in-memory loads of the same paths
+  // that follow take the decoded samples instead of decoding again. endPredecode gives back
+  // whatever was not loaded.
+  void predecode(const char* const* paths, int count);
+  void endPredecode();
+  bool predecoding() const { return predecoded.active(); }
 
   int play(int id, int loop, float volume);
   int Play(int id, int loop, float volume);
@@ -71,6 +78,7 @@ class VRXAudio {
   std::thread thread;
 
  private:
+  OggBatch predecoded;
   VRXSound* loadedSound(int id);  // the slot when it holds a loaded sound, else null
   bool installSlot(int id);
 };

@@ -1,9 +1,13 @@
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <thread>
 
 #include "engine/audio/audio.h"
+#include "engine/audio/ogg_decode.h"
 #include "engine/audio/ogg_file.h"
 #include "engine/files/file.h"
 #include "engine/memory/memory.h"
@@ -83,57 +87,46 @@ bool readWav(tv_file& file, const char* path, SoundDevice& device, VRXSound& sou
   return true;
 }
 
-// Decodes a whole Ogg Vorbis file into the sound's own buffer.
-bool decodeOgg(const char* path, int priority, SoundDevice& device, VRXSound& sound) {
+// Fills the sound's own buffer from a decoded Ogg file; the reports are those of the load.
+bool installOgg(const char* path, int priority, DecodedOgg& decoded, SoundDevice& device, VRXSound& sound) {
   const char* caption = "VRXAudio::LoadSound()";
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
-  OggVorbis_File decoder;
-  if (ov_open_callbacks(file, &decoder, nullptr, 0, oggFileCallbacks) != 0) {
-    showAudioError("VRXAudio::LoadStream()", "Error loading streamed file '%s' (not an OGG file?).", path);
-    std::fclose(file);
-    return false;
+  if (decoded.failure) {
+    const std::exception_ptr failure = decoded.failure;
+    decoded.release();
+    std::rethrow_exception(failure);
   }
-  auto close = [&] {
-    ov_clear(&decoder);
-    std::fclose(file);
-  };
-  const vorbis_info* info = ov_info(&decoder, -1);
-  if (!info) {
-    showAudioError("VRXAudio::LoadStream()", "Error getting info from streamed file '%s'.", path);
-    close();
-    return false;
+  switch (decoded.status) {
+    case DecodedOgg::kNotOpened:
+      return false;
+    case DecodedOgg::kNotOgg:
+      showAudioError("VRXAudio::LoadStream()", "Error loading streamed file '%s' (not an OGG file?).", path);
+      return false;
+    case DecodedOgg::kNoInfo:
+      showAudioError("VRXAudio::LoadStream()", "Error getting info from streamed file '%s'.", path);
+      return false;
+    case DecodedOgg::kUnplayable:
+      showAudioError(caption, "Error creating DSound buffer (file '%s').", path);
+      return false;
+    case DecodedOgg::kDecoded:
+      break;
   }
-  const PcmFormat format{info->channels, static_cast<int>(info->rate), 16};
-  const int64_t bytes = static_cast<int64_t>(ov_pcm_total(&decoder, -1)) * info->channels * 2;
-  SoundBuffer* buffer =
-      acceptablePcm(format, bytes) ? device.createBuffer(format, static_cast<uint32_t>(bytes)) : nullptr;
+  const PcmFormat format = decoded.format;
+  SoundBuffer* buffer = device.createBuffer(format, static_cast<uint32_t>(decoded.bytes));
   if (!buffer) {
     showAudioError(caption, "Error creating DSound buffer (file '%s').", path);
-    close();
+    decoded.release();
     return false;
-  }
-  auto* block = static_cast<char*>(memAlloc(static_cast<int>(bytes), "wav sample data", 1));
-  int64_t got = 0;
-  int bitstream = 0;
-  while (got < bytes) {
-    long n = ov_read(&decoder, block + got, static_cast<int>(std::min<int64_t>(bytes - got, INT_MAX)),
-                     0, 2, 1, &bitstream);
-    if (n <= 0) break;  // the end, or damaged data: the rest stays silent
-    got += n;
   }
   SoundLock whole;
   if (!buffer->lockAll(whole)) {
     showAudioError(caption, "Error locking DSound buffer (file '%s').", path);
     buffer->release();
-    memFree(block);
-    close();
+    decoded.release();
     return false;
   }
-  std::memcpy(whole.first, block, whole.firstBytes);
+  std::memcpy(whole.first, decoded.samples, whole.firstBytes);
   buffer->unlock(whole);
-  memFree(block);
-  close();
+  decoded.release();
   sound.streamed = false;
   sound.priority = priority;
   sound.volume = 1.0f;
@@ -141,11 +134,18 @@ bool decodeOgg(const char* path, int priority, SoundDevice& device, VRXSound& so
   sound.rate = format.rate;
   sound.frames = -1;
   std::snprintf(sound.path, sizeof sound.path, "%s", path);
-  sound.dataBytes = static_cast<uint32_t>(bytes);
+  sound.dataBytes = static_cast<uint32_t>(decoded.bytes);
   sound.format = format;
   sound.buffer = buffer;
   sound.loaded = true;
   return true;
+}
+
+// Worker threads for a batch of sounds: the main thread decodes too while it waits, and the
+// machine is left some room.
+int predecodeWorkers() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores - 1, 1, 4);
 }
 
 }  // namespace
@@ -188,7 +188,11 @@ bool VRXAudio::LoadSound(int id, const char* path, int priority) {
   VRXSound& sound = *sounds[id];
   const char* caption = "VRXAudio::LoadSound()";
 
-  if (endsWithOgg(path)) return decodeOgg(path, priority, device, sound);
+  if (endsWithOgg(path)) {
+    DecodedOgg decoded;
+    if (!predecoded.take(path, decoded)) decodeOggFile(path, decoded);
+    return installOgg(path, priority, decoded, device, sound);
+  }
 
   tv_file file;
   if (!file.openForRead(path)) {
@@ -199,6 +203,12 @@ bool VRXAudio::LoadSound(int id, const char* path, int priority) {
   file.close();
   return loaded;
 }
+
+void VRXAudio::predecode(const char* const* paths, int count) {
+  predecoded.start(paths, count, predecodeWorkers());
+}
+
+void VRXAudio::endPredecode() { predecoded.finish(); }
 
 bool VRXAudio::LoadStream(int id, const char* path, int priority) {
   if (!installSlot(id)) return false;

@@ -65,12 +65,12 @@ void* memAlloc(int size, const char* name, int zeroFill) {
   if (name == nullptr) name = "";
   std::unique_lock<std::mutex> lock(tableLock);
   memCheckAlloc(lock, size, name);
-  void* block = std::malloc(static_cast<size_t>(size));
+  // calloc: large blocks come from the system already zero, without a pass over them.
+  void* block = zeroFill ? std::calloc(static_cast<size_t>(size), 1) : std::malloc(static_cast<size_t>(size));
   if (block == nullptr) {
     lock.unlock();
     fatalErrorFormat("Cannot allocate pointer (%s) (%d)", name, size);
   }
-  if (zeroFill) std::memset(block, 0, static_cast<size_t>(size));
   memTrack(block, size, name);
   return block;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/files/file.h"
 #include "engine/memory/fatal.h"
+#include "engine/memory/memory.h"
 #include "engine/render/texture_inflate.h"
 
 #include <zlib.h>
@@ -9,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -22,8 +24,24 @@ struct Walker {
     tv_file& file;
     const char* bank;
     long long total;
+    std::vector<unsigned char*>& inflated;
 
     long long left() { return total - file.tell(); }
+
+    std::string& failure;
+
+    struct Failed {};
+
+    [[noreturn]] void fail(const char* text)
+    {
+        for (unsigned char*& block : inflated) {
+            memFree(block, 0);
+            block = nullptr;
+        }
+        inflated.clear();
+        failure = text;
+        throw Failed{};
+    }
 
     [[noreturn]] void bad(const char* format, ...)
     {
@@ -34,7 +52,7 @@ struct Walker {
         va_end(args);
         char text[320];
         std::snprintf(text, sizeof text, "Bad IDB %.100s: %s", bank, why);
-        fatalError(text);
+        fail(text);
     }
 
     // Never past the end: a memory file's cursor must stay inside its block.
@@ -58,7 +76,7 @@ struct Walker {
         file.read(tag, 4);
         bool raw = std::memcmp(tag, "TEX ", 4) == 0;
         if (!raw && std::memcmp(tag, "TEXC", 4) != 0)
-            fatalError("Texture header failed");
+            fail("Texture header failed");
         skip(8); // id, reserved
         int width = file.readInt();
         int height = file.readInt();
@@ -78,10 +96,13 @@ struct Walker {
             if (packed < 1 || packed > left())
                 bad("texture %d packed size %d does not fit the %lld bytes left", index, packed, left());
             if (size > packed * maxInflateRatio + 1024)
-                fatalError("Problema al descomprimir: tama\xF1os no concuerdan");
-            long long produced = inflateCount(file, packed, size);
-            if (produced != size)
-                fatalError("Problema al descomprimir: tama\xF1os no concuerdan");
+                fail("Problema al descomprimir: tama\xF1os no concuerdan");
+            const char* why = nullptr;
+            unsigned char* pixels = inflateTexturePixels(file, packed, int(size), &why);
+            if (!pixels)
+                fail(why);
+            swapRedBlueBytes(pixels, size_t(width) * size_t(height), bpp);
+            inflated[size_t(index)] = pixels;
         }
         skip(4);
     }
@@ -92,6 +113,7 @@ struct Walker {
         skip(4);  // "IDB "
         skip(4);  // "TEXL"
         int textures = count("texture", 1, minTextureRecord);
+        inflated.assign(size_t(textures), nullptr);
         for (int i = 0; i < textures; i++)
             texture(i);
         skip(8);  // "texl", "IMGS"
@@ -119,9 +141,25 @@ struct Walker {
 
 } // namespace
 
-void checkIdbFile(tv_file& file, const char* bankName)
+bool walkIdbFile(tv_file& file, const char* bankName, std::vector<unsigned char*>& inflated, std::string& failure)
 {
-    Walker walker{file, bankName ? bankName : "unnamed idb", 0};
+    inflated.clear();
+    failure.clear();
+    const int start = file.tell();
+    Walker walker{file, bankName ? bankName : "unnamed idb", 0, inflated, failure};
     walker.total = file.size();
-    walker.run();
+    try {
+        walker.run();
+    } catch (const Walker::Failed&) {
+        file.seek(start);
+        return false;
+    }
+    return true;
+}
+
+void checkIdbFile(tv_file& file, const char* bankName, std::vector<unsigned char*>& inflated)
+{
+    std::string failure;
+    if (!walkIdbFile(file, bankName, inflated, failure))
+        fatalError(failure.c_str());
 }

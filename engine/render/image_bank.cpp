@@ -4,10 +4,14 @@
 #include "engine/memory/fatal.h"
 #include "engine/memory/memory.h"
 #include "engine/render/idb_check.h"
+#include "engine/render/idb_prefetch.h"
 #include "engine/util/tools.h"
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
 
 IdbRegistry idbRegistry;
 
@@ -45,7 +49,7 @@ const char* findIdbName(const t_idb* bank)
     return i < 0 ? nullptr : idbRegistry.names[i];
 }
 
-void t_textures::load(tv_file& file, const char* name)
+void t_textures::load(tv_file& file, const char* name, unsigned char* const* inflated)
 {
     file.readInt(); // "TEXL"
     count = capacity = file.readInt();
@@ -56,7 +60,7 @@ void t_textures::load(tv_file& file, const char* name)
         boundedCopy(allocName, allocNameSize, "texLst (t_textures::load)");
     list = static_cast<t_texture*>(memAlloc(count * int(sizeof(t_texture)), allocName, 1));
     for (int i = 0; i < count; i++)
-        list[i].load(file);
+        list[i].load(file, inflated ? inflated[i] : nullptr);
     file.readInt(); // "texl"
 }
 
@@ -138,15 +142,23 @@ void t_limgs::free()
 
 int t_idb::read(tv_file& file, const char* name, int keepPixels)
 {
-    // Every count, size and index is checked before the first allocation.
-    checkIdbFile(file, name);
+    // Every count, size, index and compressed stream is checked before the record is touched;
+    // the check's inflated pixels become the textures'.
+    std::vector<unsigned char*> inflated;
+    checkIdbFile(file, name, inflated);
+    return readChecked(file, name, keepPixels, inflated);
+}
+
+int t_idb::readChecked(tv_file& file, const char* name, int keepPixels, std::vector<unsigned char*>& inflated)
+{
     std::memset(this, 0, sizeof *this);
     char guardName[allocNameSize];
     boundedCopy(guardName, allocNameSize, name ? name : "unnamed idb");
     guard = static_cast<unsigned char*>(memAlloc(4, guardName, 1));
     std::memcpy(guard, "abcd", 4);
     file.readInt(); // "IDB "
-    textures.load(file, name);
+    textures.load(file, name, inflated.data());
+    inflated.clear(); // taken over by the textures
     images.load(file, textures.list);
     animations.load(file);
     for (int i = 0; i < animations.count; i++)
@@ -167,11 +179,27 @@ int t_idb::loadFile(const char* name, int keepPixels, int alreadyLoadedIsFine)
         if (idbRegistry.banks[i] == this)
             fatalError("Esta idb ya contiene datos. Primero deber" "\xED" "a ser liberada");
     }
-    tv_file file;
-    if (!file.openForRead(name))
-        return 0;
-    read(file, name, keepPixels);
-    file.close();
+    PrefetchedIdb prefetched;
+    if (takePrefetchedIdb(name, prefetched)) {
+        // Read and inflated on a worker already; everything else as for a file opened here.
+        if (prefetched.thrown)
+            std::rethrow_exception(prefetched.thrown);
+        if (!prefetched.opened)
+            return 0;
+        if (!prefetched.checked) {
+            const std::string failure = prefetched.failure;
+            prefetched.release();
+            fatalError(failure.c_str());
+        }
+        readChecked(*prefetched.file, name, keepPixels, prefetched.inflated);
+        prefetched.release();
+    } else {
+        tv_file file;
+        if (!file.openForRead(name))
+            return 0;
+        read(file, name, keepPixels);
+        file.close();
+    }
     if (idbRegistry.count >= maxIdbs)
         fatalError("Excedido numero m" "\xE1" "ximo de Idb abiertas");
     boundedCopy(idbRegistry.names[idbRegistry.count], idbNameSize, name);

@@ -2,6 +2,8 @@
 // Image banks: the IDB files that hold every picture of the game (textures, the image rectangles
 // cut from them, and animation lists), and the registry of loaded banks.
 
+#include <vector>
+
 class tv_file;
 
 struct t_texture {
@@ -11,7 +13,10 @@ struct t_texture {
     int bytesPerPixel;     // 4 or 3
     int smooth;            // 1 linear magnification, 0 nearest
 
-    void load(tv_file& file);
+    // inflated: the pixels of a compressed record already inflated and swapped by the bank check
+    // (taken over);
+    // null reads and inflates the record itself.
+    void load(tv_file& file, unsigned char* inflated = nullptr);
     // Inflates one zlib stream of a compressed texture into a new tracked block of
     // width × height × bytes per pixel; *outSize receives the bytes produced.
     int inflate(const unsigned char* data, int packedSize, unsigned char** out, int* outSize);
@@ -28,7 +33,7 @@ struct t_textures {
     t_texture* list;
     int count, capacity;
 
-    void load(tv_file& file, const char* name);
+    void load(tv_file& file, const char* name, unsigned char* const* inflated = nullptr);
     int upload(int keepPixels);
     void deleteGl();
     void free();
@@ -82,6 +87,8 @@ struct t_idb {
 
     int loadFile(const char* name, int keepPixels, int alreadyLoadedIsFine);
     int read(tv_file& file, const char* name, int keepPixels);
+    // read() after the bank check: `inflated` holds the check's pixels, which the textures take.
+    int readChecked(tv_file& file, const char* name, int keepPixels, std::vector<unsigned char*>& inflated);
     void free(int deleteTextures);
     t_img* getImg(int index);
     void uploadTextures(int keepPixels);

@@ -3,13 +3,14 @@
 #include "engine/memory/memory.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/image_bank.h"
+#include "engine/render/texture_inflate.h"
 
 #include <cstdint>
 #include <cstring>
 
 int smoothTextures = 1;
 
-void t_texture::load(tv_file& file)
+void t_texture::load(tv_file& file, unsigned char* inflated)
 {
     char tag[4] = {};
     file.read(tag, 4);
@@ -26,6 +27,12 @@ void t_texture::load(tv_file& file)
     bytesPerPixel = file.readInt();
     const int size = width * height * bytesPerPixel;
     const int stored = packed ? file.readInt() : size;
+    if (packed && inflated) {
+        file.seek(file.tell() + stored);
+        file.readInt(); // "tex "
+        pixels = inflated; // swapped already
+        return;
+    }
     pixels = static_cast<unsigned char*>(memAlloc(stored, "data (t_texture::load)", 1));
     file.read(pixels, stored);
     file.readInt(); // "tex "
@@ -41,13 +48,18 @@ void t_texture::load(tv_file& file)
     swapRedBlue();
 }
 
-void t_texture::swapRedBlue()
+void swapRedBlueBytes(unsigned char* pixels, size_t count, int bytesPerPixel)
 {
-    if (!pixels)
-        return;
-    const size_t count = size_t(width) * size_t(height);
     if (bytesPerPixel == 4) {
-        for (size_t i = 0; i < count; i++) {
+        // Two pixels per 64-bit word: the same byte moves, half the steps.
+        size_t i = 0;
+        for (; i + 2 <= count; i += 2) {
+            uint64_t w;
+            std::memcpy(&w, pixels + i * 4, 8);
+            w = ((w >> 16) & 0x000000FF000000FFull) | ((w & 0x000000FF000000FFull) << 16) | (w & 0xFF00FF00FF00FF00ull);
+            std::memcpy(pixels + i * 4, &w, 8);
+        }
+        for (; i < count; i++) {
             uint32_t w;
             std::memcpy(&w, pixels + i * 4, 4);
             w = ((w >> 16) & 0xFF) | ((w & 0xFF) << 16) | (w & 0xFF00FF00);
@@ -60,6 +72,12 @@ void t_texture::swapRedBlue()
             pixels[i * 3 + 2] = t;
         }
     }
+}
+
+void t_texture::swapRedBlue()
+{
+    if (pixels)
+        swapRedBlueBytes(pixels, size_t(width) * size_t(height), bytesPerPixel);
 }
 
 int t_texture::upload(int keepPixels, unsigned name)

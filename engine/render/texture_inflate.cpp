@@ -24,26 +24,27 @@ const char* const decodeTooLong = "Decode error: finished decoding but not finis
     fatalError(text);
 }
 
-void startStream(z_stream& stream)
-{
-    std::memset(&stream, 0, sizeof stream);
-    if (inflateInit_(&stream, zlibVersionAsked, int(sizeof stream)) != Z_OK)
-        fatalError("Inflate error");
-}
-
 } // namespace
 
-long long inflateCount(tv_file& file, int packedSize, long long limit)
+unsigned char* inflateTexturePixels(tv_file& file, int packedSize, int size, const char** failure)
 {
     const int end = file.tell() + packedSize;
+    unsigned char* block = static_cast<unsigned char*>(memAlloc(size, "buffer temporal para zlib uncompress", 1));
     z_stream stream;
-    startStream(stream);
+    std::memset(&stream, 0, sizeof stream);
+    if (inflateInit_(&stream, zlibVersionAsked, int(sizeof stream)) != Z_OK) {
+        memFree(block, 0);
+        *failure = "Inflate error";
+        return nullptr;
+    }
     unsigned char in[inflatePiece];
-    unsigned char out[inflatePiece];
+    // Output beyond the block only goes here, to be counted.
+    unsigned char overflow[inflatePiece];
     long long produced = 0;
     int remaining = packedSize;
     bool ended = false;
-    while (remaining > 0 && !ended && produced <= limit) {
+    const char* error = nullptr;
+    while (!error && remaining > 0 && !ended && produced <= size) {
         int piece = std::min(remaining, inflatePiece);
         std::memset(in, 0, size_t(piece));
         file.read(in, piece);
@@ -51,25 +52,36 @@ long long inflateCount(tv_file& file, int packedSize, long long limit)
         stream.next_in = in;
         stream.avail_in = unsigned(piece);
         do {
-            stream.next_out = out;
-            stream.avail_out = inflatePiece;
+            const bool inBlock = produced < size;
+            const unsigned space = inBlock ? unsigned(std::min<long long>(size - produced, inflatePiece)) : inflatePiece;
+            stream.next_out = inBlock ? block + produced : overflow;
+            stream.avail_out = space;
             int result = inflate(&stream, Z_NO_FLUSH);
-            produced += inflatePiece - stream.avail_out;
+            produced += space - stream.avail_out;
             if (result == Z_STREAM_END) {
                 ended = true;
                 break;
             }
-            if (result != Z_OK && result != Z_BUF_ERROR)
-                failStream(stream, decodeNotFinished);
-        } while (stream.avail_out == 0 && produced <= limit);
-        if (ended && (stream.avail_in > 0 || remaining > 0))
-            failStream(stream, decodeTooLong);
+            if (result != Z_OK && result != Z_BUF_ERROR) {
+                error = decodeNotFinished;
+                break;
+            }
+        } while (stream.avail_out == 0 && produced <= size);
+        if (!error && ended && (stream.avail_in > 0 || remaining > 0))
+            error = decodeTooLong;
     }
-    if (!ended && produced <= limit)
-        failStream(stream, decodeNotFinished);
+    if (!error && !ended && produced <= size)
+        error = decodeNotFinished;
+    if (!error && produced != size)
+        error = "Problema al descomprimir: tama\xF1os no concuerdan";
     inflateEnd(&stream);
     file.seek(end);
-    return produced;
+    if (error) {
+        memFree(block, 0);
+        *failure = error;
+        return nullptr;
+    }
+    return block;
 }
 
 int t_texture::inflate(const unsigned char* data, int packedSize, unsigned char** out, int* outSize)

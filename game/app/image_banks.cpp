@@ -1,6 +1,7 @@
 #include "game/app/image_banks.h"
 
 #include "engine/memory/fatal.h"
+#include "engine/render/idb_prefetch.h"
 #include "game/app/app_globals.h"
 #include "game/app/persona_name.h"
 #include "game/persist/settings.h"
@@ -142,6 +143,15 @@ int loadImageBank(t_idb& bank, const char* fileName, int keepPixels)
     return loaded;
 }
 
+void prefetchImageBanks()
+{
+    buildBankTable();
+    const char* files[BANK_COUNT];
+    for (int i = 0; i < BANK_COUNT; i++)
+        files[i] = fileOf(bankTable[i]);
+    prefetchIdbFiles(files, BANK_COUNT);
+}
+
 void loadImageBanks()
 {
     buildBankTable();
@@ -154,6 +164,7 @@ void loadImageBanks()
             badBank(fileOf(e), "cannot be read");
     }
     smoothTextures = 0;
+    endIdbPrefetch();
     checkBankShapes();
     splitCustomBackgroundBlock();
     copyHeroPictures();
@@ -186,6 +197,7 @@ void reuploadImageBanks()
             badBank(fileOf(e), "cannot be read");
     }
     smoothTextures = 0;
+    endIdbPrefetch();
 }
 
 void reloadLanguageComic()

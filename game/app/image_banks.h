@@ -27,6 +27,8 @@ extern unsigned char heroLoadedPictures[4][HERO_PICTURE_BYTES];
 const char* languageComicFile(int language);
 
 int loadImageBank(t_idb& bank, const char* fileName, int keepPixels);
+// Starts reading and inflating the banks on worker threads, so that loading them finds that done.
+void prefetchImageBanks();
 void loadImageBanks();
 void freeImageBanks();
 void reloadLanguageComic();

@@ -15,6 +15,7 @@
 #include "game/app/game.h"
 #include "game/app/image_banks.h"
 #include "game/persist/settings.h"
+#include "game/ui/sound_manager.h"
 #include "steamworks/steam_api.h"
 
 #include <chrono>
@@ -97,6 +98,8 @@ int fitZoom(int z, int frameHeight, int captionHeight, int workAreaHeight)
 
 void initWindowAndSound()
 {
+    soundManager.predecodeAll();  // the sounds decode and the banks inflate while the window is made
+    prefetchImageBanks();
     logInit("starting window");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     logInit("getting desktop size");

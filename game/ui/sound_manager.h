@@ -33,6 +33,8 @@ struct t_soundManager {
     int loop;
     int pending;
 
+    // Starts decoding every sound on worker threads, so that loadAll finds them ready.
+    void predecodeAll();
     void loadAll();
     int loadSound(const char* name, int streamed, int priority);
     void beginFrame();

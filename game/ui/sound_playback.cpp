@@ -15,13 +15,28 @@ int t_soundManager::loadSound(const char* name, int streamed, int soundPriority)
     return nextSoundId++;
 }
 
+void t_soundManager::predecodeAll()
+{
+    char paths[SFX_COUNT + MUSIC_TRACKS][160];
+    const char* pathList[SFX_COUNT + MUSIC_TRACKS];
+    for (int i = 0; i < SFX_COUNT + MUSIC_TRACKS; i++) {
+        soundPath(i < SFX_COUNT ? sfxNames[i] : musicNames[i - SFX_COUNT + 1], paths[i], sizeof paths[i]);
+        pathList[i] = paths[i];
+    }
+    vrxAudio.predecode(pathList, SFX_COUNT + MUSIC_TRACKS);
+}
+
 void t_soundManager::loadAll()
 {
     *this = t_soundManager{};
+    // Decoded on worker threads (started earlier when start-up could); filled in order here.
+    if (!vrxAudio.predecoding())
+        predecodeAll();
     for (int i = 0; i < SFX_COUNT; i++)
         sfxIds[i] = loadSound(sfxNames[i], 0, 0);
     for (int t = 1; t <= MUSIC_TRACKS; t++)
         musicIds[t] = loadSound(musicNames[t], 0, 0);
+    vrxAudio.endPredecode();
 }
 
 void t_soundManager::playSfx(int index)
