@@ -10,6 +10,7 @@
 #include "game/app/achievements.h"
 #include "game/app/actions.h"
 #include "game/app/app_globals.h"
+#include "game/app/game_links.h"
 #include "game/app/image_banks.h"
 #include "game/content/editor.h"
 #include "game/content/editor_links.h"
@@ -91,6 +92,7 @@ int t_game::init()
     connectMobWorldLinks();
     twitchFriends.load();
     worldLinks.placeHiddenFriends = [] { twitchFriends.spawnInRoom(); };
+    connectGameLinks();
     // A first start asks for the language before anything else.
     if (!settingsRead) {
         optionsMenu.reset();
@@ -120,7 +122,8 @@ void t_game::frame()
         else if (!optionsMenu.update())
             switch (screen) {
             case SCREEN_TITLE: titleMenu.update(); break;
-            case SCREEN_PLAY: editorHostFrame(); break;
+            case SCREEN_PLAY: updatePlay(); break;
+            case SCREEN_ENDING: updateEnding(); break;
             case SCREEN_COMIC: comic.update(); break;
             default: break;
             }
