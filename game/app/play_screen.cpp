@@ -92,9 +92,6 @@ void t_game::updatePlay()
             showMessage(ROW_SAVED);
     }
     drawMessageBox();
-    // The hero's death timer has run out: the run is over.
-    if (screen == SCREEN_PLAY && player.hp <= 0 && player.deathTimer <= 0 && !editor.active)
-        openGameOver();
 }
 
 void t_game::drawMessageBox()

@@ -196,10 +196,9 @@ int t_game::loadGame(int probe)
     playTime = NO_PLAY_TIME;
     if (version >= 6)
         playTime = r.i32();
-    if (!r.ok || !f.checkTag("luma")) {
-        f.close();
-        return 0;
-    }
+    // A file cut short or not closed by its tag is damaged: the run goes on as it was.
+    if (!r.ok || !f.checkTag("luma"))
+        return fail();
     if (!f.close())
         return 0;
     player.msgText = nullptr;
