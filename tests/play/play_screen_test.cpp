@@ -49,6 +49,8 @@ TEST_F(PlayScreenTest, LosingFocusPausesButNotUnderAMessage)
 
 TEST_F(PlayScreenTest, SaveKeyIsRefusedWithAnEnemyAndClosesAnOpenBox)
 {
+    for (int row : {16, 18, 19, 20, 43, 90, 91, 96})
+        EXPECT_NE(interfaceText(row)[0], 0) << row;
     mobs.spawn(10, 150, 48, 0);
     frame(pressed(&t_actions::savePressed));
     EXPECT_EQ(player.msgText, interfaceText(16));
