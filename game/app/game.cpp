@@ -11,12 +11,15 @@
 #include "game/app/actions.h"
 #include "game/app/app_globals.h"
 #include "game/app/game_links.h"
+#include "game/app/play_screen.h"
+#include "game/actors/player.h"
 #include "game/app/image_banks.h"
 #include "game/content/editor.h"
 #include "game/content/editor_links.h"
 #include "game/persist/settings.h"
 #include "game/troll/sprite_recorder.h"
 #include "game/ui/comic.h"
+#include "game/ui/game_over.h"
 #include "game/ui/menu_widgets.h"
 #include "game/ui/options_menu.h"
 #include "game/ui/sound_manager.h"
@@ -24,6 +27,7 @@
 #include "game/ui/text.h"
 #include "game/ui/title_menu.h"
 #include "game/ui/twitch_friends.h"
+#include "game/world/map.h"
 #include "game/world/world_links.h"
 
 t_game game;
@@ -124,14 +128,16 @@ void t_game::frame()
             case SCREEN_TITLE: titleMenu.update(); break;
             case SCREEN_PLAY: updatePlay(); break;
             case SCREEN_ENDING: updateEnding(); break;
+            case SCREEN_GAME_OVER: gameOver.update(); break;
             case SCREEN_COMIC: comic.update(); break;
             default: break;
             }
     }
+    if (screen == SCREEN_PLAY && player.deathTimer != 0)
+        gameOver.drawKilledBy(64);
     if (endingStep)
         runClockOn = 0;
-    // No map with the limited-time rule can be running before the world map exists.
-    advanceClocks(frameTime.dt, 0);
+    runTimeRanOut(advanceClocks(frameTime.dt, (worldMap.flags & MAP_LIMITED_TIME) != 0));
     soundManager.update();
     if (screen != SCREEN_COMIC)
         drawScreenFilter();

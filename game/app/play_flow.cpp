@@ -1,4 +1,5 @@
 #include "game/app/game.h"
+#include "game/app/play_screen.h"
 
 #include "engine/audio/audio.h"
 #include "engine/util/tools.h"
@@ -8,6 +9,7 @@
 #include "game/app/game_links.h"
 #include "game/content/editor.h"
 #include "game/ui/comic.h"
+#include "game/ui/game_over.h"
 #include "game/ui/hud.h"
 #include "game/ui/interface_texts.h"
 #include "game/ui/options_menu.h"
@@ -88,7 +90,7 @@ void t_game::startEnding()
     endingStep = 0;
 }
 
-void t_game::openGameOver() { screen = SCREEN_GAME_OVER; }
+void t_game::openGameOver() { gameOver.open(); }
 
 void t_game::updateEnding()
 {
@@ -153,4 +155,18 @@ void t_game::updateEnding()
         titleMenu.gameInProgress = 0;
         titleMenu.buildMenu();
     }
+}
+
+void runTimeRanOut(int hundredths)
+{
+    if (hundredths <= 0)
+        return;
+    if (editor.active) {
+        soundManager.stopMusic();
+        return;
+    }
+    // The blow repeats every hundredth until it lands through the hero's invulnerability.
+    for (int i = 0; i < hundredths && player.hp > 0; i++)
+        player.hurt(player.hp, nullptr);
+    player.timeUp = 1;
 }

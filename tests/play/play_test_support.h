@@ -19,6 +19,8 @@
 #include "game/persist/settings.h"
 #include "game/troll/sprite_recorder.h"
 #include "game/ui/effects.h"
+#include "game/ui/game_over.h"
+#include "game/ui/title_menu.h"
 #include "game/ui/hud.h"
 #include "game/ui/interface_texts.h"
 #include "game/ui/menu_widgets.h"
@@ -118,6 +120,21 @@ protected:
             game.updatePlay();
         else if (game.screen == SCREEN_ENDING)
             game.updateEnding();
+        else if (game.screen == SCREEN_GAME_OVER)
+            gameOver.update();
+    }
+    // Accepts the menu entry with this id and runs frames until the screen changes.
+    void choose(int id)
+    {
+        for (int i = 0; i < menuList.count; i++)
+            if (menuList.ids[i] == id)
+                menuList.cursor = i;
+        const int was = game.screen;
+        t_actions accept{};
+        accept.acceptPressed = 1;
+        frame(accept);
+        for (int i = 0; i < 100 && game.screen == was; i++)
+            frame();
     }
 };
 
