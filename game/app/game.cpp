@@ -20,6 +20,7 @@
 #include "game/troll/sprite_recorder.h"
 #include "game/ui/comic.h"
 #include "game/ui/game_over.h"
+#include "game/ui/shop.h"
 #include "game/ui/menu_widgets.h"
 #include "game/ui/options_menu.h"
 #include "game/ui/sound_manager.h"
@@ -129,6 +130,7 @@ void t_game::frame()
             case SCREEN_PLAY: updatePlay(); break;
             case SCREEN_ENDING: updateEnding(); break;
             case SCREEN_GAME_OVER: gameOver.update(); break;
+            case SCREEN_SHOP: shop.update(); break;
             case SCREEN_COMIC: comic.update(); break;
             default: break;
             }

@@ -13,6 +13,7 @@
 #include "game/content/editor.h"
 #include "game/content/editor_links.h"
 #include "game/ui/hud.h"
+#include "game/ui/shop.h"
 #include "game/ui/menu_links.h"
 #include "game/ui/options_menu.h"
 #include "game/ui/twitch_friends.h"
@@ -123,6 +124,7 @@ void connectActors()
     actorLinks.clearMobs = [] { mobs.clear(); };
     actorLinks.openGameOver = [] { game.openGameOver(); };
     actorLinks.startEnding = [] { game.startEnding(); };
+    actorLinks.openShop = [] { shop.open(); };
     actorLinks.customMap = [] { return customMap; };
     actorLinks.editorActive = [] { return editor.active ? 1 : 0; };
     actorLinks.editorTab = [] { return int(editor.tab); };

@@ -1,6 +1,7 @@
 #include "game/app/game.h"
 
 #include "engine/audio/audio.h"
+#include "engine/render/sprite.h"
 #include "engine/util/tools.h"
 #include "game/actors/mob.h"
 #include "game/actors/player.h"
@@ -8,6 +9,8 @@
 #include "game/app/actions.h"
 #include "game/app/app_globals.h"
 #include "game/app/game_links.h"
+#include "game/app/image_banks.h"
+#include "game/troll/sprite_recorder.h"
 #include "game/content/editor.h"
 #include "game/persist/settings.h"
 #include "game/ui/comic.h"
@@ -42,6 +45,32 @@ void showMessage(int row)
     player.msgFlags = 0;
 }
 
+// A blinded hero sees only a round opening around himself.
+void drawDarkness()
+{
+    const float cx = player.x + 8, cy = player.y + 8;
+    const float boxes[4][4] = {
+        {cx - 288, 0, 400, 384},
+        {cx + 88, 0, 400, 384},
+        {cx - 92, cy - 188, 400, 200},
+        {cx - 92, cy + 88, 400, 200},
+    };
+    for (const auto& b : boxes) {
+        t_sprite s;
+        s.reset();
+        s.setSize(b[2], b[3]);
+        s.setColor(0);
+        s.setPosition(b[0], b[1]);
+        drawSprite(s);
+    }
+    t_sprite hole;
+    hole.reset();
+    hole.setImage(&bankMisc, 309);
+    hole.setScale(3);
+    hole.setPosition(cx - 88, cy - 88);
+    drawSprite(hole);
+}
+
 void stopSoundsForMenu()
 {
     vrxAudio.stopAll();
@@ -60,8 +89,10 @@ void t_game::updatePlay()
             shots.update();
             player.update();
             effects.draw();
-            if (player.blindTimer != 0)
+            if (player.blindTimer != 0) {
                 tools.countDownDt(&player.blindTimer);
+                drawDarkness();
+            }
         }
     }
     editor.hideRoom = 0;

@@ -20,6 +20,7 @@
 #include "game/troll/sprite_recorder.h"
 #include "game/ui/effects.h"
 #include "game/ui/game_over.h"
+#include "game/ui/shop.h"
 #include "game/ui/title_menu.h"
 #include "game/ui/hud.h"
 #include "game/ui/interface_texts.h"
@@ -122,6 +123,8 @@ protected:
             game.updateEnding();
         else if (game.screen == SCREEN_GAME_OVER)
             gameOver.update();
+        else if (game.screen == SCREEN_SHOP)
+            shop.update();
     }
     // Accepts the menu entry with this id and runs frames until the screen changes.
     void choose(int id)
