@@ -20,6 +20,7 @@
 #include "game/troll/sprite_recorder.h"
 #include "game/ui/comic.h"
 #include "game/ui/game_over.h"
+#include "game/ui/inventory.h"
 #include "game/ui/shop.h"
 #include "game/ui/menu_widgets.h"
 #include "game/ui/options_menu.h"
@@ -124,7 +125,7 @@ void t_game::frame()
     if (!textInput.update()) {
         if (screen == SCREEN_TWITCH_FRIENDS)
             twitchFriends.update();
-        else if (!optionsMenu.update())
+        else if (!optionsMenu.update() && !inventory.update())
             switch (screen) {
             case SCREEN_TITLE: titleMenu.update(); break;
             case SCREEN_PLAY: updatePlay(); break;

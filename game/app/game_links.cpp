@@ -13,6 +13,7 @@
 #include "game/content/editor.h"
 #include "game/content/editor_links.h"
 #include "game/ui/hud.h"
+#include "game/ui/inventory.h"
 #include "game/ui/shop.h"
 #include "game/ui/menu_links.h"
 #include "game/ui/options_menu.h"
@@ -125,6 +126,7 @@ void connectActors()
     actorLinks.openGameOver = [] { game.openGameOver(); };
     actorLinks.startEnding = [] { game.startEnding(); };
     actorLinks.openShop = [] { shop.open(); };
+    actorLinks.openInventory = [] { inventory.open(); };
     actorLinks.customMap = [] { return customMap; };
     actorLinks.editorActive = [] { return editor.active ? 1 : 0; };
     actorLinks.editorTab = [] { return int(editor.tab); };

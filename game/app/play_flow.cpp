@@ -11,6 +11,7 @@
 #include "game/ui/comic.h"
 #include "game/ui/game_over.h"
 #include "game/ui/hud.h"
+#include "game/ui/inventory.h"
 #include "game/ui/interface_texts.h"
 #include "game/ui/options_menu.h"
 #include "game/ui/sound_manager.h"
@@ -35,6 +36,7 @@ void t_game::newGame()
     currentRoom.roomY = worldMap.start[1] & 7;
     setScreenLayout(LAYOUT_PLAY);
     currentRoom.enter();
+    inventory.active = 0;
     killedMobs.clear();
     hud.reset();
     player.reset();
