@@ -114,6 +114,7 @@ void t_game::frame()
     soundManager.beginFrame();
     setScreenLayout(LAYOUT_PLAY);
     gaming.runCallbacks();
+    pollWorkshop();
     mapActions(inputState, fireRepeat, moveRepeat, actions);
     if (soundReloadPending) {
         soundReloadPending = 0;

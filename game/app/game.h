@@ -49,6 +49,8 @@ struct t_game {
     void startEnding();
     void updateEnding();
     void openGameOver();
+    // Tells the content lists when the Workshop download has finished.
+    void pollWorkshop();
     // The saved game (game/persist/saved_game.cpp).
     int saveGame();
     int loadGame(int probe);

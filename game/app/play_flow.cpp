@@ -2,11 +2,13 @@
 #include "game/app/play_screen.h"
 
 #include "engine/audio/audio.h"
+#include "engine/steam/gaming.h"
 #include "engine/util/tools.h"
 #include "game/actors/mob.h"
 #include "game/actors/player.h"
 #include "game/app/actions.h"
 #include "game/app/game_links.h"
+#include "game/content/character.h"
 #include "game/content/editor.h"
 #include "game/ui/comic.h"
 #include "game/ui/game_over.h"
@@ -18,6 +20,8 @@
 #include "game/ui/text.h"
 #include "game/ui/title_menu.h"
 #include "game/world/map.h"
+#include "game/world/map_list.h"
+#include "game/world/tileset.h"
 #include "game/world/room.h"
 
 #include <cstring>
@@ -171,4 +175,14 @@ void runTimeRanOut(int hundredths)
     for (int i = 0; i < hundredths && player.hp > 0; i++)
         player.hurt(player.hp, nullptr);
     player.timeUp = 1;
+}
+
+void t_game::pollWorkshop()
+{
+    constexpr int SYNC_FINISHED = 6;
+    if (gaming.getSyncStatus() != SYNC_FINISHED)
+        return;
+    mapList.workshopReady = 1;
+    currentCharacter.workshopReady = 1;
+    customTileset.workshopReady = 1;
 }

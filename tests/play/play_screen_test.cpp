@@ -123,3 +123,34 @@ TEST_F(PlayScreenTest, CustomMapStartsWithItsItemsAndFailsClearedWhenMissing)
     EXPECT_EQ(game.playTime, 0);
     EXPECT_EQ(worldMap.startItems, 0);
 }
+
+TEST_F(PlayScreenTest, CustomMapEndingReturnsToTheTitleAndInTheEditorToEditing)
+{
+    for (int inEditor : {0, 1}) {
+        SCOPED_TRACE(inEditor);
+        customMap = 1;
+        editor.active = inEditor;
+        game.startEnding();
+        EXPECT_EQ(game.screen, SCREEN_ENDING);
+        frame();
+        EXPECT_EQ(game.screen, SCREEN_ENDING);
+        EXPECT_EQ(player.msgText, interfaceText(96));
+        textTypingClock = 9999;
+        frame();
+        frame(pressed(&t_actions::acceptPressed));
+        EXPECT_EQ(game.screen, inEditor ? SCREEN_PLAY : SCREEN_TITLE);
+        EXPECT_EQ(game.endingStep, 0);
+        EXPECT_EQ(player.msgText, nullptr);
+    }
+    editor.active = 0;
+}
+
+TEST_F(PlayScreenTest, PauseSaveAndExitSavesAndLeavesForTheTitle)
+{
+    frame(pressed(&t_actions::menuPressed));
+    ASSERT_EQ(game.pauseOpen, 1);
+    choose(2);
+    EXPECT_EQ(game.screen, SCREEN_TITLE);
+    EXPECT_EQ(game.pauseOpen, 0);
+    EXPECT_TRUE(gaming.cloudExists("lumabrook.sav"));
+}
