@@ -21,6 +21,7 @@
 #include "game/ui/effects.h"
 #include "game/ui/game_over.h"
 #include "game/ui/shop.h"
+#include "game/ui/twitch_friends.h"
 #include "game/ui/title_menu.h"
 #include "game/ui/hud.h"
 #include "game/ui/interface_texts.h"

@@ -149,3 +149,18 @@ TEST_F(SavedGameTest, LoadClearsWhatWouldHaveBlockedSaving)
     for (int i = 0; i < mobs.count; i++)
         EXPECT_TRUE(mobs.list[i].allowsSave()) << mobs.list[i].type;
 }
+
+TEST_F(SavedGameTest, TwitchModeTravelsWithTheSave)
+{
+    twitchFriends.twitchMode = 1;
+    ASSERT_EQ(game.saveGame(), 1);
+    EXPECT_TRUE(player.stateFlags & RUN_TWITCH_MODE);
+    twitchFriends.twitchMode = 0;
+    player.stateFlags = 0;
+    std::strcpy(trollMessages[0], defaultTrollMessages[0]);
+    ASSERT_EQ(game.loadGame(0), 1);
+    EXPECT_EQ(twitchFriends.twitchMode, 1);
+    EXPECT_STRNE(trollMessages[0], defaultTrollMessages[0]);  // swapped to the Twitch set
+    twitchFriends.twitchMode = 0;
+    config.applyTwitchModeMessages(0);
+}
