@@ -164,3 +164,30 @@ TEST_F(SavedGameTest, TwitchModeTravelsWithTheSave)
     twitchFriends.twitchMode = 0;
     config.applyTwitchModeMessages(0);
 }
+
+TEST_F(SavedGameTest, TitleOffersTheSavedGameAndLoadsIt)
+{
+    titleMenu.buildMenu();
+    for (int i = 0; i < menuList.count; i++)
+        EXPECT_NE(menuList.ids[i], TITLE_LOAD);
+    player.cubes = 33;
+    ASSERT_EQ(game.saveGame(), 1);
+    titleMenu.gameInProgress = 0;
+    titleMenu.buildMenu();
+    ASSERT_EQ(menuList.ids[0], TITLE_LOAD);
+    player.cubes = 0;
+    menuList.cursor = 0;
+    t_actions accept{};
+    accept.acceptPressed = 1;
+    actions = accept;
+    titleMenu.update();
+    actions = t_actions{};
+    for (int i = 0; i < 20 && game.screen == SCREEN_TITLE; i++) {
+        total += dt;
+        titleMenu.update();
+    }
+    EXPECT_EQ(game.screen, SCREEN_PLAY);
+    EXPECT_EQ(player.cubes, 33);
+    EXPECT_EQ(titleMenu.gameInProgress, 1);
+    EXPECT_EQ(game.runTime, RUN_NOT_TIMED);
+}
