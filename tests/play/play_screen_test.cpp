@@ -154,3 +154,40 @@ TEST_F(PlayScreenTest, PauseSaveAndExitSavesAndLeavesForTheTitle)
     EXPECT_EQ(game.pauseOpen, 0);
     EXPECT_TRUE(gaming.cloudExists("lumabrook.sav"));
 }
+
+TEST_F(PlayScreenTest, BlindnessDarkensThePlayingFramesOnly)
+{
+    auto holeDrawn = [] {
+        for (int i = 0; i < spriteRecorder.spriteCount; i++) {
+            const t_sprite& s = spriteRecorder.sprites[i];
+            if (s.bank == &bankMisc && s.imgChosen == bankMisc.images.list + 309)
+                return true;
+        }
+        return false;
+    };
+    player.blindTimer = 1;
+    frame();
+    EXPECT_TRUE(holeDrawn());
+    EXPECT_LT(player.blindTimer, 1);
+    const float left = player.blindTimer;
+    player.msgText = "WAIT";
+    player.msgPausesPlay = 1;
+    frame();
+    EXPECT_FALSE(holeDrawn());
+    EXPECT_EQ(player.blindTimer, left);
+}
+
+TEST_F(PlayScreenTest, OptionsFromThePauseMenuComeBackToIt)
+{
+    frame(pressed(&t_actions::menuPressed));
+    menuList.cursor = 2;  // OPTIONS
+    frame(pressed(&t_actions::acceptPressed));
+    for (int i = 0; i < 20 && !optionsMenu.active; i++)
+        frame();
+    EXPECT_EQ(optionsMenu.active, 1);
+    EXPECT_EQ(game.pauseRequest, -3);
+    optionsMenu.active = 0;
+    frame();
+    EXPECT_EQ(game.pauseOpen, 1);
+    EXPECT_EQ(menuList.ids[menuList.cursor], 3);
+}
