@@ -10,6 +10,9 @@
 #include "game/app/achievements.h"
 #include "game/app/actions.h"
 #include "game/app/app_globals.h"
+#include "game/app/game_links.h"
+#include "game/app/play_screen.h"
+#include "game/actors/player.h"
 #include "game/app/image_banks.h"
 #include "game/content/editor.h"
 #include "game/content/editor_links.h"
@@ -17,6 +20,9 @@
 #include "game/troll/sprite_recorder.h"
 #include "game/ui/comic.h"
 #include "game/troll/troll_link.h"
+#include "game/ui/game_over.h"
+#include "game/ui/inventory.h"
+#include "game/ui/shop.h"
 #include "game/ui/menu_widgets.h"
 #include "game/ui/options_menu.h"
 #include "game/ui/sound_manager.h"
@@ -24,6 +30,7 @@
 #include "game/ui/text.h"
 #include "game/ui/title_menu.h"
 #include "game/ui/twitch_friends.h"
+#include "game/world/map.h"
 #include "game/world/world_links.h"
 
 t_game game;
@@ -92,6 +99,7 @@ int t_game::init()
     connectMobWorldLinks();
     twitchFriends.load();
     worldLinks.placeHiddenFriends = [] { twitchFriends.spawnInRoom(); };
+    connectGameLinks();
     // A first start asks for the language before anything else.
     if (!settingsRead) {
         optionsMenu.reset();
@@ -107,6 +115,7 @@ void t_game::frame()
     soundManager.beginFrame();
     setScreenLayout(LAYOUT_PLAY);
     gaming.runCallbacks();
+    pollWorkshop();
     mapActions(inputState, fireRepeat, moveRepeat, actions);
     if (soundReloadPending) {
         soundReloadPending = 0;
@@ -119,19 +128,23 @@ void t_game::frame()
     if (!textInput.update()) {
         if (screen == SCREEN_TWITCH_FRIENDS)
             twitchFriends.update();
-        else if (!optionsMenu.update())
+        else if (!optionsMenu.update() && !inventory.update())
             switch (screen) {
             case SCREEN_TITLE: titleMenu.update(); break;
-            case SCREEN_PLAY: editorHostFrame(); break;
+            case SCREEN_PLAY: updatePlay(); break;
+            case SCREEN_ENDING: updateEnding(); break;
+            case SCREEN_GAME_OVER: gameOver.update(); break;
+            case SCREEN_SHOP: shop.update(); break;
             case SCREEN_COMIC: comic.update(); break;
             case SCREEN_TROLL: troll.updateScreen(); break;
             default: break;
             }
     }
+    if (screen == SCREEN_PLAY && player.deathTimer != 0)
+        gameOver.drawKilledBy(64);
     if (endingStep)
         runClockOn = 0;
-    // No map with the limited-time rule can be running before the world map exists.
-    advanceClocks(frameTime.dt, 0);
+    runTimeRanOut(advanceClocks(frameTime.dt, (worldMap.flags & MAP_LIMITED_TIME) != 0));
     soundManager.update();
     if (screen != SCREEN_COMIC)
         drawScreenFilter();

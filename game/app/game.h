@@ -36,6 +36,24 @@ struct t_game {
     // the run clock counts down. Returns how many hundredths ran out of time (the frame hurts the
     // hero once for each).
     int advanceClocks(float dt, int limitedTime);
+
+    // The play screen and the run's flow (game/app/play_screen*.cpp).
+    void updatePlay();
+    void updatePauseMenu();
+    void drawMessageBox();
+    int requestSave();
+    void newGame();
+    void resetWorld();
+    void startNormalGame();
+    int startCustomMap(const char* fileName);
+    void startEnding();
+    void updateEnding();
+    void openGameOver();
+    // Tells the content lists when the Workshop download has finished.
+    void pollWorkshop();
+    // The saved game (game/persist/saved_game.cpp).
+    int saveGame();
+    int loadGame(int probe);
 };
 
 extern t_game game;

@@ -23,7 +23,8 @@ void t_titleMenu::buildMenu()
     menuList.clear();
     if (gameInProgress)
         menuList.add(interfaceText(2), TITLE_CONTINUE);
-    // LOAD SAVED GAME (row 13, TITLE_LOAD) comes here once the saved game can be probed.
+    if (game.loadGame(1))
+        menuList.add(interfaceText(13), TITLE_LOAD);
     menuList.add(interfaceText(1), TITLE_NEW_GAME);
     menuList.add(interfaceText(111), TITLE_TROLL);
     menuList.add(interfaceText(31), TITLE_OPTIONS);
@@ -85,8 +86,18 @@ void t_titleMenu::update()
         trollReturnCursor = menuList.cursor;
         troll.open();
         break;
+    case TITLE_LOAD:
+        game.screen = SCREEN_PLAY;
+        game.resetWorld();
+        if (!game.loadGame(0)) {
+            buildMenu();
+        } else {
+            gameInProgress = 1;
+            game.runTime = RUN_NOT_TIMED;
+        }
+        break;
     default:
-        // Loading a saved game arrives with its own screen.
+        // Every entry is handled above.
         break;
     }
 }

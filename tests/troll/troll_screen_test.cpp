@@ -1,4 +1,5 @@
-// The troll screen, one frame at a time, with the recording GL backend and no Steam: the friend
+// The troll screen, one frame at a time, with the recording GL backend and a Steam user without
+// friends (leaving the screen rebuilds the title, which probes the saved game in the cloud): the friend
 // menu, the troll bar and firing, typing a message, the own messages and the aiming cross.
 #include "engine/platform/input.h"
 #include "game/app/actions.h"
@@ -39,6 +40,8 @@ std::string textAt(float x, float y)
 
 class TrollScreenTest : public DrawingTest {
 protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError(); }
+    static void TearDownTestSuite() { SteamAPI_Shutdown(); }
     void SetUp() override
     {
         DrawingTest::SetUp();

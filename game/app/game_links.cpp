@@ -1,0 +1,213 @@
+#include "game/app/game_links.h"
+
+#include "engine/steam/gaming.h"
+#include "game/actors/actor_links.h"
+#include "game/actors/boss.h"
+#include "game/actors/items.h"
+#include "game/actors/mob.h"
+#include "game/actors/mob_links.h"
+#include "game/actors/player.h"
+#include "game/app/achievements.h"
+#include "game/app/game.h"
+#include "game/app/game_links_bridge.h"
+#include "game/content/editor.h"
+#include "game/content/editor_links.h"
+#include "game/ui/hud.h"
+#include "game/ui/inventory.h"
+#include "game/ui/shop.h"
+#include "game/ui/menu_links.h"
+#include "game/ui/options_menu.h"
+#include "game/ui/twitch_friends.h"
+#include "game/world/world_links.h"
+
+#include <cmath>
+
+int customMap = 0;
+
+namespace {
+
+t_runFacts currentRunFacts()
+{
+    t_runFacts f{};
+    f.stateFlags = player.stateFlags;
+    f.playTime = game.playTime;
+    for (int i = 0; i < ITEM_FLAGS && !f.anyItem; i++)
+        f.anyItem = player.items[i] != 0;
+    f.customMap = customMap;
+    return f;
+}
+
+// The nearest live enemy's centre; homing shots steer to it.
+int nearestEnemy(float* x, float* y)
+{
+    float best = 0;
+    int found = 0;
+    for (int i = 0; i < mobs.count; i++) {
+        const t_mob& m = mobs.list[i];
+        if (m.type < 0 || m.type >= 39 || !(mobTypes[m.type].flags & MOB_ENEMY) || m.health <= 0)
+            continue;
+        const float dx = m.x - player.x, dy = m.y - player.y;
+        const float d = dx * dx + dy * dy;
+        if (!found || d < best) {
+            best = d;
+            *x = m.x + 8;
+            *y = m.y + 8;
+            found = 1;
+        }
+    }
+    return found;
+}
+
+void connectMobs()
+{
+    mobLinks.heroX = [] { return player.x; };
+    mobLinks.heroY = [] { return player.y; };
+    mobLinks.setHeroX = [](float x) { player.x = x; };
+    mobLinks.heroHurtTimer = [] { return player.hurtTimer; };
+    mobLinks.heroDeathTimer = [] { return player.deathTimer; };
+    mobLinks.hurtHero = [](int damage, const char* killer) { player.hurt(damage, killer); };
+    mobLinks.addHeroStateFlags = [](int bits) { player.stateFlags |= bits; };
+    mobLinks.heroHp = [] { return int(player.hp); };
+    mobLinks.heroMaxHp = [] { return int(player.maxHp); };
+    mobLinks.setHeroHp = [](int hp) { player.hp = hp; };
+    mobLinks.addForceFieldHit = [] { return ++forceFieldHits; };
+    mobLinks.setBlindTimer = [](float s) { player.blindTimer = s; };
+    mobLinks.setKangarooTimer = [](float s) { player.kangarooTimer = s; };
+    mobLinks.heroMotionSoundTimer = [] { return &player.motionSoundTimer; };
+    mobLinks.setWeaponLock = [](int lock) { player.weaponLock = lock; };
+    mobLinks.setNoKnockback = [](int on) { noKnockback = on; };
+    mobLinks.freezeHero = [] { heroFrozen = 1; };
+    mobLinks.addXp = [] { player.addXp(); };
+    mobLinks.addCube = [] { player.addCube(); };
+    mobLinks.addExtraWeapon = [](int kind) { player.addExtraWeapon(kind); };
+    mobLinks.giveRoomItem = [](int gainHp) { player.giveRoomItem(gainHp); };
+    mobLinks.heroExtraWeapon = [] { return int(player.extraWeapon); };
+    mobLinks.heroExtraAmmo = [] { return int(player.extraAmmo); };
+    mobLinks.extraHintShown = [] { return extraHintShown; };
+    mobLinks.setExtraHintShown = [](int v) { extraHintShown = v; };
+    mobLinks.postMessage = [](const char* text, float closeTimer, int pausesPlay, int flags) {
+        player.msgText = text;
+        player.msgCloseTimer = closeTimer;
+        player.msgPausesPlay = pausesPlay;
+        player.msgFlags = flags;
+    };
+    // The mobs name items by picture; pictures 0..23 are the catalogue's ids 1..24.
+    mobLinks.itemName = [](int picture) { return itemName(picture + 1); };
+    mobLinks.itemDescription = [](int picture) { return itemShownDescription(picture + 1); };
+
+    mobLinks.shotCount = bridgeShotCount;
+    mobLinks.readShot = [](int index, t_shotView* out) {
+        bridgeReadShot(index, &out->x, &out->y, &out->type, &out->speed, &out->aux, &out->damage);
+    };
+    mobLinks.endShot = bridgeEndShot;
+    mobLinks.spawnLaserHitBox = bridgeSpawnHitBox;
+    mobLinks.addEffect = bridgeAddEffect;
+    mobLinks.addBurst = bridgeAddBurst;
+
+    mobLinks.editorActive = [] { return editor.active ? 1 : 0; };
+    mobLinks.editorOnPlayTab = [] { return editor.active && editor.tab == EDITOR_TAB_PLAY ? 1 : 0; };
+    mobLinks.editorOnMobsTab = [] { return editor.active && editor.tab == EDITOR_TAB_MOBS ? 1 : 0; };
+
+    mobLinks.unlockAchievement = [](int index) { gaming.unlockAchievement(index); };
+    mobLinks.achievementIsFailed = [](int index) { return achievementFailed(index, currentRunFacts()); };
+    mobLinks.startEnding = [] { game.startEnding(); };
+    mobLinks.setBossBar = [](int segments) { hud.bossBar = segments; };
+    mobLinks.collectFriend = [](int index) { twitchFriends.collect(index); };
+}
+
+void connectActors()
+{
+    connectActorLinks();
+    actorLinks.traceHeroLaser = [](int x, int y, int direction, int spawnHitBoxes) {
+        traceLaserBeam(nullptr, x, y, direction, 1, spawnHitBoxes);
+    };
+    actorLinks.homingTarget = nearestEnemy;
+    actorLinks.clearMobs = [] { mobs.clear(); };
+    actorLinks.openGameOver = [] { game.openGameOver(); };
+    actorLinks.startEnding = [] { game.startEnding(); };
+    actorLinks.openShop = [] { shop.open(); };
+    actorLinks.openInventory = [] { inventory.open(); };
+    actorLinks.customMap = [] { return customMap; };
+    actorLinks.editorActive = [] { return editor.active ? 1 : 0; };
+    actorLinks.editorTab = [] { return int(editor.tab); };
+    actorLinks.unlockAchievement = [](int index) { gaming.unlockAchievement(index); };
+    actorLinks.achievementFailed = [](int index) { return achievementFailed(index, currentRunFacts()); };
+    actorLinks.setTwitchMode = [](int on) { twitchFriends.twitchMode = on; };
+    actorLinks.takeBossFightTimeShown = [] {
+        const int shown = bossFightTimeShown;
+        bossFightTimeShown = 0;
+        return shown;
+    };
+}
+
+void connectEditor()
+{
+    editorLinks.heroPosition = [](float* x, float* y) {
+        *x = player.x;
+        *y = player.y;
+    };
+    editorLinks.placeHero = [](float x, float y) {
+        player.x = x;
+        player.y = y;
+    };
+    editorLinks.setPlayerItemFlag = [](int index, int owned) {
+        if (index >= 0 && index < ITEM_FLAGS)
+            player.items[index] = owned ? 1 : 0;
+    };
+    editorLinks.applyItemEffects = [](int gainHp) { player.applyItemEffects(gainHp); };
+    editorLinks.setMessageText = [](const char* text) { player.msgText = text; };
+    editorLinks.setMessagePausesPlay = [](int pauses) { player.msgPausesPlay = pauses; };
+    editorLinks.clearKilledMobs = [] { killedMobs.clear(); };
+    editorLinks.openOptionsMenu = [](int page, int returnMode, int listSource, int skinMobType) {
+        optionsMenu.reset();
+        optionsMenu.active = 1;
+        optionsMenu.page = page;
+        optionsMenu.returnMode = returnMode;
+        optionsMenu.listSource = listSource;
+        optionsMenu.skinMobType = skinMobType;
+    };
+}
+
+void connectMenus()
+{
+    menuLinks.startNormalGame = [] { game.startNormalGame(); };
+    menuLinks.startCustomMap = [](const char* fileName) { return game.startCustomMap(fileName); };
+    menuLinks.resetWorld = [] { game.resetWorld(); };
+    menuLinks.newGame = [] { game.newGame(); };
+    menuLinks.setCustomMap = [](int on) { customMap = on; };
+    menuLinks.editorActive = [] { return editor.active ? 1 : 0; };
+    menuLinks.editorKind = [] { return int(editor.kind); };
+    menuLinks.startEditor = [](int kind, int tab) {
+        editor.reset();
+        editor.active = 1;
+        editor.kind = kind;
+        editor.tab = tab;
+        game.screen = SCREEN_PLAY;
+    };
+    menuLinks.setContentFileName = setEditorFileNames;
+    menuLinks.setMobTypeSkin = [](int type, const char* fileName, int source) {
+        mobs.setTypeSkin(type, fileName, source);
+    };
+    menuLinks.runFacts = [](t_runFacts* out) {
+        *out = currentRunFacts();
+        return 1;
+    };
+    menuLinks.drawHud = [] { hud.draw(); };
+    menuLinks.spawnFriendBox = [](int friendIndex, int x, int y) {
+        if (t_mob* m = mobs.spawn(FRIEND_BOX_MOB_TYPE, x, y, 0))
+            m->dir = friendIndex;
+    };
+}
+
+} // namespace
+
+void connectGameLinks()
+{
+    connectEditorToWorld();
+    connectMobWorldLinks();
+    worldLinks.storyMap = [] { return customMap ? 0 : 1; };
+    connectMobs();
+    connectActors();
+    connectEditor();
+    connectMenus();
+}

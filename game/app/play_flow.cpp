@@ -1,0 +1,188 @@
+#include "game/app/game.h"
+#include "game/app/play_screen.h"
+
+#include "engine/audio/audio.h"
+#include "engine/steam/gaming.h"
+#include "engine/util/tools.h"
+#include "game/actors/mob.h"
+#include "game/actors/player.h"
+#include "game/app/actions.h"
+#include "game/app/game_links.h"
+#include "game/content/character.h"
+#include "game/content/editor.h"
+#include "game/ui/comic.h"
+#include "game/ui/game_over.h"
+#include "game/ui/hud.h"
+#include "game/ui/inventory.h"
+#include "game/ui/interface_texts.h"
+#include "game/ui/options_menu.h"
+#include "game/ui/sound_manager.h"
+#include "game/ui/text.h"
+#include "game/ui/title_menu.h"
+#include "game/world/map.h"
+#include "game/world/map_list.h"
+#include "game/world/tileset.h"
+#include "game/world/room.h"
+
+#include <cstring>
+
+namespace {
+constexpr int ROW_CONGRATULATIONS = 90;
+constexpr int ROW_EPILOGUE = 91;
+constexpr int ROW_CUSTOM_CONGRATULATIONS = 96;
+constexpr int MUSIC_END = 8;
+constexpr int MUSIC_EPILOGUE = 9;
+} // namespace
+
+void t_game::newGame()
+{
+    currentRoom.roomX = worldMap.start[0] & 15;
+    currentRoom.roomY = worldMap.start[1] & 7;
+    setScreenLayout(LAYOUT_PLAY);
+    currentRoom.enter();
+    inventory.active = 0;
+    killedMobs.clear();
+    hud.reset();
+    player.reset();
+    player.facing = 1;
+}
+
+void t_game::resetWorld()
+{
+    worldMap.clear();
+    newGame();
+}
+
+void t_game::startNormalGame()
+{
+    resetWorld();
+    worldMap.load(nullptr, 0, 0);
+    newGame();
+    soundManager.requestMusic(MUSIC_SHOP, 1, 1);
+    comic.open(1, 10, SCREEN_PLAY);
+    playTime = 0;
+}
+
+int t_game::startCustomMap(const char* fileName)
+{
+    titleMenu.gameInProgress = 0;
+    resetWorld();
+    playTime = 0;
+    screen = SCREEN_PLAY;
+    if (!fileName || !worldMap.load(fileName, 1, 0))
+        return 0;
+    worldMap.fixUp();
+    newGame();
+    const int keptItem = currentRoom.itemId;
+    customMap = 1;
+    for (int i = 0; i < 32; i++)
+        if (worldMap.startItems & (1u << i)) {
+            currentRoom.itemId = i + 1;
+            player.giveRoomItem(1);
+        }
+    currentRoom.itemId = keptItem;
+    optionsMenu.active = 0;
+    titleMenu.gameInProgress = 1;
+    customMap = 1;
+    if (worldMap.flags & MAP_LIMITED_TIME)
+        runTime = worldMap.timeLimitMinutes * 6000;
+    setEditorFileNames(fileName);
+    return 1;
+}
+
+void t_game::startEnding()
+{
+    screen = SCREEN_ENDING;
+    endingStep = 0;
+}
+
+void t_game::openGameOver() { gameOver.open(); }
+
+void t_game::updateEnding()
+{
+    runClockOn = 0;
+    if (endingStep == 0) {
+        textTypingClock = 0;
+        soundManager.requestMusic(MUSIC_END, 8, 0);
+        player.msgText = interfaceText(customMap || editor.active ? ROW_CUSTOM_CONGRATULATIONS : ROW_CONGRATULATIONS);
+        player.msgPausesPlay = 1;
+        player.msgFlags = MSG_TALL | TEXT_SLOW;
+        endingStep = 1;
+    }
+    if (endingStep == 1) {
+        currentRoom.draw(editor.active);
+        hud.draw();
+        drawMessageBox();
+        if (!player.msgText || soundManager.track != MUSIC_END) {
+            if (!customMap && !editor.active) {
+                endingStep = 10;
+            } else {
+                pauseOpen = 0;
+                vrxAudio.stopAll();
+                soundManager.stopMusic();
+                currentRoom.shopOpening = 0;
+                currentRoom.shopDoor = 0;
+                endingStep = 0;
+                if (editor.active) {
+                    screen = SCREEN_PLAY;
+                } else {
+                    titleMenu.buildMenu();
+                    titleMenu.gameInProgress = 0;
+                }
+                return;
+            }
+        }
+    }
+    if (endingStep == 10) {
+        soundManager.requestMusic(MUSIC_SHOP, 9, 1);
+        comic.open(11, 20, SCREEN_ENDING);
+        endingStep = 20;
+        return;
+    }
+    if (endingStep == 20) {
+        soundManager.stopMusic();
+        soundManager.requestMusic(MUSIC_EPILOGUE, 9, 1);
+        textTypingClock = 0;
+        endingStep = 21;
+    }
+    if (endingStep == 21) {
+        setScreenLayout(LAYOUT_FULL);
+        drawStarfield();
+        const int done = drawText(interfaceText(ROW_EPILOGUE), 16, 24, 1, 0xFFFFFF, TEXT_SLOW);
+        if (actions.firePressed || actions.acceptPressed) {
+            if (done)
+                endingStep = 40;
+            else
+                textTypingClock = 9999;
+        }
+    }
+    if (endingStep == 40) {
+        soundManager.stopMusic();
+        titleMenu.gameInProgress = 0;
+        titleMenu.buildMenu();
+    }
+}
+
+void runTimeRanOut(int hundredths)
+{
+    if (hundredths <= 0)
+        return;
+    if (editor.active) {
+        soundManager.stopMusic();
+        return;
+    }
+    // The blow repeats every hundredth until it lands through the hero's invulnerability.
+    for (int i = 0; i < hundredths && player.hp > 0; i++)
+        player.hurt(player.hp, nullptr);
+    player.timeUp = 1;
+}
+
+void t_game::pollWorkshop()
+{
+    constexpr int SYNC_FINISHED = 6;
+    if (gaming.getSyncStatus() != SYNC_FINISHED)
+        return;
+    mapList.workshopReady = 1;
+    currentCharacter.workshopReady = 1;
+    customTileset.workshopReady = 1;
+}

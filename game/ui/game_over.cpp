@@ -1,0 +1,131 @@
+#include "game/ui/game_over.h"
+
+#include "game/actors/player.h"
+#include "game/app/game.h"
+#include "game/app/game_links.h"
+#include "game/content/editor.h"
+#include "game/persist/settings.h"
+#include "game/ui/interface_texts.h"
+#include "game/ui/menu_widgets.h"
+#include "game/ui/sound_manager.h"
+#include "game/ui/text.h"
+#include "game/ui/title_menu.h"
+#include "game/ui/twitch_friends.h"
+#include "game/world/map.h"
+
+#include <cstdio>
+#include <cstring>
+
+t_gameOver gameOver;
+
+namespace {
+
+constexpr int ROW_DESTROYED = 0;
+constexpr int ROW_LOAD = 13;
+constexpr int ROW_CONTINUE_NEW = 41;
+constexpr int ROW_EXIT = 42;
+constexpr int ROW_TRY_AGAIN = 94;
+constexpr int ROW_TIME_UP = 95;
+constexpr int LANGUAGE_ENGLISH = 0;
+constexpr int LANGUAGE_FRENCH = 2;
+
+enum { GO_TRY_AGAIN = 1, GO_CONTINUE = 2, GO_LOAD = 3, GO_EXIT = 4 };
+
+void clearKiller() { player.killedBy[0] = 0; }
+
+// A new body in the start room: what was found and explored stays, the rest starts over.
+void continueWithNewBody()
+{
+    clearKiller();
+    uint8_t items[ITEM_FLAGS];
+    uint8_t visited[16][8];
+    std::memcpy(items, player.items, sizeof items);
+    std::memcpy(visited, player.visited, sizeof visited);
+    game.newGame();
+    player.stateFlags |= 0x2;
+    std::memcpy(player.items, items, sizeof items);
+    std::memcpy(player.visited, visited, sizeof visited);
+    player.applyItemEffects(1);
+    player.deathTimer = 0;
+    player.hurtTimer = 0;
+    player.vSpeed = 0;
+    game.screen = SCREEN_PLAY;
+    player.hp = player.maxHp;
+    player.cubes = 0;
+    player.xp = 0;
+    player.x = worldMap.start[2];
+    player.y = worldMap.start[3];
+}
+
+} // namespace
+
+void t_gameOver::open()
+{
+    game.screen = SCREEN_GAME_OVER;
+    soundManager.requestMusic(MUSIC_GAME_OVER, 3, 0);
+    menuList.clear();
+    if ((worldMap.flags & MAP_DEATH_ENDS_GAME) || player.timeUp)
+        menuList.add(interfaceText(ROW_TRY_AGAIN), GO_TRY_AGAIN);
+    else
+        menuList.add(interfaceText(ROW_CONTINUE_NEW), GO_CONTINUE);
+    if (game.loadGame(1))
+        menuList.add(interfaceText(ROW_LOAD), GO_LOAD);
+    menuList.add(interfaceText(ROW_EXIT), GO_EXIT);
+}
+
+void t_gameOver::drawKilledBy(int y)
+{
+    if (!player.killedBy[0])
+        return;
+    const int respect = twitchFriends.twitchMode && language == LANGUAGE_ENGLISH;
+    drawBox(16, y - 12, 26, respect ? 4 : 2, 1);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %.*s", "KILLED BY:", KILLER_NAME_SIZE, player.killedBy);
+    drawText(text, 128, y, 0, 0xFF8080, TEXT_CENTRE);
+    if (respect)
+        drawText("PRESS F TO PAY RESPECT", 128, y + 16, 0, 0xC0C0C0, TEXT_CENTRE);
+}
+
+void t_gameOver::update()
+{
+    drawText(interfaceText(player.timeUp ? ROW_TIME_UP : ROW_DESTROYED), 16, 80, 0, 0xFFFFFF, 0);
+    drawKilledBy(32);
+    const int height = 2 * menuList.count + 1;
+    if (language == LANGUAGE_FRENCH) {
+        drawBox(48, 104, 18, height, 0);
+        menuList.update(64, 120, 1, 0);
+    } else {
+        drawBox(16, 104, 26, height, 0);
+        menuList.update(32, 120, 1, 0);
+    }
+    switch (menuList.selectedId) {
+    case GO_TRY_AGAIN:
+        clearKiller();
+        menuList.clear();
+        game.startCustomMap(contentFileName);
+        break;
+    case GO_CONTINUE:
+        menuList.clear();
+        continueWithNewBody();
+        break;
+    case GO_LOAD:
+        menuList.clear();
+        game.screen = SCREEN_PLAY;
+        game.resetWorld();
+        if (!game.loadGame(0)) {
+            open();
+        } else {
+            titleMenu.gameInProgress = 1;
+            game.runTime = RUN_NOT_TIMED;
+        }
+        break;
+    case GO_EXIT:
+        clearKiller();
+        titleMenu.gameInProgress = 0;
+        titleMenu.buildMenu();
+        soundManager.requestMusic(MUSIC_SILENCE, 9, 0);
+        break;
+    default:
+        break;
+    }
+}

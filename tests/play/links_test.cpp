@@ -1,0 +1,80 @@
+// The link tables wired to the real parts: the mobs see the hero's real shots and hurt the real
+// hero, the hero's homing shots and laser reach the real mobs, and the world reaches the editor.
+
+#include "game/content/editor_links.h"
+#include "game/ui/menu_links.h"
+#include "tests/play/play_test_support.h"
+
+using LinksTest = PlayTest;
+
+TEST_F(LinksTest, EveryTableHasItsPartsConnected)
+{
+    EXPECT_NE(actorLinks.traceHeroLaser, nullptr);
+    EXPECT_NE(actorLinks.clearMobs, nullptr);
+    EXPECT_NE(actorLinks.openGameOver, nullptr);
+    EXPECT_NE(editorLinks.placeHero, nullptr);
+    EXPECT_NE(menuLinks.startCustomMap, nullptr);
+    EXPECT_NE(worldLinks.clearShotsMobsEffects, nullptr);
+}
+
+TEST_F(LinksTest, HeroShotDamagesAMobAndEndsThere)
+{
+    t_mob* m = mobs.spawn(4, 100, 48, 0);  // a breakable block
+    ASSERT_NE(m, nullptr);
+    const int health = m->health;
+    ASSERT_NE(shots.spawn(104, 56, 1, SHOT_MAIN), nullptr);
+    mobs.update();
+    ASSERT_EQ(mobs.count, 1);
+    EXPECT_EQ(mobs.list[0].health, health - 1);
+    EXPECT_EQ(shots.list[0].life, 0);
+    int puffs = 0;
+    for (int i = 0; i < EFFECT_SLOTS; i++)
+        puffs += effects.type[i] != EFFECT_FREE;
+    EXPECT_GT(puffs, 0);
+}
+
+TEST_F(LinksTest, EnemyTouchingTheHeroHurtsHimOnce)
+{
+    player.x = 100;
+    player.y = 48;
+    const int hp = player.hp;
+    ASSERT_NE(mobs.spawn(10, 100, 48, 0), nullptr);  // a crawler on the hero
+    mobs.update();
+    EXPECT_LT(player.hp, hp);
+    EXPECT_GT(player.hurtTimer, 0);
+    const int after = player.hp;
+    mobs.update();
+    EXPECT_EQ(player.hp, after);  // still hurt: no second hit
+}
+
+TEST_F(LinksTest, HomingShotsAimAtTheNearestEnemyAndRoomClearsEmptyTheMobs)
+{
+    float x = 0, y = 0;
+    EXPECT_EQ(actorLinks.homingTarget(&x, &y), 0);
+    mobs.spawn(10, 200, 48, 0);
+    mobs.spawn(10, 60, 48, 0);
+    mobs.spawn(1, 40, 48, 0);  // a cube is no target
+    player.x = 32;
+    ASSERT_EQ(actorLinks.homingTarget(&x, &y), 1);
+    EXPECT_FLOAT_EQ(x, 68);
+    EXPECT_FLOAT_EQ(y, 56);
+    worldLinks.clearShotsMobsEffects();
+    EXPECT_EQ(mobs.count, 0);
+}
+
+TEST_F(LinksTest, EditorLinksMoveTheHeroAndGiveItems)
+{
+    editorLinks.placeHero(80, 32);
+    float x = 0, y = 0;
+    editorLinks.heroPosition(&x, &y);
+    EXPECT_FLOAT_EQ(x, 80);
+    EXPECT_FLOAT_EQ(y, 32);
+    editorLinks.setPlayerItemFlag(ITEM_MAP - 1, 1);
+    EXPECT_TRUE(player.hasItem(ITEM_MAP - 1));
+    editorLinks.setPlayerItemFlag(ITEM_MAP - 1, 0);
+    EXPECT_FALSE(player.hasItem(ITEM_MAP - 1));
+    editorLinks.setPlayerItemFlag(40, 1);  // outside the flags: ignored
+    killedMobs.add(1, 2, 3, 4);
+    editorLinks.clearKilledMobs();
+    EXPECT_EQ(killedMobs.countAt(3, 4, 1, 2), 0);
+}

@@ -1,0 +1,193 @@
+// Whole play frames: pause menu, message box, save and load keys, death and the custom map's start.
+
+#include "tests/play/play_test_support.h"
+
+using PlayScreenTest = PlayTest;
+
+TEST_F(PlayScreenTest, MenuKeyOpensThePauseMenuAndItsEntriesFollowTheSavingRule)
+{
+    struct Case {
+        int mapFlags;
+        int entries;
+    };
+    for (const Case c : {Case{0, 4}, Case{MAP_NO_SAVING, 3}}) {
+        SCOPED_TRACE(c.mapFlags);
+        worldMap.flags = c.mapFlags;
+        game.pauseOpen = 0;
+        frame(pressed(&t_actions::menuPressed));
+        EXPECT_EQ(game.pauseOpen, 1);
+        EXPECT_EQ(menuList.count, c.entries);
+        EXPECT_EQ(menuList.ids[menuList.count - 1], 99);
+    }
+}
+
+TEST_F(PlayScreenTest, PauseFreezesTheWorldAndBackCloses)
+{
+    mobs.spawn(6, 100, 20, 0);  // a drone moves every frame
+    game.pauseOpen = 1;
+    menuList.clear();
+    menuList.add("X", 1);
+    const float x = mobs.list[0].x, y = mobs.list[0].y;
+    for (int i = 0; i < 10; i++)
+        frame();
+    EXPECT_EQ(mobs.list[0].x, x);
+    EXPECT_EQ(mobs.list[0].y, y);
+    frame(pressed(&t_actions::backPressed));
+    EXPECT_EQ(game.pauseOpen, 0);
+}
+
+TEST_F(PlayScreenTest, LosingFocusPausesButNotUnderAMessage)
+{
+    windowActive = 0;
+    player.msgText = "HELLO";
+    frame();
+    EXPECT_EQ(game.pauseOpen, 0);
+    player.msgText = nullptr;
+    frame();
+    EXPECT_EQ(game.pauseOpen, 1);
+}
+
+TEST_F(PlayScreenTest, SaveKeyIsRefusedWithAnEnemyAndClosesAnOpenBox)
+{
+    for (int row : {16, 18, 19, 20, 43, 90, 91, 96})
+        EXPECT_NE(interfaceText(row)[0], 0) << row;
+    mobs.spawn(10, 150, 48, 0);
+    frame(pressed(&t_actions::savePressed));
+    EXPECT_EQ(player.msgText, interfaceText(16));
+    EXPECT_EQ(gaming.cloudExists("lumabrook.sav"), false);
+    frame(pressed(&t_actions::savePressed));
+    EXPECT_EQ(player.msgText, nullptr);
+
+    mobs.clear();
+    frame(pressed(&t_actions::savePressed));
+    EXPECT_EQ(player.msgText, interfaceText(19));
+    EXPECT_TRUE(gaming.cloudExists("lumabrook.sav"));
+    EXPECT_TRUE(player.stateFlags & 1);
+}
+
+TEST_F(PlayScreenTest, SaveKeyDoesNothingWhereTheMapForbidsSaving)
+{
+    worldMap.flags = MAP_NO_SAVING;
+    frame(pressed(&t_actions::savePressed));
+    EXPECT_EQ(player.msgText, nullptr);
+    EXPECT_FALSE(gaming.cloudExists("lumabrook.sav"));
+}
+
+TEST_F(PlayScreenTest, LoadKeyAsksFirstAndTheQuestionLapsesWithItsMessage)
+{
+    frame(pressed(&t_actions::loadPressed));
+    EXPECT_EQ(player.msgText, interfaceText(43));
+    EXPECT_EQ(game.loadArmed, 1);
+    // Closed (complete text, no timer): the next press asks again.
+    frame(pressed(&t_actions::acceptPressed));
+    EXPECT_EQ(player.msgText, nullptr);
+    frame();
+    EXPECT_EQ(game.loadArmed, 0);
+    frame(pressed(&t_actions::loadPressed));
+    EXPECT_EQ(player.msgText, interfaceText(43));
+    // Second press with the question open: no saved game, so the failure shows.
+    frame(pressed(&t_actions::loadPressed));
+    EXPECT_EQ(player.msgText, interfaceText(18));
+    EXPECT_EQ(game.loadArmed, 0);
+}
+
+TEST_F(PlayScreenTest, DeathEndsInTheGameOverScreen)
+{
+    player.hurt(99, nullptr);
+    ASSERT_EQ(player.hp, 0);
+    for (int i = 0; i < 500 && game.screen == SCREEN_PLAY; i++)
+        frame();
+    EXPECT_EQ(game.screen, SCREEN_GAME_OVER);
+}
+
+TEST_F(PlayScreenTest, CustomMapStartsWithItsItemsAndFailsClearedWhenMissing)
+{
+    worldMap.startItems = (1 << (ITEM_MAP - 1)) | (1 << (ITEM_SNIPER - 1));
+    worldMap.flags = MAP_LIMITED_TIME;
+    worldMap.timeLimitMinutes = 3;
+    ASSERT_EQ(worldMap.save("playtest.map", 1), 1);
+
+    ASSERT_EQ(game.startCustomMap("maps/playtest.map"), 1);
+    EXPECT_EQ(customMap, 1);
+    EXPECT_EQ(game.screen, SCREEN_PLAY);
+    EXPECT_TRUE(player.hasItem(ITEM_MAP - 1));
+    EXPECT_TRUE(player.hasItem(ITEM_SNIPER - 1));
+    EXPECT_FALSE(player.hasItem(ITEM_KNIFE - 1));
+    EXPECT_EQ(game.runTime, 3 * 6000);
+    EXPECT_STREQ(contentFileName, "maps/playtest.map");
+    EXPECT_STREQ(shortFileName, "playtest.map");
+    gaming.cloudDelete("maps/playtest.map");
+
+    game.playTime = 55;
+    EXPECT_EQ(game.startCustomMap("gone.map"), 0);
+    EXPECT_EQ(game.playTime, 0);
+    EXPECT_EQ(worldMap.startItems, 0);
+}
+
+TEST_F(PlayScreenTest, CustomMapEndingReturnsToTheTitleAndInTheEditorToEditing)
+{
+    for (int inEditor : {0, 1}) {
+        SCOPED_TRACE(inEditor);
+        customMap = 1;
+        editor.active = inEditor;
+        game.startEnding();
+        EXPECT_EQ(game.screen, SCREEN_ENDING);
+        frame();
+        EXPECT_EQ(game.screen, SCREEN_ENDING);
+        EXPECT_EQ(player.msgText, interfaceText(96));
+        textTypingClock = 9999;
+        frame();
+        frame(pressed(&t_actions::acceptPressed));
+        EXPECT_EQ(game.screen, inEditor ? SCREEN_PLAY : SCREEN_TITLE);
+        EXPECT_EQ(game.endingStep, 0);
+        EXPECT_EQ(player.msgText, nullptr);
+    }
+    editor.active = 0;
+}
+
+TEST_F(PlayScreenTest, PauseSaveAndExitSavesAndLeavesForTheTitle)
+{
+    frame(pressed(&t_actions::menuPressed));
+    ASSERT_EQ(game.pauseOpen, 1);
+    choose(2);
+    EXPECT_EQ(game.screen, SCREEN_TITLE);
+    EXPECT_EQ(game.pauseOpen, 0);
+    EXPECT_TRUE(gaming.cloudExists("lumabrook.sav"));
+}
+
+TEST_F(PlayScreenTest, BlindnessDarkensThePlayingFramesOnly)
+{
+    auto holeDrawn = [] {
+        for (int i = 0; i < spriteRecorder.spriteCount; i++) {
+            const t_sprite& s = spriteRecorder.sprites[i];
+            if (s.bank == &bankMisc && s.imgChosen == bankMisc.images.list + 309)
+                return true;
+        }
+        return false;
+    };
+    player.blindTimer = 1;
+    frame();
+    EXPECT_TRUE(holeDrawn());
+    EXPECT_LT(player.blindTimer, 1);
+    const float left = player.blindTimer;
+    player.msgText = "WAIT";
+    player.msgPausesPlay = 1;
+    frame();
+    EXPECT_FALSE(holeDrawn());
+    EXPECT_EQ(player.blindTimer, left);
+}
+
+TEST_F(PlayScreenTest, OptionsFromThePauseMenuComeBackToIt)
+{
+    frame(pressed(&t_actions::menuPressed));
+    menuList.cursor = 2;  // OPTIONS
+    frame(pressed(&t_actions::acceptPressed));
+    for (int i = 0; i < 20 && !optionsMenu.active; i++)
+        frame();
+    EXPECT_EQ(optionsMenu.active, 1);
+    EXPECT_EQ(game.pauseRequest, -3);
+    optionsMenu.active = 0;
+    frame();
+    EXPECT_EQ(game.pauseOpen, 1);
+    EXPECT_EQ(menuList.ids[menuList.cursor], 3);
+}
