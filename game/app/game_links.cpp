@@ -12,6 +12,8 @@
 #include "game/app/game_links_bridge.h"
 #include "game/content/editor.h"
 #include "game/content/editor_links.h"
+#include "game/troll/troll_link.h"
+#include "game/troll/troll_links.h"
 #include "game/ui/hud.h"
 #include "game/ui/inventory.h"
 #include "game/ui/shop.h"
@@ -21,6 +23,7 @@
 #include "game/world/world_links.h"
 
 #include <cmath>
+#include <cstring>
 
 int customMap = 0;
 
@@ -201,6 +204,62 @@ void connectMenus()
 
 } // namespace
 
+// The troll effects a friend sends into this game land on the hero and the mob list.
+void connectTroll()
+{
+    trollLinks.heroPosition = [](float* x, float* y) {
+        *x = player.x;
+        *y = player.y;
+        return 1;
+    };
+    trollLinks.spawnMob = [](int type, int x, int y, int variant, float vx, float vy, const char* killerName) {
+        t_mob* m = mobs.spawn(type, x, y, 0);
+        if (!m)
+            return -1;
+        m->dir = variant;
+        m->vx = vx;
+        m->vy = vy;
+        std::memcpy(m->killerName, killerName, sizeof m->killerName);
+        return int(m - mobs.list);
+    };
+    trollLinks.mobCount = [] { return int(mobs.count); };
+    trollLinks.mobAt = [](int index, int* type, float* x, float* y) {
+        if (index < 0 || index >= mobs.count)
+            return 0;
+        *type = mobs.list[index].type;
+        *x = mobs.list[index].x;
+        *y = mobs.list[index].y;
+        return 1;
+    };
+    trollLinks.mobHealth = [](int index) { return index >= 0 && index < mobs.count ? int(mobs.list[index].health) : 0; };
+    trollLinks.setMobHealth = [](int index, int health) {
+        if (index >= 0 && index < mobs.count)
+            mobs.list[index].health = health;
+    };
+    trollLinks.setMobSpeedUp = [](int index, float seconds) {
+        if (index >= 0 && index < mobs.count)
+            mobs.list[index].speedUpTimer = seconds;
+    };
+    trollLinks.bossStartHealth = [] { return bossMaxHealth; };
+    trollLinks.editorActive = [] { return editor.active ? 1 : 0; };
+    trollLinks.tilesetEditorActive = [] { return editor.active && editor.kind == EDITOR_TILESET ? 1 : 0; };
+    trollLinks.openCharacterPicker = [] {
+        optionsMenu.reset();
+        optionsMenu.page = OPTIONS_CHARACTER_SOURCE;
+        optionsMenu.active = 1;
+    };
+    trollLinks.unlockAchievement = [](int index) { gaming.unlockAchievement(index); };
+    menuLinks.setTrollHeroPicked = [] { troll.heroPicked = 1; };
+    actorLinks.trollView = [](t_hudTrollView* out) {
+        out->activePeers = troll.activePeers;
+        out->friendCount = troll.friendCount;
+        out->message = troll.receivedMessage;
+        out->messageTimer = &troll.receivedMessageTimer;
+        out->messageX = &troll.receivedMessageX;
+        return 1;
+    };
+}
+
 void connectGameLinks()
 {
     connectEditorToWorld();
@@ -210,4 +269,5 @@ void connectGameLinks()
     connectActors();
     connectEditor();
     connectMenus();
+    connectTroll();
 }

@@ -2,6 +2,8 @@
 // hero, the hero's homing shots and laser reach the real mobs, and the world reaches the editor.
 
 #include "game/content/editor_links.h"
+#include "game/troll/troll_link.h"
+#include "game/troll/troll_packet.h"
 #include "game/ui/menu_links.h"
 #include "tests/play/play_test_support.h"
 
@@ -77,4 +79,27 @@ TEST_F(LinksTest, EditorLinksMoveTheHeroAndGiveItems)
     killedMobs.add(1, 2, 3, 4);
     editorLinks.clearKilledMobs();
     EXPECT_EQ(killedMobs.countAt(3, 4, 1, 2), 0);
+}
+
+// A friend's troll actions land on the real mob list: cursed bullets aimed at the hero carry the
+// troller's name, and a "healthier mob" action reaches the mob under the cross.
+TEST_F(LinksTest, TrollActionsReachTheRealMobs)
+{
+    player.x = 40;
+    player.y = 48;
+    unsigned char action[TROLL_ACTION_BYTES];
+    writeTrollAction(40, 100, TROLL_BLIND, "ANNA", action);
+    troll.applyAction(action, TROLL_ACTION_BYTES, 1);
+    ASSERT_EQ(mobs.count, 1);
+    EXPECT_EQ(mobs.list[0].type, TROLL_MOB_BULLET);
+    EXPECT_EQ(mobs.list[0].dir, 2);
+    EXPECT_EQ(mobs.list[0].vx, -140.0f);  // from the far (right) side towards the hero
+    EXPECT_STREQ(mobs.list[0].killerName, "ANNA");
+
+    t_mob* block = mobs.spawn(4, 100, 48, 0);
+    ASSERT_NE(block, nullptr);
+    const int health = block->health;
+    writeTrollAction(104, 56, TROLL_HEALTHIER_MOB, "ANNA", action);
+    troll.applyAction(action, TROLL_ACTION_BYTES, 1);
+    EXPECT_EQ(mobs.list[1].health, health + 4);
 }
