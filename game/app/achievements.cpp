@@ -3,7 +3,11 @@
 #include "engine/steam/gaming.h"
 #include "game/app/achievement_descriptions_table.h"
 #include "game/app/achievement_names_table.h"
+#include "game/app/game_links.h"
+#include "game/content/editor.h"
 #include "game/persist/settings.h"
+#include "game/ui/hud.h"
+#include "game/ui/sound_manager.h"
 
 t_achievements achievements;
 
@@ -65,4 +69,14 @@ void t_achievements::registerAll()
     for (const char* name : achievementApiNames)
         gaming.addAchievement(name);
     gaming.initAchievements();
+}
+
+void t_achievements::unlock(int index)
+{
+    if (customMap || editor.active)
+        return;
+    if (gaming.unlockAchievement(index)) {
+        hud.achievementFlashTimer = 3.0f;
+        soundManager.playSfx(10);  // "snd_11"
+    }
 }

@@ -38,6 +38,9 @@ int achievementFailed(int index, const t_runFacts& run);
 struct t_achievements {
     // Registers the 24 achievements with the Steam services in index order.
     void registerAll();
+    // Unlocks an achievement earned in the story: nothing on a custom map or in the editor. A new
+    // unlock flashes the HUD's banner and plays its jingle.
+    void unlock(int index);
 };
 
 extern t_achievements achievements;

@@ -111,7 +111,7 @@ void connectMobs()
     mobLinks.editorOnPlayTab = [] { return editor.active && editor.tab == EDITOR_TAB_PLAY ? 1 : 0; };
     mobLinks.editorOnMobsTab = [] { return editor.active && editor.tab == EDITOR_TAB_MOBS ? 1 : 0; };
 
-    mobLinks.unlockAchievement = [](int index) { gaming.unlockAchievement(index); };
+    mobLinks.unlockAchievement = [](int index) { achievements.unlock(index); };
     mobLinks.achievementIsFailed = [](int index) { return achievementFailed(index, currentRunFacts()); };
     mobLinks.startEnding = [] { game.startEnding(); };
     mobLinks.setBossBar = [](int segments) { hud.bossBar = segments; };
@@ -133,7 +133,7 @@ void connectActors()
     actorLinks.customMap = [] { return customMap; };
     actorLinks.editorActive = [] { return editor.active ? 1 : 0; };
     actorLinks.editorTab = [] { return int(editor.tab); };
-    actorLinks.unlockAchievement = [](int index) { gaming.unlockAchievement(index); };
+    actorLinks.unlockAchievement = [](int index) { achievements.unlock(index); };
     actorLinks.achievementFailed = [](int index) { return achievementFailed(index, currentRunFacts()); };
     actorLinks.setTwitchMode = [](int on) { twitchFriends.twitchMode = on; };
     actorLinks.takeBossFightTimeShown = [] {
@@ -248,7 +248,7 @@ void connectTroll()
         optionsMenu.page = OPTIONS_CHARACTER_SOURCE;
         optionsMenu.active = 1;
     };
-    trollLinks.unlockAchievement = [](int index) { gaming.unlockAchievement(index); };
+    trollLinks.unlockAchievement = [](int index) { achievements.unlock(index); };
     menuLinks.setTrollHeroPicked = [] { troll.heroPicked = 1; };
     actorLinks.trollView = [](t_hudTrollView* out) {
         out->activePeers = troll.activePeers;

@@ -1,5 +1,7 @@
 #include "game/ui/twitch_friends.h"
 
+#include "game/app/achievements.h"
+
 #include "engine/platform/input.h"
 #include "engine/render/sprite.h"
 #include "engine/steam/gaming.h"
@@ -70,7 +72,7 @@ void t_twitchFriends::load()
 {
     // A start-up with all friends found asks for the achievement again, in case it was missed.
     if (loadTwitchFile(found) && foundCount() == TWITCH_FRIENDS)
-        gaming.unlockAchievement(ACHIEVEMENT_ALL_TWITCHERS);
+        achievements.unlock(ACHIEVEMENT_ALL_TWITCHERS);
 }
 
 int t_twitchFriends::save() { return saveTwitchFile(found); }
@@ -101,7 +103,7 @@ void t_twitchFriends::collect(int friendIndex)
     found[friendIndex] = 1;
     save();
     if (foundCount() == TWITCH_FRIENDS)
-        gaming.unlockAchievement(ACHIEVEMENT_ALL_TWITCHERS);
+        achievements.unlock(ACHIEVEMENT_ALL_TWITCHERS);
     open();
     revealTimer = REVEAL_SECONDS;
     revealIndex = friendIndex;

@@ -1,6 +1,7 @@
 // The link tables wired to the real parts: the mobs see the hero's real shots and hurt the real
 // hero, the hero's homing shots and laser reach the real mobs, and the world reaches the editor.
 
+#include "game/app/achievements.h"
 #include "game/content/editor_links.h"
 #include "game/troll/troll_link.h"
 #include "game/troll/troll_packet.h"
@@ -102,4 +103,28 @@ TEST_F(LinksTest, TrollActionsReachTheRealMobs)
     writeTrollAction(104, 56, TROLL_HEALTHIER_MOB, "ANNA", action);
     troll.applyAction(action, TROLL_ACTION_BYTES, 1);
     EXPECT_EQ(mobs.list[1].health, health + 4);
+}
+
+// An achievement earned in the story flashes the HUD's banner once; on a custom map or in the
+// editor nothing is unlocked.
+TEST_F(LinksTest, AchievementsUnlockOnlyInTheStoryAndAnnounceANewUnlock)
+{
+    if (gaming.achievementCount == 0)
+        achievements.registerAll();
+    gaming.achievementFlags[3] = gaming.achievementFlags[4] = gaming.achievementFlags[5] = 0;
+    customMap = 1;
+    achievements.unlock(3);
+    EXPECT_EQ(gaming.achievementFlags[3], 0);
+    customMap = 0;
+    editor.active = 1;
+    achievements.unlock(4);
+    EXPECT_EQ(gaming.achievementFlags[4], 0);
+    editor.active = 0;
+
+    achievements.unlock(5);
+    EXPECT_EQ(gaming.achievementFlags[5], 1);
+    EXPECT_FLOAT_EQ(hud.achievementFlashTimer, 3.0f);
+    hud.achievementFlashTimer = 0;
+    achievements.unlock(5);  // already unlocked: no second banner
+    EXPECT_EQ(hud.achievementFlashTimer, 0.0f);
 }
