@@ -260,6 +260,8 @@ protected:
             e.xkey.time = CurrentTime;
             XSendEvent(display, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
             XFlush(display);
+            // The game samples keys once a frame: held long enough for a frame to see it, short
+            // of the menu's key repeat.
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
         }
     }
