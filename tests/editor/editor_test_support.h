@@ -25,30 +25,11 @@
 #include "game/world/tileset.h"
 #include "game/world/world_links.h"
 #include "tests/world/world_test_support.h"
+#include "tests/support/recorded_text.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <string>
-
-// The glyphs recorded in a row starting at logical (x, y), read back as text.
-inline std::string textAt(float x, float y)
-{
-    std::string out;
-    for (bool found = true; found;) {
-        found = false;
-        for (int i = 0; i < spriteRecorder.spriteCount; i++) {
-            const t_sprite& s = spriteRecorder.sprites[i];
-            if (s.bank == &bankMisc && s.x == 2 * x && s.y == 2 * y) {
-                const int image = int(s.imgChosen - bankMisc.images.list);
-                out += image == 0 ? ' ' : char(image + 32);
-                x += 8;
-                found = true;
-                break;
-            }
-        }
-    }
-    return out;
-}
 
 struct Hero {
     float x = 100, y = 100;

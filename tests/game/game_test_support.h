@@ -7,39 +7,12 @@
 #include "engine/render/image_bank.h"
 #include "tools/bankbuild/bank_layout.h"
 #include "tools/bankbuild/manifest.h"
+#include "tests/support/bytes.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
-
-struct Bytes {
-    std::vector<uint8_t> b;
-    Bytes& tag(const char* t)
-    {
-        raw(t, 4);
-        return *this;
-    }
-    Bytes& i32(int v)
-    {
-        for (int k = 0; k < 4; k++)
-            b.push_back(uint8_t(uint32_t(v) >> (8 * k)));
-        return *this;
-    }
-    Bytes& u8(int v)
-    {
-        b.push_back(uint8_t(v));
-        return *this;
-    }
-    Bytes& raw(const void* p, size_t n)
-    {
-        const size_t at = b.size();
-        b.resize(at + n);
-        if (n)
-            std::memcpy(b.data() + at, p, n);
-        return *this;
-    }
-};
 
 // A bank of `count` small images, read through the engine reader without GL upload or registry.
 inline void makeTestBank(t_idb& bank, int count, int w = 8, int h = 8)
@@ -72,6 +45,7 @@ inline void releaseTestBank(t_idb& bank)
 #include "game/app/image_banks.h"
 #include "game/troll/sprite_recorder.h"
 #include "game/ui/sound_manager.h"
+#include "tests/support/recording_window.h"
 
 #include <gtest/gtest.h>
 
@@ -112,12 +86,7 @@ protected:
     {
         dt = 0.04f;
         total = 0;
-        installThrowingFatalHook();
-        setGlBackend(&glBackendRecorder);
-        viewport.windowWidth = 512;
-        viewport.windowHeight = 384;
-        viewport.apply(0, 0, 512, 384);
-        viewport.set(0, 0, 512, 384);
+        recordOnPlainWindow();
         resetGlRecording();
         tools.setFrameClock(&frameTime.dt, &frameTime.total);
         makeTestBank(bankMisc, 400, 2, 2);

@@ -6,6 +6,7 @@
 #include "engine/render/viewport.h"
 #include "game/troll/sprite_recorder.h"
 #include "game_test_support.h"
+#include "tests/support/recording_window.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,7 @@ protected:
 
     void SetUp() override
     {
-        installThrowingFatalHook();
-        setGlBackend(&glBackendRecorder);
-        viewport.windowWidth = 512;
-        viewport.windowHeight = 384;
-        viewport.apply(0, 0, 512, 384);
-        viewport.set(0, 0, 512, 384);
+        recordOnPlainWindow();
         resetGlRecording();
         for (int i = 0; i < 3; i++)
             makeTestBank(banks[i], 5 + i);

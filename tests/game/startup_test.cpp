@@ -9,6 +9,7 @@
 #include "game/app/startup.h"
 #include "game/troll/sprite_recorder.h"
 #include "game_test_support.h"
+#include "tests/support/recording_window.h"
 
 #include <gtest/gtest.h>
 
@@ -87,12 +88,7 @@ protected:
         for (const auto& entry : fs::directory_iterator(gameDir / "image"))
             fs::create_symlink(entry.path(), folder / "image" / entry.path().filename());
         ASSERT_EQ(chdir(folder.c_str()), 0);
-        installThrowingFatalHook();
-        setGlBackend(&glBackendRecorder);
-        viewport.windowWidth = 512;
-        viewport.windowHeight = 384;
-        viewport.apply(0, 0, 512, 384);
-        viewport.set(0, 0, 512, 384);
+        recordOnPlainWindow();
     }
     void TearDown() override
     {

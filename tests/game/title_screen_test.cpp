@@ -14,64 +14,26 @@
 #include "game/ui/options_menu.h"
 #include "game/ui/title_menu.h"
 #include "game_test_support.h"
+#include "tests/support/headless_game.h"
+#include "tests/support/recorded_text.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-// The glyphs recorded in a row starting at (x, y), read back as text.
-std::string textAt(float x, float y, float step = 8)
-{
-    std::string out;
-    for (bool found = true; found;) {
-        found = false;
-        for (int i = 0; i < spriteRecorder.spriteCount; i++) {
-            const t_sprite& s = spriteRecorder.sprites[i];
-            if (s.bank == &bankMisc && s.x == 2 * x && s.y == 2 * y) {
-                const int image = int(s.imgChosen - bankMisc.images.list);
-                out += image == 0 ? ' ' : char(image + 32);
-                x += step;
-                found = true;
-                break;
-            }
-        }
-    }
-    return out;
-}
 
 class TitleScreenTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const char* dir = std::getenv("LUMA_GAME_DIR");
-        ASSERT_NE(dir, nullptr);
-        ASSERT_EQ(chdir(dir), 0);
-        installThrowingFatalHook();
-        setGlBackend(&glBackendRecorder);
-        tools.setFrameClock(&frameTime.dt, &frameTime.total);
-        viewport.windowWidth = 4 * 256 + 32;
-        viewport.windowHeight = 4 * 192 + 32;
-        viewport.apply(0, 0, viewport.windowWidth, viewport.windowHeight);
-        viewport.set(0, 0, 512, 384);
-        zoom = 4;
-        ASSERT_TRUE(vrxAudio.Init(nullptr, VRXAudioSetup{SoundOutput::manual, false}));
-        ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
+        ASSERT_EQ(startHeadlessEngine(), "");
         gaming.cloudDelete(settingsFileName);
         game.init();
     }
     static void TearDownTestSuite()
     {
-        vrxAudio.shutdown();
-        game.shutdownSteam();
-        freeImageBanks();
-        drawSpriteBatch(SPRITE_NO_TEXTURE);
-        tools.setFrameClock(nullptr, nullptr);
-        setGlBackend(nullptr);
-        setFatalErrorHook(nullptr);
+        stopHeadlessGame();
     }
     void SetUp() override
     {
@@ -85,13 +47,7 @@ protected:
     // One frame of 40 ms with these key cells newly pressed (and held).
     void frame(std::initializer_list<int> cells = {})
     {
-        inputState = t_inputState{};
-        for (int c : cells)
-            inputState.held[c] = inputState.pressed[c] = 1;
-        frameTime.tick(0.04f);
-        resetGlRecording();
-        game.frame();
-        drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+        headlessFrameWithKeys(cells);
     }
 };
 

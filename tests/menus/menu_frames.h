@@ -20,6 +20,8 @@
 #include "game/ui/twitch_friends.h"
 #include "steamworks/steam_api.h"
 #include "tests/game/game_test_support.h"
+#include "tests/support/headless_game.h"
+#include "tests/support/recorded_text.h"
 
 #include <gtest/gtest.h>
 
@@ -74,26 +76,6 @@ inline void installTestLinks()
     };
 }
 
-// The glyphs recorded in a row starting at (x, y), read back as text (the Latin font only).
-inline std::string textAt(float x, float y, float step = 8)
-{
-    std::string out;
-    for (bool found = true; found;) {
-        found = false;
-        for (int i = 0; i < spriteRecorder.spriteCount; i++) {
-            const t_sprite& s = spriteRecorder.sprites[i];
-            if (s.bank == &bankMisc && s.x == 2 * x && s.y == 2 * y) {
-                const int image = int(s.imgChosen - bankMisc.images.list);
-                out += image == 0 ? ' ' : char(image + 32);
-                x += step;
-                found = true;
-                break;
-            }
-        }
-    }
-    return out;
-}
-
 // Recorded sprites of a bank and image at a screen position.
 inline int drawnAt(const t_idb* bank, int image, float x, float y)
 {
@@ -130,19 +112,7 @@ class MenuFrames : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const char* dir = std::getenv("LUMA_GAME_DIR");
-        ASSERT_NE(dir, nullptr);
-        ASSERT_EQ(chdir(dir), 0);
-        installThrowingFatalHook();
-        setGlBackend(&glBackendRecorder);
-        tools.setFrameClock(&frameTime.dt, &frameTime.total);
-        viewport.windowWidth = 4 * 256 + 32;
-        viewport.windowHeight = 4 * 192 + 32;
-        viewport.apply(0, 0, viewport.windowWidth, viewport.windowHeight);
-        viewport.set(0, 0, 512, 384);
-        zoom = 4;
-        ASSERT_TRUE(vrxAudio.Init(nullptr, VRXAudioSetup{SoundOutput::manual, false}));
-        ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
+        ASSERT_EQ(startHeadlessEngine(), "");
         gaming.cloudDelete(settingsFileName);
         gaming.cloudDelete(twitchFileName);
         firstInitOpenedLanguages = 0;
@@ -152,13 +122,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        vrxAudio.shutdown();
-        game.shutdownSteam();
-        freeImageBanks();
-        drawSpriteBatch(SPRITE_NO_TEXTURE);
-        tools.setFrameClock(nullptr, nullptr);
-        setGlBackend(nullptr);
-        setFatalErrorHook(nullptr);
+        stopHeadlessGame();
     }
     void SetUp() override
     {
@@ -196,10 +160,7 @@ protected:
             case Press::HELD: inputState.held[p.code] = 1; break;
             }
         }
-        frameTime.tick(0.04f);
-        resetGlRecording();
-        game.frame();
-        drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+        runHeadlessFrame();
         // What the main loop does between frames.
         if (zoomRequest) {
             zoom = zoomRequest;

@@ -11,32 +11,13 @@
 #include "game/ui/title_menu.h"
 #include "steamworks/steam_api.h"
 #include "tests/game/game_test_support.h"
+#include "tests/support/recorded_text.h"
 #include "tests/troll/troll_fakes.h"
 
 #include <cstring>
 #include <string>
 
 namespace {
-
-// The glyphs recorded in a row starting at (x, y), read back as text.
-std::string textAt(float x, float y)
-{
-    std::string out;
-    for (bool found = true; found;) {
-        found = false;
-        for (int i = 0; i < spriteRecorder.spriteCount; i++) {
-            const t_sprite& s = spriteRecorder.sprites[i];
-            if (s.bank == &bankMisc && s.x == 2 * x && s.y == 2 * y) {
-                const int image = int(s.imgChosen - bankMisc.images.list);
-                out += image == 0 ? ' ' : char(image + 32);
-                x += 8;
-                found = true;
-                break;
-            }
-        }
-    }
-    return out;
-}
 
 class TrollScreenTest : public DrawingTest {
 protected:

@@ -25,6 +25,7 @@
 #include "game/world/map.h"
 #include "steamworks/friends_store.h"
 #include "tests/steam/steam_test_support.h"
+#include "tests/support/headless_game.h"
 
 #include <gtest/gtest.h>
 
@@ -41,45 +42,17 @@ namespace {
 
 bool startGame()
 {
-    const char* dir = std::getenv("LUMA_GAME_DIR");
-    if (!dir || chdir(dir) != 0)
-        return false;
-    installThrowingFatalHook();
-    setGlBackend(&glBackendRecorder);
-    tools.setFrameClock(&frameTime.dt, &frameTime.total);
-    viewport.windowWidth = 4 * 256 + 32;
-    viewport.windowHeight = 4 * 192 + 32;
-    viewport.apply(0, 0, viewport.windowWidth, viewport.windowHeight);
-    viewport.set(0, 0, 512, 384);
-    zoom = 4;
-    if (!vrxAudio.Init(nullptr, VRXAudioSetup{SoundOutput::manual, false}) || !SteamAPI_Init())
+    if (!startHeadlessEngine().empty())
         return false;
     game.init();
     optionsMenu.reset();  // past the language page that a first start opens over the title
     return true;
 }
 
-void stopGame()
-{
-    vrxAudio.shutdown();
-    game.shutdownSteam();
-    freeImageBanks();
-    drawSpriteBatch(SPRITE_NO_TEXTURE);
-    tools.setFrameClock(nullptr, nullptr);
-    setGlBackend(nullptr);
-    setFatalErrorHook(nullptr);
-}
-
 // One frame of 40 ms with these key cells newly pressed (and held).
 void frame(std::initializer_list<int> cells = {})
 {
-    inputState = t_inputState{};
-    for (int c : cells)
-        inputState.held[c] = inputState.pressed[c] = 1;
-    frameTime.tick(0.04f);
-    resetGlRecording();
-    game.frame();
-    drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+    headlessFrameWithKeys(cells);
     usleep(1000);
 }
 
@@ -158,7 +131,7 @@ int victim(const std::string& root, const std::string& log, CSteamID trollerId, 
     std::snprintf(pixel, sizeof pixel, "%08x", hero ? hero[1000] : 0u);
     out << "hero " << customHeroSkin << " " << pixel << "\n";
     std::ofstream(log) << out.str();
-    stopGame();
+    stopHeadlessGame();
     return 0;
 }
 
@@ -263,7 +236,7 @@ TEST(TrollTwoGames, WatchTrollAndBeRefusedOnceNoLongerAFriend)
     EXPECT_TRUE(troll.send(int(t_trollPacketKind::MESSAGE), ignored.data() + 4, TROLL_MESSAGE_BYTES));
     for (int i = 0; i < 300; i++)
         frame();
-    stopGame();
+    stopHeadlessGame();
 
     // Carol, still a friend, gets through after it.
     useUser("carol");

@@ -20,10 +20,6 @@ namespace {
 
 const CodecInterface& c = codec();
 
-struct FormatDeleter {
-  void operator()(CodecFormat* format) const { codec().formatFree(format); }
-};
-using Format = std::unique_ptr<CodecFormat, FormatDeleter>;
 struct DecoderDeleter {
   void operator()(VorbisDecoder* decoder) const { codec().decoderClose(decoder); }
 };

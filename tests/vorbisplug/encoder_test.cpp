@@ -18,10 +18,6 @@ namespace {
 
 const CodecInterface& c = codec();
 
-struct FormatDeleter {
-  void operator()(CodecFormat* format) const { codec().formatFree(format); }
-};
-using Format = std::unique_ptr<CodecFormat, FormatDeleter>;
 struct EncoderDeleter {
   void operator()(VorbisEncoder* encoder) const { codec().encoderClose(encoder); }
 };

@@ -12,15 +12,11 @@
 #include "tests/vorbisplug/test_support.h"
 
 using codec_test::codec;
+using codec_test::Format;
 
 namespace {
 
 const CodecInterface& c = codec();
-
-struct FormatDeleter {
-  void operator()(CodecFormat* format) const { codec().formatFree(format); }
-};
-using Format = std::unique_ptr<CodecFormat, FormatDeleter>;
 
 Format makeDefault() { return Format(c.formatCreateDefault()); }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@ namespace codec_test {
 
 // The plug-in's table, loaded once with dlopen from the build's plug-in.
 const CodecInterface& codec();
+
+// A format the plug-in made, freed by the plug-in.
+struct FormatDeleter {
+  void operator()(CodecFormat* format) const { codec().formatFree(format); }
+};
+using Format = std::unique_ptr<CodecFormat, FormatDeleter>;
 
 std::vector<int16_t> makeSine(int rate, int channels, int frames, double frequency);
 std::vector<int16_t> makeNoise(int channels, int frames, uint32_t seed);

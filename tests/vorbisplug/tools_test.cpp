@@ -16,11 +16,6 @@ namespace {
 
 const CodecInterface& c = codec();
 
-struct FormatDeleter {
-  void operator()(CodecFormat* format) const { codec().formatFree(format); }
-};
-using Format = std::unique_ptr<CodecFormat, FormatDeleter>;
-
 struct Sound {
   const char* name;
   int rate;

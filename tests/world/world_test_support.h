@@ -13,6 +13,8 @@
 #include "game/app/image_banks.h"
 #include "game/world/bank_pictures.h"
 #include "game/world/content_storage.h"
+#include "tests/support/bytes.h"
+#include "tests/support/recording_window.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,41 +26,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-struct Bytes {
-    std::vector<uint8_t> b;
-    Bytes& tag(const char* t) { return raw(t, 4); }
-    Bytes& i32(int v)
-    {
-        for (int k = 0; k < 4; k++)
-            b.push_back(uint8_t(uint32_t(v) >> (8 * k)));
-        return *this;
-    }
-    Bytes& u8(int v)
-    {
-        b.push_back(uint8_t(v));
-        return *this;
-    }
-    Bytes& raw(const void* p, size_t n)
-    {
-        const size_t at = b.size();
-        b.resize(at + n);
-        if (n)
-            std::memcpy(b.data() + at, p, n);
-        return *this;
-    }
-    Bytes& fill(int value, size_t n)
-    {
-        b.insert(b.end(), n, uint8_t(value));
-        return *this;
-    }
-    Bytes& text(const char* s, size_t field)
-    {
-        std::vector<uint8_t> f(field, 0);
-        std::memcpy(f.data(), s, std::min(field, std::strlen(s)));
-        return raw(f.data(), field);
-    }
-};
 
 // The Steam Cloud and the downloaded Workshop items, in memory. Writes with pack store the packed
 // form, as the real Cloud does, so reads go through the engine's unpacking.
@@ -166,12 +133,7 @@ inline void loadWorldBanksOnce()
     static bool loaded = false;
     if (loaded)
         return;
-    installThrowingFatalHook();
-    setGlBackend(&glBackendRecorder);
-    viewport.windowWidth = 512;
-    viewport.windowHeight = 384;
-    viewport.apply(0, 0, 512, 384);
-    viewport.set(0, 0, 512, 384);
+    recordOnPlainWindow();
     const char* dir = std::getenv("LUMA_GAME_DIR");
     ASSERT_NE(dir, nullptr);
     unlink("image");
