@@ -51,11 +51,6 @@ const auto* environment = ::testing::AddGlobalTestEnvironment(new GlWindow);
 
 } // namespace
 
-// Under LeakSanitizer: Mesa's client-array draws keep two small blocks past the context's
-// deletion, and because Mesa is built without frame pointers their stacks end in the sanitizer
-// runtime, where the project's library suppressions cannot see them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libubsan.so\n"; }
-
 namespace {
 
 class GlReadback : public ::testing::Test {
