@@ -3,7 +3,7 @@
 // and (with the MAP item) the world map of visited rooms, their shops and their exits.
 
 struct t_inventory {
-    int active;  // nonzero while shown (the spec's `open`, renamed: the opening call shares it)
+    int active;  // nonzero while shown (named apart from open(), the call that shows it)
     int cursorX, cursorY;
 
     void open();
