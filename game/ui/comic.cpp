@@ -101,7 +101,7 @@ void t_comic::update()
             putSprite(s);
         }
         setScreenLayout(LAYOUT_FULL);
-        drawBox(-8, 40, 160, 14, 1);
+        drawBox(-8, 40, 160, 14, 0);  // a frame only: the pages under it stay visible
         drawText(counter, 20, 185, 0, 0xFFFFFF, 0);
         if (tools.blink(0.5f, 0.5f)) {
             if (page < n)

@@ -65,6 +65,11 @@ TEST_F(ComicTest, LargeModeDrawsTheHudAndArrows)
     EXPECT_EQ(textAt(20, 185), "1/10");
     // Large pages are drawn straight to the engine, not recorded.
     EXPECT_EQ(drawnOfBank(&bankComic), 0);
+    // The frame around the pages is drawn after them, so it must not paint its inside black.
+    for (int i = 0; i < spriteRecorder.spriteCount; i++) {
+        const t_sprite& sprite = spriteRecorder.sprites[i];
+        EXPECT_FALSE(sprite.bank == nullptr && sprite.width >= 512) << "a black fill over the pages";
+    }
 
     for (int i = 0; i < 9; i++)
         right();
