@@ -51,13 +51,6 @@ constexpr int GRID_COLUMNS = 8;
 constexpr int GRID_ROWS_SHOWN = 3;
 constexpr int CHARACTER_ALL_FRAMES = 0xFF;
 
-// The mouse, in the viewport's logical coordinates, strictly inside a rectangle of the drawing space.
-int pointerInside(int x, int y, int w, int h)
-{
-    const t_mouse& mouse = inputState.mouse;
-    return mouse.x > x && mouse.x < x + w && mouse.y > y && mouse.y < y + h;
-}
-
 int editorOn() { return menuLinks.editorActive ? menuLinks.editorActive() : 0; }
 int editorKind() { return menuLinks.editorKind ? menuLinks.editorKind() : -1; }
 
@@ -471,12 +464,12 @@ t_pageResult characterGridPage(t_optionsMenu& m)
     const t_mouse& mouse = inputState.mouse;
     const int lastRow = (n + 1) / GRID_COLUMNS;
     // The arrow strips scroll by a row when clicked.
-    if (pointerInside(182, 58, 70, 16)) {
+    if (tools.pointerInRect(182, 58, 70, 16)) {
         drawRectOutline(182, 58, 96, 20, YELLOW, 2);
         if (mouse.leftPressed)
             m.gridY--;
     }
-    if (pointerInside(182, 192, 70, 16)) {
+    if (tools.pointerInRect(182, 192, 70, 16)) {
         drawRectOutline(182, 192, 96, 20, YELLOW, 2);
         if (mouse.leftPressed)
             m.gridY++;
@@ -504,7 +497,7 @@ t_pageResult characterGridPage(t_optionsMenu& m)
             s.setScale(2);
             s.setPosition(x, y);
             putSprite(s);
-            if (pointerInside(94 + 36 * column, 78 + 36 * (row - m.scroll), 36, 36)) {
+            if (tools.pointerInRect(94 + 36 * column, 78 + 36 * (row - m.scroll), 36, 36)) {
                 hovered = 1;
                 if (mouse.dx != 0 || mouse.dy != 0) {
                     m.gridX = column;
