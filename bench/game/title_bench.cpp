@@ -9,10 +9,10 @@
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
 #include "engine/util/tools.h"
-#include "game/app/app_globals.h"
 #include "game/app/engine_links.h"
-#include "game/app/game.h"
 #include "game/app/startup.h"
+#include "game/core/app_globals.h"
+#include "game/core/game.h"
 #include "steamworks/steam_api.h"
 
 #include <chrono>

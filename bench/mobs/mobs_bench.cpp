@@ -9,8 +9,8 @@
 #include "engine/util/tools.h"
 #include "game/actors/mob.h"
 #include "game/actors/mob_links.h"
-#include "game/app/image_banks.h"
-#include "game/troll/sprite_recorder.h"
+#include "game/core/image_banks.h"
+#include "game/core/sprite_recorder.h"
 #include "game/world/map.h"
 #include "game/world/room.h"
 

@@ -5,7 +5,7 @@
 #include "engine/render/image_bank.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
-#include "game/troll/sprite_recorder.h"
+#include "game/core/sprite_recorder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // A settings file with any bytes: the reader must stay inside the data and leave every value in
 // the range the game uses.
 #include "engine/memory/fatal_test_hook.h"
-#include "game/app/app_globals.h"
-#include "game/persist/settings.h"
+#include "game/core/app_globals.h"
+#include "game/core/settings.h"
 
 #include <cstddef>
 #include <cstdint>

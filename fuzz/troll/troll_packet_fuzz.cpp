@@ -4,7 +4,7 @@
 #include "engine/render/gl_backend.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
-#include "game/app/game.h"
+#include "game/core/game.h"
 #include "game/troll/troll_link.h"
 #include "game/troll/troll_links.h"
 

@@ -1,13 +1,13 @@
-#include "game/app/achievements.h"
+#include "game/actors/achievements.h"
 
 #include "engine/steam/gaming.h"
-#include "game/app/achievement_descriptions_table.h"
-#include "game/app/achievement_names_table.h"
-#include "game/app/game_links.h"
-#include "game/content/editor.h"
-#include "game/persist/settings.h"
-#include "game/ui/hud.h"
-#include "game/ui/sound_manager.h"
+#include "game/actors/achievement_descriptions_table.h"
+#include "game/actors/achievement_names_table.h"
+#include "game/actors/hud.h"
+#include "game/core/game.h"
+#include "game/core/settings.h"
+#include "game/core/sound_manager.h"
+#include "game/editor/editor.h"
 
 t_achievements achievements;
 

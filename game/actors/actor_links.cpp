@@ -1,8 +1,8 @@
 #include "game/actors/actor_links.h"
 
+#include "game/actors/effects.h"
 #include "game/actors/player.h"
 #include "game/actors/shots.h"
-#include "game/ui/effects.h"
 #include "game/world/world_links.h"
 
 t_actorLinks actorLinks = {};

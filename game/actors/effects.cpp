@@ -1,8 +1,8 @@
-#include "game/ui/effects.h"
+#include "game/actors/effects.h"
 
 #include "engine/util/tools.h"
-#include "game/app/image_banks.h"
-#include "game/troll/sprite_recorder.h"
+#include "game/core/image_banks.h"
+#include "game/core/sprite_recorder.h"
 
 #include <cstdint>
 #include <cstring>

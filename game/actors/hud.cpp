@@ -1,14 +1,14 @@
-#include "game/ui/hud.h"
+#include "game/actors/hud.h"
 
 #include "engine/util/tools.h"
 #include "game/actors/actor_links.h"
+#include "game/actors/hud_texts_table.h"
 #include "game/actors/player.h"
-#include "game/app/game.h"
-#include "game/app/image_banks.h"
-#include "game/persist/settings.h"
-#include "game/troll/sprite_recorder.h"
-#include "game/ui/hud_texts_table.h"
-#include "game/ui/text.h"
+#include "game/core/game.h"
+#include "game/core/image_banks.h"
+#include "game/core/settings.h"
+#include "game/core/sprite_recorder.h"
+#include "game/core/text.h"
 #include "game/world/map.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "game/actors/item_alt_descriptions_table.h"
 #include "game/actors/item_descriptions_table.h"
 #include "game/actors/item_names_table.h"
-#include "game/persist/settings.h"
+#include "game/core/settings.h"
 
 // Names by language × 24 + picture index; descriptions by picture index × 5 + language.
 static_assert(sizeof itemNameTable / sizeof itemNameTable[0] == ITEM_COUNT * LANGUAGES);

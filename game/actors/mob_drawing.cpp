@@ -2,8 +2,8 @@
 
 #include "engine/platform/timer.h"
 #include "game/actors/mob.h"
-#include "game/app/image_banks.h"
-#include "game/troll/sprite_recorder.h"
+#include "game/core/image_banks.h"
+#include "game/core/sprite_recorder.h"
 #include "game/world/room.h"
 
 t_sprite miscSprite(int image, float x, float y)

@@ -5,7 +5,7 @@
 #include "engine/util/tools.h"
 #include "game/actors/items.h"
 #include "game/actors/mob_links.h"
-#include "game/ui/sound_manager.h"
+#include "game/core/sound_manager.h"
 #include "game/world/map.h"
 #include "game/world/room.h"
 #include "game/world/world_links.h"

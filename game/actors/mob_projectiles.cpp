@@ -6,8 +6,8 @@
 #include "engine/util/tools.h"
 #include "game/actors/mob_drawing.h"
 #include "game/actors/mob_links.h"
-#include "game/troll/sprite_recorder.h"
-#include "game/ui/sound_manager.h"
+#include "game/core/sound_manager.h"
+#include "game/core/sprite_recorder.h"
 #include "game/world/room.h"
 
 #include <cmath>

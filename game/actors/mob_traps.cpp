@@ -5,12 +5,12 @@
 #include "engine/render/image_bank.h"
 #include "engine/util/random.h"
 #include "engine/util/tools.h"
-#include "game/actors/mob_drawing.h"
 #include "game/actors/items.h"
+#include "game/actors/mob_drawing.h"
 #include "game/actors/mob_links.h"
-#include "game/app/image_banks.h"
-#include "game/troll/sprite_recorder.h"
-#include "game/ui/sound_manager.h"
+#include "game/core/image_banks.h"
+#include "game/core/sound_manager.h"
+#include "game/core/sprite_recorder.h"
 #include "game/world/room.h"
 
 #include <cmath>

@@ -12,7 +12,7 @@ constexpr int HERO_START_CUBES = 40;
 constexpr int XP_BAR = 24;
 constexpr int KILLER_NAME_SIZE = 16;
 
-// Run flag: the run is played in Twitch mode (the other bits are in game/app/achievements.h).
+// Run flag: the run is played in Twitch mode (the other bits are in game/actors/achievements.h).
 constexpr int RUN_TWITCH_MODE = 0x1000;
 
 // Message box flags.

@@ -1,6 +1,6 @@
-#include "game/app/game.h"
+#include "game/core/game.h"
 
-#include "game/ui/sound_manager.h"
+#include "game/core/sound_manager.h"
 
 #include <cstdio>
 

@@ -3,6 +3,3 @@
 // so that the parts built apart call each other. Called once at start-up; tests call it too.
 
 void connectGameLinks();
-
-// The play flow state the links and the play screen share.
-extern int customMap;

@@ -1,7 +1,7 @@
 #include "game/app/game_links_bridge.h"
 
+#include "game/actors/effects.h"
 #include "game/actors/shots.h"
-#include "game/ui/effects.h"
 
 int bridgeShotCount() { return shots.count; }
 

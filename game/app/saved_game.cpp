@@ -1,4 +1,4 @@
-#include "game/app/game.h"
+#include "game/core/game.h"
 
 #include "engine/files/file.h"
 #include "engine/memory/memory.h"
@@ -7,8 +7,8 @@
 #include "game/actors/mob.h"
 #include "game/actors/player.h"
 #include "game/app/game_links.h"
-#include "game/content/editor.h"
-#include "game/persist/settings.h"
+#include "game/core/settings.h"
+#include "game/editor/editor.h"
 #include "game/ui/twitch_friends.h"
 #include "game/world/map.h"
 #include "game/world/room.h"

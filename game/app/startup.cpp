@@ -9,13 +9,13 @@
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
-#include "game/app/app_globals.h"
 #include "game/actors/actor_links.h"
 #include "game/app/engine_links.h"
-#include "game/app/game.h"
-#include "game/app/image_banks.h"
-#include "game/persist/settings.h"
-#include "game/ui/sound_manager.h"
+#include "game/core/app_globals.h"
+#include "game/core/game.h"
+#include "game/core/image_banks.h"
+#include "game/core/settings.h"
+#include "game/core/sound_manager.h"
 #include "steamworks/steam_api.h"
 
 #include <chrono>

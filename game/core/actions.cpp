@@ -1,7 +1,7 @@
-#include "game/app/actions.h"
+#include "game/core/actions.h"
 
 #include "engine/util/tools.h"
-#include "game/persist/settings.h"
+#include "game/core/settings.h"
 
 t_actions actions;
 

@@ -1,4 +1,4 @@
-#include "game/app/app_globals.h"
+#include "game/core/app_globals.h"
 
 const char* const productTitle = "Luma Brook";
 

@@ -51,12 +51,14 @@ struct t_game {
     void openGameOver();
     // Tells the content lists when the Workshop download has finished.
     void pollWorkshop();
-    // The saved game (game/persist/saved_game.cpp).
+    // The saved game (game/app/saved_game.cpp).
     int saveGame();
     int loadGame(int probe);
 };
 
 extern t_game game;
+// 1 while a custom map (not the story map) is played: the play flow sets it, the screens read it.
+extern int customMap;
 extern int playClockOn;
 extern int runClockOn;
 extern float playClockCarry;

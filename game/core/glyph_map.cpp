@@ -1,4 +1,4 @@
-#include "game/ui/text.h"
+#include "game/core/text.h"
 
 // Windows-1252 bytes to font images of the misc bank. Lower-case letters are a second alphabet
 // (the Russian glyphs); the accented capitals the French texts use have images of their own.

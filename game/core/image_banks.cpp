@@ -1,11 +1,11 @@
-#include "game/app/image_banks.h"
+#include "game/core/image_banks.h"
 
 #include "engine/memory/fatal.h"
 #include "engine/render/idb_prefetch.h"
-#include "game/app/app_globals.h"
-#include "game/app/persona_name.h"
-#include "game/persist/settings.h"
-#include "game/troll/sprite_recorder.h"
+#include "game/core/app_globals.h"
+#include "game/core/persona_name.h"
+#include "game/core/settings.h"
+#include "game/core/sprite_recorder.h"
 
 #include <cstring>
 

@@ -1,13 +1,13 @@
-#include "game/ui/menu_widgets.h"
+#include "game/core/menu_widgets.h"
 
 #include "engine/platform/input.h"
 #include "engine/render/sprite.h"
 #include "engine/util/tools.h"
-#include "game/app/actions.h"
-#include "game/app/image_banks.h"
-#include "game/troll/sprite_recorder.h"
-#include "game/ui/sound_manager.h"
-#include "game/ui/text.h"
+#include "game/core/actions.h"
+#include "game/core/image_banks.h"
+#include "game/core/sound_manager.h"
+#include "game/core/sprite_recorder.h"
+#include "game/core/text.h"
 
 #include <cstring>
 

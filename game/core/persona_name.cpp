@@ -1,6 +1,6 @@
-#include "game/app/persona_name.h"
+#include "game/core/persona_name.h"
 
-#include "game/app/app_globals.h"
+#include "game/core/app_globals.h"
 #include "steamworks/steam_api.h"
 
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "game/persist/settings.h"
+#include "game/core/settings.h"
 
 #include "engine/files/file.h"
 #include "engine/memory/memory.h"
 #include "engine/steam/gaming.h"
 #include "engine/util/tools.h"
-#include "game/app/app_globals.h"
+#include "game/core/app_globals.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "game/ui/sound_manager.h"
+#include "game/core/sound_manager.h"
 
 #include "engine/util/tools.h"
 

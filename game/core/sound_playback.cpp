@@ -1,8 +1,8 @@
 // The sound manager's side that talks to the audio engine.
 #include "engine/audio/audio.h"
 #include "engine/memory/fatal.h"
-#include "game/persist/settings.h"
-#include "game/ui/sound_manager.h"
+#include "game/core/settings.h"
+#include "game/core/sound_manager.h"
 
 
 int t_soundManager::loadSound(const char* name, int streamed, int soundPriority)

@@ -1,4 +1,4 @@
-#include "game/troll/sprite_recorder.h"
+#include "game/core/sprite_recorder.h"
 
 #include "engine/files/file.h"
 #include "engine/memory/fatal.h"

@@ -1,15 +1,15 @@
-#include "game/ui/text.h"
+#include "game/core/text.h"
 
 #include "engine/platform/timer.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
 #include "engine/util/tools.h"
-#include "game/app/app_globals.h"
-#include "game/app/image_banks.h"
-#include "game/persist/settings.h"
-#include "game/troll/sprite_recorder.h"
-#include "game/ui/sound_manager.h"
+#include "game/core/app_globals.h"
+#include "game/core/image_banks.h"
+#include "game/core/settings.h"
+#include "game/core/sound_manager.h"
+#include "game/core/sprite_recorder.h"
 
 #include <cmath>
 #include <cstring>

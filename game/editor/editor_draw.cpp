@@ -1,10 +1,10 @@
-#include "game/content/editor_draw.h"
+#include "game/editor/editor_draw.h"
 
 #include "engine/render/sprite_batch.h"
-#include "game/app/image_banks.h"
-#include "game/content/editor_links.h"
-#include "game/troll/sprite_recorder.h"
-#include "game/ui/text.h"
+#include "game/core/image_banks.h"
+#include "game/core/sprite_recorder.h"
+#include "game/core/text.h"
+#include "game/editor/editor_links.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "game/content/editor_links.h"
+#include "game/editor/editor_links.h"
 
-#include "game/content/editor.h"
-#include "game/ui/text.h"
+#include "game/core/text.h"
+#include "game/editor/editor.h"
 #include "game/world/room.h"
 #include "game/world/world_links.h"
 

@@ -1,11 +1,11 @@
 // The map editor's MOBS, ITEM and GAME tabs: mobs placed as block codes, the room's item and shop
 // price, and the map's rules, time limit and start items.
-#include "game/app/image_banks.h"
-#include "game/content/editor.h"
-#include "game/content/editor_draw.h"
-#include "game/content/editor_links.h"
-#include "game/content/editor_state.h"
-#include "game/ui/text.h"
+#include "game/core/image_banks.h"
+#include "game/core/text.h"
+#include "game/editor/editor.h"
+#include "game/editor/editor_draw.h"
+#include "game/editor/editor_links.h"
+#include "game/editor/editor_state.h"
 #include "game/world/map.h"
 #include "game/world/room.h"
 

@@ -1,11 +1,11 @@
 // The pixel editor of the character and tileset kinds: a strip of frames or tile kinds, an
 // enlarged canvas, a 256-colour palette, a one-stroke undo and a 32 x 32 clipboard.
 #include "engine/render/sprite_batch.h"
-#include "game/app/image_banks.h"
-#include "game/content/character.h"
-#include "game/content/editor.h"
-#include "game/content/editor_draw.h"
-#include "game/ui/text.h"
+#include "game/core/image_banks.h"
+#include "game/core/text.h"
+#include "game/editor/editor.h"
+#include "game/editor/editor_draw.h"
+#include "game/world/character.h"
 #include "game/world/map.h"
 #include "game/world/room.h"
 #include "game/world/tileset.h"

@@ -1,12 +1,12 @@
 // The map editor's TILE tab: the room's tileset, exits, final-room flag, start and capsule
 // positions, and the seven block tools with the pending block write they feed.
-#include "game/content/editor.h"
-#include "game/app/image_banks.h"
-#include "game/content/editor_draw.h"
-#include "game/content/editor_links.h"
-#include "game/content/editor_state.h"
-#include "game/troll/sprite_recorder.h"
-#include "game/ui/text.h"
+#include "game/editor/editor.h"
+#include "game/core/image_banks.h"
+#include "game/editor/editor_draw.h"
+#include "game/editor/editor_links.h"
+#include "game/editor/editor_state.h"
+#include "game/core/sprite_recorder.h"
+#include "game/core/text.h"
 #include "game/world/map.h"
 #include "game/world/room.h"
 

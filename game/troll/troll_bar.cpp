@@ -2,8 +2,8 @@
 // cut into segments of the picked action's price.
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_batch.h"
+#include "game/core/text.h"
 #include "game/troll/troll_link.h"
-#include "game/ui/text.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "engine/platform/timer.h"
 #include "engine/steam/gaming.h"
-#include "game/app/game.h"
-#include "game/troll/sprite_recorder.h"
+#include "game/core/game.h"
+#include "game/core/sprite_recorder.h"
 #include "game/troll/troll_links.h"
 
 #include <cstring>

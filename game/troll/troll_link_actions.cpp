@@ -1,11 +1,11 @@
 // The troll actions: their price on the troll bar, their icons and names, and what each does at
 // its target point of the victim's screen.
 #include "engine/util/tools.h"
-#include "game/persist/settings.h"
+#include "game/core/settings.h"
+#include "game/core/sound_manager.h"
 #include "game/troll/troll_link.h"
 #include "game/troll/troll_links.h"
 #include "game/troll/troll_texts_table.h"
-#include "game/ui/sound_manager.h"
 
 #include <cmath>
 #include <cstdint>

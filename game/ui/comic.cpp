@@ -4,14 +4,14 @@
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
 #include "engine/util/tools.h"
-#include "game/app/actions.h"
-#include "game/app/app_globals.h"
-#include "game/app/game.h"
-#include "game/app/image_banks.h"
-#include "game/troll/sprite_recorder.h"
+#include "game/core/actions.h"
+#include "game/core/app_globals.h"
+#include "game/core/game.h"
+#include "game/core/image_banks.h"
+#include "game/core/sprite_recorder.h"
+#include "game/core/text.h"
 #include "game/ui/menu_links.h"
 #include "game/ui/menu_texts.h"
-#include "game/ui/text.h"
 
 #include <cmath>
 #include <cstdio>

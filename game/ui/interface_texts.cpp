@@ -1,6 +1,6 @@
 #include "game/ui/interface_texts.h"
 
-#include "game/persist/settings.h"
+#include "game/core/settings.h"
 #include "game/ui/interface_texts_table.h"
 
 static_assert(sizeof interfaceTextTable / sizeof interfaceTextTable[0] == INTERFACE_TEXT_ROWS * LANGUAGES,

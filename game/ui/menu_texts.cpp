@@ -1,6 +1,6 @@
 #include "game/ui/menu_texts.h"
 
-#include "game/persist/settings.h"
+#include "game/core/settings.h"
 #include "game/ui/menu_texts_table.h"
 
 static_assert(sizeof menuTextTable / sizeof menuTextTable[0] == MT_ROWS * LANGUAGES,

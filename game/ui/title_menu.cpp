@@ -1,17 +1,17 @@
 #include "game/ui/title_menu.h"
 
 #include "engine/render/sprite.h"
-#include "game/app/app_globals.h"
-#include "game/app/game.h"
-#include "game/app/image_banks.h"
-#include "game/content/editor.h"
-#include "game/troll/sprite_recorder.h"
+#include "game/core/app_globals.h"
+#include "game/core/game.h"
+#include "game/core/image_banks.h"
+#include "game/core/menu_widgets.h"
+#include "game/core/sound_manager.h"
+#include "game/core/sprite_recorder.h"
+#include "game/core/text.h"
+#include "game/editor/editor.h"
 #include "game/troll/troll_link.h"
 #include "game/ui/interface_texts.h"
-#include "game/ui/menu_widgets.h"
 #include "game/ui/options_menu.h"
-#include "game/ui/sound_manager.h"
-#include "game/ui/text.h"
 
 #include <cstdio>
 

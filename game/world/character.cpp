@@ -1,7 +1,7 @@
-#include "game/content/character.h"
+#include "game/world/character.h"
 
-#include "game/app/image_banks.h"
-#include "game/world/bank_pictures.h"
+#include "game/core/bank_pictures.h"
+#include "game/core/image_banks.h"
 
 #include <cstring>
 

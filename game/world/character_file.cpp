@@ -1,4 +1,4 @@
-#include "game/content/character.h"
+#include "game/world/character.h"
 
 #include "engine/files/file.h"
 #include "engine/memory/memory.h"

@@ -1,5 +1,5 @@
-#include "game/content/character.h"
-#include "game/world/bank_pictures.h"
+#include "game/world/character.h"
+#include "game/core/bank_pictures.h"
 
 const char* t_character::savePreview()
 {

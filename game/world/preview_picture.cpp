@@ -1,8 +1,8 @@
 #include "engine/files/file.h"
 #include "engine/memory/memory.h"
 #include "engine/render/image_bank.h"
-#include "game/app/image_banks.h"
-#include "game/world/bank_pictures.h"
+#include "game/core/bank_pictures.h"
+#include "game/core/image_banks.h"
 #include "game/world/content_storage.h"
 
 #include <cstring>

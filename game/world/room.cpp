@@ -1,7 +1,7 @@
 #include "game/world/room.h"
 
-#include "game/app/image_banks.h"
-#include "game/ui/sound_manager.h"
+#include "game/core/image_banks.h"
+#include "game/core/sound_manager.h"
 #include "game/world/map.h"
 #include "game/world/tileset.h"
 #include "game/world/world_links.h"

@@ -1,8 +1,8 @@
 #include "game/world/tileset.h"
 
 #include "engine/memory/fatal.h"
-#include "game/app/image_banks.h"
-#include "game/world/bank_pictures.h"
+#include "game/core/bank_pictures.h"
+#include "game/core/image_banks.h"
 #include "game/world/map.h"
 
 #include <cstring>

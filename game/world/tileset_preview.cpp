@@ -1,4 +1,4 @@
-#include "game/world/bank_pictures.h"
+#include "game/core/bank_pictures.h"
 #include "game/world/tileset.h"
 
 #include <initializer_list>

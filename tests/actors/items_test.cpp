@@ -1,7 +1,7 @@
 // The item catalogue: pictures and texts, pickups sharing items 16 and 17, alternative texts.
 
 #include "game/actors/items.h"
-#include "game/persist/settings.h"
+#include "game/core/settings.h"
 
 #include <gtest/gtest.h>
 

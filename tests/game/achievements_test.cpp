@@ -1,6 +1,6 @@
 // Which achievements a run can still earn.
-#include "game/app/achievements.h"
-#include "game/persist/settings.h"
+#include "game/actors/achievements.h"
+#include "game/core/settings.h"
 
 #include <cstring>
 #include <string>

@@ -1,8 +1,8 @@
 // Keys and pad buttons to the 13 actions, with the fire and menu repeats.
 #include "engine/platform/input.h"
 #include "engine/util/tools.h"
-#include "game/app/actions.h"
-#include "game/persist/settings.h"
+#include "game/core/actions.h"
+#include "game/core/settings.h"
 
 #include <gtest/gtest.h>
 

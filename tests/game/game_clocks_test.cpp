@@ -1,6 +1,6 @@
 // The play and run clocks in hundredths, and the countdown of limited-time maps.
-#include "game/app/game.h"
-#include "game/ui/sound_manager.h"
+#include "game/core/game.h"
+#include "game/core/sound_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "engine/files/file.h"
 #include "engine/memory/memory.h"
 #include "engine/render/image_bank.h"
+#include "tests/support/bytes.h"
 #include "tools/bankbuild/bank_layout.h"
 #include "tools/bankbuild/manifest.h"
-#include "tests/support/bytes.h"
 
 #include <cstdint>
 #include <cstring>
@@ -42,9 +42,9 @@ inline void releaseTestBank(t_idb& bank)
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
 #include "engine/util/tools.h"
-#include "game/app/image_banks.h"
-#include "game/troll/sprite_recorder.h"
-#include "game/ui/sound_manager.h"
+#include "game/core/image_banks.h"
+#include "game/core/sound_manager.h"
+#include "game/core/sprite_recorder.h"
 #include "tests/support/recording_window.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Text bytes to font images.
-#include "game/ui/text.h"
+#include "game/core/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The shared menu list, the text-entry popup and the menu box.
 #include "engine/platform/input.h"
-#include "game/app/actions.h"
-#include "game/ui/menu_widgets.h"
+#include "game/core/actions.h"
+#include "game/core/menu_widgets.h"
 #include "game_test_support.h"
 
 #include <gtest/gtest.h>

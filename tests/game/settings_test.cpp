@@ -1,7 +1,7 @@
 // The settings file across its four versions, damaged files and the troll-message swap.
 #include "engine/files/file.h"
-#include "game/app/app_globals.h"
-#include "game/persist/settings.h"
+#include "game/core/app_globals.h"
+#include "game/core/settings.h"
 #include "game_test_support.h"
 
 #include <gtest/gtest.h>
@@ -223,7 +223,7 @@ TEST_F(SettingsTest, TwitchModeSwapsOnlyUntouchedEnglishMessages)
 
 } // namespace
 
-#include "game/app/persona_name.h"
+#include "game/core/persona_name.h"
 
 namespace {
 

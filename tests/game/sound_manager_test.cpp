@@ -1,5 +1,5 @@
 // The music request priorities, the once-per-frame effect flags, the volume curve, sound paths.
-#include "game/ui/sound_manager.h"
+#include "game/core/sound_manager.h"
 
 #include <gtest/gtest.h>
 

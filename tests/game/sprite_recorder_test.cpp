@@ -4,7 +4,7 @@
 #include "engine/render/gl_recorder.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
-#include "game/troll/sprite_recorder.h"
+#include "game/core/sprite_recorder.h"
 #include "game_test_support.h"
 #include "tests/support/recording_window.h"
 

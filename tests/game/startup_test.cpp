@@ -2,12 +2,12 @@
 // banks that start-up relies on, with the game folder's real banks.
 #include "engine/render/gl_recorder.h"
 #include "engine/steam/gaming.h"
-#include "game/app/actions.h"
-#include "game/app/app_globals.h"
-#include "game/persist/settings.h"
-#include "game/app/image_banks.h"
 #include "game/app/startup.h"
-#include "game/troll/sprite_recorder.h"
+#include "game/core/actions.h"
+#include "game/core/app_globals.h"
+#include "game/core/image_banks.h"
+#include "game/core/settings.h"
+#include "game/core/sprite_recorder.h"
 #include "game_test_support.h"
 #include "tests/support/recording_window.h"
 

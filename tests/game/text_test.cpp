@@ -1,7 +1,7 @@
 // Texts, boxes, bars, screen layouts and the starfield, read back from the recorded display list.
-#include "game/app/app_globals.h"
-#include "game/persist/settings.h"
-#include "game/ui/text.h"
+#include "game/core/app_globals.h"
+#include "game/core/settings.h"
+#include "game/core/text.h"
 #include "game_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The extras page and the pages it leads to, driven by whole frames: the entries by screen and
 // editor, the gallery round trip, the editors, the speedrun pages, the achievements and the lists.
-#include "game/app/achievements.h"
-#include "game/content/character.h"
+#include "game/actors/achievements.h"
 #include "game/ui/speedrun_table.h"
+#include "game/world/character.h"
 #include "game/world/map.h"
 #include "game/world/map_list.h"
 #include "game/world/room.h"

@@ -1,8 +1,8 @@
 // The link tables wired to the real parts: the mobs see the hero's real shots and hurt the real
 // hero, the hero's homing shots and laser reach the real mobs, and the world reaches the editor.
 
-#include "game/app/achievements.h"
-#include "game/content/editor_links.h"
+#include "game/actors/achievements.h"
+#include "game/editor/editor_links.h"
 #include "game/troll/troll_link.h"
 #include "game/troll/troll_packet.h"
 #include "game/ui/menu_links.h"

@@ -12,9 +12,9 @@
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
 #include "engine/util/tools.h"
-#include "game/app/app_globals.h"
-#include "game/app/game.h"
-#include "game/app/image_banks.h"
+#include "game/core/app_globals.h"
+#include "game/core/game.h"
+#include "game/core/image_banks.h"
 #include "steamworks/steam_api.h"
 
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // Reads back the Latin text a frame drew, from the sprites the recorder kept.
 
 #include "engine/render/sprite.h"
-#include "game/app/image_banks.h"
-#include "game/troll/sprite_recorder.h"
+#include "game/core/image_banks.h"
+#include "game/core/sprite_recorder.h"
 
 #include <string>
 

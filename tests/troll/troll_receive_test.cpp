@@ -1,7 +1,7 @@
 // What a friend's packets do to the game that receives them: the actions on the hero's room, the
 // message, the stored screen, the peer count, and everything that must be ignored.
 #include "engine/util/tools.h"
-#include "game/app/game.h"
+#include "game/core/game.h"
 #include "game/troll/troll_link.h"
 #include "game/world/map.h"
 #include "tests/game/game_test_support.h"

@@ -2,12 +2,12 @@
 // friends (leaving the screen rebuilds the title, which probes the saved game in the cloud): the friend
 // menu, the troll bar and firing, typing a message, the own messages and the aiming cross.
 #include "engine/platform/input.h"
-#include "game/app/actions.h"
-#include "game/app/app_globals.h"
-#include "game/app/game.h"
-#include "game/persist/settings.h"
+#include "game/core/actions.h"
+#include "game/core/app_globals.h"
+#include "game/core/game.h"
+#include "game/core/menu_widgets.h"
+#include "game/core/settings.h"
 #include "game/troll/troll_link.h"
-#include "game/ui/menu_widgets.h"
 #include "game/ui/title_menu.h"
 #include "steamworks/steam_api.h"
 #include "tests/game/game_test_support.h"

@@ -1,6 +1,6 @@
 // Characters: frame geometry, the "CHAR" format with frame masks, slots and the selection list.
 
-#include "game/content/character.h"
+#include "game/world/character.h"
 #include "tests/world/map_file_builder.h"
 
 namespace {

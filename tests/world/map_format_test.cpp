@@ -1,7 +1,7 @@
 // The "MAP_" format: round trips, every version gate, header-only reads and the tables a map
 // carries for other parts (hero picture, mob skins, tilesets applied to background slots).
 
-#include "game/content/character.h"
+#include "game/world/character.h"
 #include "game/world/map.h"
 #include "game/world/tileset.h"
 #include "tests/world/map_file_builder.h"

@@ -1,7 +1,7 @@
 // Preview pictures of maps, tilesets and characters: drawn over the clean scratch pictures and
 // written unpacked to the Cloud as PNG files.
 
-#include "game/content/character.h"
+#include "game/world/character.h"
 #include "game/world/map.h"
 #include "game/world/tileset.h"
 #include "tests/world/world_test_support.h"

@@ -3,8 +3,8 @@
 
 #include "engine/platform/timer.h"
 #include "engine/util/tools.h"
-#include "game/app/app_globals.h"
-#include "game/troll/sprite_recorder.h"
+#include "game/core/app_globals.h"
+#include "game/core/sprite_recorder.h"
 #include "game/world/map.h"
 #include "game/world/room.h"
 #include "game/world/tileset.h"

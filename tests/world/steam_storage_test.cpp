@@ -2,7 +2,7 @@
 // characters saved packed to the Cloud, listed and read back.
 
 #include "engine/steam/gaming.h"
-#include "game/content/character.h"
+#include "game/world/character.h"
 #include "game/world/map.h"
 #include "game/world/map_list.h"
 #include "game/world/tileset.h"
