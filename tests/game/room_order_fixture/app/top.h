@@ -1,0 +1,2 @@
+#pragma once
+// A header of the top room, included from below by core/upward.h.
