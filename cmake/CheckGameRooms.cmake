@@ -5,13 +5,6 @@
 # From the ground up.
 set(rooms core persist world editor actors troll ui app)
 
-# The two calls still made straight up to the title menu, each waiting for an entry in its room's
-# link table: the editor clears "game in progress" when it opens, and the troll screen rebuilds
-# the title menu when it is left.
-set(allowed
-  "game/editor/editor.cpp -> game/ui/title_menu.h"
-  "game/troll/troll_screen.cpp -> game/ui/title_menu.h")
-
 if(NOT GAME_DIR)
   message(FATAL_ERROR "GAME_DIR is not set")
 endif()
@@ -43,10 +36,7 @@ foreach(source ${sources})
     if(to_rank EQUAL -1)
       list(APPEND problems "${arrow}: game/${to_room}/ is not a room")
     elseif(to_rank GREATER rank)
-      list(FIND allowed "${arrow}" known)
-      if(known EQUAL -1)
-        list(APPEND problems "${arrow}: ${room} may not include ${to_room}, which lies above it")
-      endif()
+      list(APPEND problems "${arrow}: ${room} may not include ${to_room}, which lies above it")
     endif()
   endforeach()
 endforeach()

@@ -19,6 +19,7 @@
 #include "game/ui/menu_links.h"
 #include "game/ui/options_menu.h"
 #include "game/ui/shop.h"
+#include "game/ui/title_menu.h"
 #include "game/ui/twitch_friends.h"
 #include "game/world/world_links.h"
 
@@ -169,6 +170,7 @@ void connectEditor()
         optionsMenu.listSource = listSource;
         optionsMenu.skinMobType = skinMobType;
     };
+    editorLinks.endGameInProgress = [] { titleMenu.gameInProgress = 0; };
 }
 
 void connectMenus()
@@ -249,6 +251,7 @@ void connectTroll()
         optionsMenu.active = 1;
     };
     trollLinks.unlockAchievement = [](int index) { achievements.unlock(index); };
+    trollLinks.returnToTitleMenu = [] { titleMenu.returnFromTrollScreen(); };
     menuLinks.setTrollHeroPicked = [] { troll.heroPicked = 1; };
     actorLinks.trollView = [](t_hudTrollView* out) {
         out->activePeers = troll.activePeers;

@@ -10,7 +10,6 @@
 #include "game/editor/editor_draw.h"
 #include "game/editor/editor_links.h"
 #include "game/editor/editor_state.h"
-#include "game/ui/title_menu.h"
 #include "game/world/character.h"
 #include "game/world/map.h"
 #include "game/world/room.h"
@@ -293,7 +292,8 @@ void t_editor::update()
             editorLinks.clearKilledMobs();
         soundManager.stopMusic();
     }
-    titleMenu.gameInProgress = 0;
+    if (editorLinks.endGameInProgress)
+        editorLinks.endGameInProgress();
     setScreenLayout(LAYOUT_FULL);
 
     const int uploadStatus = gaming.getUploadStatus();

@@ -1,6 +1,6 @@
 #pragma once
 // What the editor asks of parts of the game that live elsewhere (the hero and its message box, the
-// killed-mob ring, the options menu, the play screen's world reset). Start-up points these at the
+// killed-mob ring, the options menu, the title menu, the play screen's world reset). Start-up points these at the
 // game's objects; a null entry means that part is not there and the editor goes on without it.
 
 struct t_editorLinks {
@@ -20,6 +20,9 @@ struct t_editorLinks {
 
     // Opens the options menu on a page (after resetting it) with the fields the editor sets.
     void (*openOptionsMenu)(int page, int returnMode, int listSource, int skinMobType);
+
+    // The title menu forgets the game in progress: the editor's world replaces the story's.
+    void (*endGameInProgress)();
 };
 
 extern t_editorLinks editorLinks;

@@ -1,6 +1,6 @@
 #pragma once
 // What the troll link asks of parts of the game that live elsewhere (the hero, the mob list, the
-// editor, the options menu, the achievement unlock). Start-up points these at the game's
+// editor, the options menu, the achievement unlock, the title menu). Start-up points these at the game's
 // objects; a null entry means that part is not there, and the effect that needs it is skipped.
 
 struct t_trollLinks {
@@ -28,6 +28,9 @@ struct t_trollLinks {
 
     // The game's unlock with its jingle and flash; without it the Steam services unlock directly.
     void (*unlockAchievement)(int index);
+
+    // Leaving the troll screen: the title menu is built again with its cursor on TROLL FRIENDS.
+    void (*returnToTitleMenu)();
 };
 
 extern t_trollLinks trollLinks;

@@ -18,7 +18,6 @@
 #include "game/core/text.h"
 #include "game/troll/troll_link.h"
 #include "game/troll/troll_links.h"
-#include "game/ui/title_menu.h"
 #include "game/world/character.h"
 #include "game/world/map.h"
 #include "game/world/room.h"
@@ -126,8 +125,8 @@ void leaveTrollScreen()
 {
     game.screen = troll.previousScreen;
     currentCharacter.loadSlot(1);
-    titleMenu.buildMenu();
-    menuList.cursor = titleMenu.trollReturnCursor;
+    if (trollLinks.returnToTitleMenu)
+        trollLinks.returnToTitleMenu();
 }
 
 void friendMenu(t_troll& t)

@@ -35,6 +35,12 @@ void t_titleMenu::buildMenu()
     }
 }
 
+void t_titleMenu::returnFromTrollScreen()
+{
+    buildMenu();
+    menuList.cursor = trollReturnCursor;
+}
+
 void t_titleMenu::update()
 {
     if (rebuildCursor)

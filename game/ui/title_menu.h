@@ -17,6 +17,8 @@ struct t_titleMenu {
     int gameInProgress;
 
     void buildMenu();
+    // Back from the troll screen: the menu again, its cursor where TROLL FRIENDS was chosen.
+    void returnFromTrollScreen();
     void update();
 };
 

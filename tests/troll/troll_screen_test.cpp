@@ -28,6 +28,7 @@ protected:
         DrawingTest::SetUp();
         troll.reset();
         installFakeRoom();
+        trollLinks.returnToTitleMenu = [] { titleMenu.returnFromTrollScreen(); };
         menuList.clear();
         actions = t_actions{};
         inputState = t_inputState{};
