@@ -1,5 +1,5 @@
 // Banks of whole screens and large pictures: bosses, the cover, the editor's icons, the Twitch
-// friends' portraits, the comic pages and their per-language captions.
+// friends' portraits and the leaderboard's trophy.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -30,24 +30,6 @@ void starfield(Canvas& c, uint32_t seed, int count) {
         c.set(x, y, r.below(4) ? pal::silver : pal::white);
         if (r.below(12) == 0) { c.set(x + 1, y, pal::mist); c.set(x - 1, y, pal::mist); c.set(x, y + 1, pal::mist); c.set(x, y - 1, pal::mist); }
     }
-}
-
-std::u32string u32(const std::string& s) {
-    // Captions are written in UTF-8 with the accented letters the font has.
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        char32_t cp;
-        int n;
-        if (b < 0x80) { cp = b; n = 1; }
-        else if ((b >> 5) == 6) { cp = b & 0x1F; n = 2; }
-        else if ((b >> 4) == 14) { cp = b & 0x0F; n = 3; }
-        else { cp = b & 0x07; n = 4; }
-        for (int k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out += cp;
-        i += n;
-    }
-    return out;
 }
 
 // A boss: a big machine face, 64 x 64 screen pixels, in the variant's colours.
@@ -299,79 +281,9 @@ Canvas portrait(int friendIndex, bool spanishCard) {
     return c;
 }
 
-struct Caption {
-    const char* text[4];  // English, Spanish, French, Italian
-};
-
-// The story in twenty pages: the intro (1-10) and the ending (11-20).
-const Caption kCaptions[21] = {
-    {{"", "", "", ""}},
-    {{"THE STATION LUMA, FAR OUT.", "LA ESTACION LUMA, MUY LEJOS.", "LA STATION LUMA, TRÈS LOIN.", "LA STAZIONE LUMA, LONTANO."}},
-    {{"BROOK WAKES UP ALONE.", "BROOK DESPIERTA SOLO.", "BROOK SE RÉVEILLE SEUL.", "BROOK SI SVEGLIA DA SOLO."}},
-    {{"THE LIGHTS ARE RED.", "LAS LUCES ESTAN EN ROJO.", "LES LUMIÈRES SONT ROUGES.", "LE LUCI SONO ROSSE."}},
-    {{"THE COMPUTER HAS GONE MAD!", "EL ORDENADOR SE HA VUELTO LOCO!", "L'ORDINATEUR EST DEVENU FOU!", "IL COMPUTER E' IMPAZZITO!"}},
-    {{"ROBOTS EVERYWHERE...", "ROBOTS POR TODAS PARTES...", "DES ROBOTS PARTOUT...", "ROBOT OVUNQUE..."}},
-    {{"THE CREW IS LOCKED AWAY.", "LA TRIPULACION ESTA ENCERRADA.", "L'ÉQUIPAGE EST ENFERMÉ.", "L'EQUIPAGGIO E' RINCHIUSO."}},
-    {{"FOUR CARDS OPEN FOUR ZONES.", "CUATRO TARJETAS, CUATRO ZONAS.", "QUATRE CARTES, QUATRE ZONES.", "QUATTRO SCHEDE, QUATTRO ZONE."}},
-    {{"ENERGY CUBES BUY HELP.", "LOS CUBOS COMPRAN AYUDA.", "LES CUBES ACHÈTENT DE L'AIDE.", "I CUBI COMPRANO AIUTO."}},
-    {{"BROOK TAKES HIS BLASTER.", "BROOK COGE SU PISTOLA.", "BROOK PREND SON BLASTER.", "BROOK PRENDE IL BLASTER."}},
-    {{"TO THE CORE!", "AL NUCLEO!", "VERS LE NOYAU!", "AL NUCLEO!"}},
-    {{"THE CORE IS DOWN.", "EL NUCLEO HA CAIDO.", "LE NOYAU EST DÉTRUIT.", "IL NUCLEO E' CADUTO."}},
-    {{"THE LIGHTS TURN BLUE.", "LAS LUCES SE VUELVEN AZULES.", "LES LUMIÈRES REDEVIENNENT BLEUES.", "LE LUCI TORNANO BLU."}},
-    {{"THE ROBOTS STOP.", "LOS ROBOTS SE DETIENEN.", "LES ROBOTS S'ARRÊTENT.", "I ROBOT SI FERMANO."}},
-    {{"THE DOORS OPEN.", "LAS PUERTAS SE ABREN.", "LES PORTES S'OUVRENT.", "LE PORTE SI APRONO."}},
-    {{"THE CREW IS FREE!", "LA TRIPULACION ES LIBRE!", "L'ÉQUIPAGE EST LIBRE!", "L'EQUIPAGGIO E' LIBERO!"}},
-    {{"THANK YOU, BROOK!", "GRACIAS, BROOK!", "MERCI, BROOK!", "GRAZIE, BROOK!"}},
-    {{"LUMA SAILS ON.", "LUMA SIGUE SU RUMBO.", "LUMA REPREND SA ROUTE.", "LUMA RIPRENDE LA ROTTA."}},
-    {{"A LONG SLEEP AT LAST.", "POR FIN, A DORMIR.", "ENFIN, UN LONG SOMMEIL.", "FINALMENTE, UN LUNGO SONNO."}},
-    {{"...OR IS IT?", "...O NO?", "...OU PAS?", "...O NO?"}},
-    {{"THE END", "FIN", "FIN", "FINE"}},
-};
-
-Canvas comicPage(int page) {
-    // 256 x 192 design pixels drawn at two texels each: the page fills the screen.
-    Canvas c(256, 192, pal::cream);
-    bool ending = page > 10;
-    Colour sky = ending ? rgb(0x1C3060) : rgb(0x2A1020);
-    Rng r(uint32_t(page) * 31 + 5);
-    // Two or three panels per page.
-    int panels = 2 + page % 2;
-    int pw = (256 - 8 - (panels - 1) * 6) / panels;
-    for (int p = 0; p < panels; ++p) {
-        int x = 4 + p * (pw + 6), y = 30, h = 156;
-        Canvas panel(pw, h);
-        panel.gradient(sky, darker(sky, 0.4f));
-        starfield(panel, uint32_t(page * 7 + p), 40);
-        panel.fill(0, h - 30, pw, 30, ending ? pal::slate : pal::steel);
-        panel.fill(0, h - 30, pw, 2, ending ? pal::cyan : pal::red);
-        int scene = (page + p) % 5;
-        if (scene == 0) panel.blit(sp::hero(p % 5), pw / 2 - 16, h - 62, 2);
-        if (scene == 1) { panel.blit(sp::drone(p % 3), 10, 30, 2); panel.blit(sp::hero(4), pw - 44, h - 62, 2); }
-        if (scene == 2) panel.blit(sp::hero(5), pw / 2 - 32, 30, 4);
-        if (scene == 3) { panel.disc(pw / 2, 50, 22, ending ? pal::blue : pal::red); panel.disc(pw / 2 - 6, 44, 6, pal::white); }
-        if (scene == 4) { panel.blit(sp::crawler(0), 6, h - 46, 2); panel.blit(sp::phantom(0), pw - 40, 40, 2); }
-        if (page == 20 && p == 0) panel.blit(sp::hero(0), pw / 2 - 32, h - 94, 4);
-        c.fill(x - 2, y - 2, pw + 4, h + 4, pal::ink);
-        c.blit(panel, x, y);
-        (void)r;
-    }
-    // The caption box at the top is left blank: each language's bank writes into it.
-    c.fill(4, 4, 248, 20, pal::white);
-    c.frame(4, 4, 248, 20, pal::ink);
-    return c.scaled(2);
-}
-
-Canvas captionStrip(int page, int language) {
-    // Same placement as the page's caption box: the language banks overlay the page 1:1.
-    Canvas c(512, 48);
-    if (page == 0) return c;
-    std::u32string text = u32(kCaptions[page].text[language]);
-    int w = int(text.size()) * 6 * 2;
-    drawLabel(c, std::max(10, (512 - w) / 2), 16, text, pal::ink, 2, false);
-    return c;
-}
-
 }  // namespace
+
+Canvas bossFace(int variant) { return boss(variant); }
 
 Bank buildBoss() {
     Bank bank;
@@ -462,27 +374,6 @@ Bank buildTwitch() {
     bank.name = "twitch";
     Packer packer(bank);
     for (int i = 0; i < 48; ++i) packer.add(portrait(i % 24, i >= 24).scaled(2), "friend_" + std::to_string(i));
-    return bank;
-}
-
-Bank buildComic() {
-    Bank bank;
-    bank.name = "comic";
-    bank.maxTexture = 512;
-    for (int p = 0; p <= 20; ++p) {
-        int t = bank.addTexture(512, 512, 3);
-        bank.placeAt(t, 0, 0, p == 0 ? Canvas(512, 384, pal::black) : comicPage(p), "page_" + std::to_string(p));
-    }
-    return bank;
-}
-
-Bank buildComicTexts(int language) {
-    static const char* names[4] = {"comic_en", "comic_sp", "comic_fr", "comic_it"};
-    Bank bank;
-    bank.name = names[language];
-    bank.maxTexture = 512;
-    Packer packer(bank, 512);
-    for (int p = 0; p <= 20; ++p) packer.add(captionStrip(p, language), "caption_" + std::to_string(p));
     return bank;
 }
 
