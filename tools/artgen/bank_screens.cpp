@@ -15,6 +15,9 @@ namespace {
 
 namespace sp = sprites;
 
+constexpr Colour kCoverHull = rgb(0x141326);
+constexpr Colour kCoverSeam = rgb(0x1C1B34);
+
 // Small deterministic generator so every build draws the same pictures.
 struct Rng {
     uint32_t s;
@@ -120,25 +123,32 @@ Canvas shield() {
 }
 
 Canvas cover() {
+    // The title menu is written over the lower right (cursor from x 56, rows from y 104), so that
+    // part stays a plain dark hull; the picture lives above it and in the left strip.
     Canvas c(256, 192);
     c.gradient(rgb(0x10102A), rgb(0x2A1C48));
     starfield(c, 7, 160);
-    c.disc(200, 40, 22, pal::plum);
-    c.disc(194, 34, 20, pal::purple);
-    c.ellipse(200, 42, 34, 4, kClear);
-    c.ellipse(200, 42, 34, 3, pal::mist);
-    c.disc(200, 40, 20, pal::purple);
-    c.disc(194, 34, 8, rgb(0xB070E0));
-    // The station below the title.
-    c.fill(0, 150, 256, 42, pal::steel);
-    c.fill(0, 150, 256, 3, pal::silver);
-    for (int x = 6; x < 256; x += 20) { c.fill(x, 160, 12, 8, pal::cyan); c.fill(x, 160, 4, 2, pal::white); }
-    c.fill(0, 176, 256, 16, pal::night);
-    // The hero, big, and a few foes.
-    c.blit(sp::hero(4), 36, 104, 3);
-    c.blit(sp::drone(0).flippedX(), 150, 84, 2);
-    c.blit(sp::crawler(0).flippedX(), 190, 118, 2);
-    c.blit(sp::cube(0), 110, 126, 2);
+    c.disc(228, 26, 18, pal::plum);
+    c.disc(224, 22, 16, pal::purple);
+    c.ellipse(228, 28, 28, 2, pal::mist);
+    c.disc(228, 26, 16, pal::purple);
+    c.disc(223, 21, 6, rgb(0xB070E0));
+    // The station's hull as a dark horizon: its edge, then quiet plates under the menu.
+    c.fill(0, 100, 256, 92, kCoverHull);
+    c.fill(0, 100, 256, 1, pal::slate);
+    c.fill(0, 101, 256, 1, pal::steel);
+    for (int y = 130; y < 192; y += 30) c.fill(0, y, 256, 1, kCoverSeam);
+    for (int x = 24; x < 256; x += 64) c.fill(x, 102, 1, 90, kCoverSeam);
+    // Portholes only in the strip left of the menu.
+    for (int y = 112; y < 176; y += 22) {
+        c.fill(10, y, 16, 10, pal::ink);
+        c.fill(11, y + 1, 14, 8, pal::teal);
+        c.fill(12, y + 2, 4, 2, pal::cyan);
+    }
+    // The hero on the hull's edge, a drone by the planet, a cube by the title.
+    c.blit(sp::hero(0), 0, 52, 3);
+    c.blit(sp::drone(0).flippedX(), 188, 58, 2);
+    c.blit(sp::cube(0), 8, 28);
     // Title.
     drawLabel(c, 31, 21, U"LUMA", pal::ink, 5, false);
     drawLabel(c, 28, 18, U"LUMA", pal::yellow, 5, true);
@@ -197,17 +207,23 @@ Canvas symbolButton(int w, int h, Colour body, int symbol) {
     return c;
 }
 
-Canvas blockTool(int tool) {
-    // Editor block tools: 1 rock, 2 floor, 3 air, 4 fire, 5 shop, 6 ladder, 7 ladder top.
+Canvas blockToolPicture(int image) {
+    // The TILE tab's palette, image 1..7 in the order of its tools, each showing the game's own
+    // picture of what the tool paints: floor, rock, ladder, passage spot, shop, fire, ladder top.
     Canvas c(16, 16, pal::night);
-    switch (tool) {
-        case 1: c.fill(1, 1, 14, 14, pal::slate); c.fill(1, 1, 14, 2, pal::silver); break;
-        case 2: c.fill(1, 11, 14, 4, pal::silver); c.fill(1, 11, 14, 1, pal::mist); break;
-        case 3: c.frame(2, 2, 12, 12, pal::steel); c.line(2, 2, 13, 13, pal::steel); break;
-        case 4: c.blit(sp::flame(0), 4, 4); c.fill(1, 13, 14, 2, pal::orange); break;
+    switch (image) {
+        case 1: c.blit(tilesetPiece(0, 1), 0, 8); break;
+        case 2: c.copyRect(tilesetPiece(0, 0), 0, 0, 16, 16, 0, 0); break;
+        case 3: c.blit(tilesetPiece(0, 5), 0, 0); c.blit(tilesetPiece(0, 5), 0, 8); break;
+        case 4:  // a passage: a doorway with arrows out both ways
+            c.fill(5, 3, 6, 12, pal::black);
+            c.frame(4, 2, 8, 13, pal::silver);
+            c.fill(1, 8, 3, 1, pal::yellow); c.set(1, 7, pal::yellow); c.set(1, 9, pal::yellow);
+            c.fill(12, 8, 3, 1, pal::yellow); c.set(14, 7, pal::yellow); c.set(14, 9, pal::yellow);
+            break;
         case 5: c.fill(2, 4, 12, 10, pal::steel); for (int x = 2; x < 14; x += 4) c.fill(x, 2, 2, 3, pal::red); c.fill(5, 8, 6, 6, pal::black); break;
-        case 6: c.fill(3, 0, 2, 16, pal::silver); c.fill(11, 0, 2, 16, pal::silver); for (int y = 2; y < 16; y += 4) c.fill(5, y, 6, 1, pal::mist); break;
-        case 7: c.fill(3, 8, 2, 8, pal::silver); c.fill(11, 8, 2, 8, pal::silver); c.fill(1, 6, 14, 3, pal::yellow); break;
+        case 6: c.blit(sp::flame(0), 4, 4); c.fill(1, 12, 14, 3, pal::orange); break;
+        case 7: c.blit(tilesetPiece(0, 5), 0, 8); c.blit(tilesetPiece(0, 6), 0, 4); break;
     }
     c.frame(0, 0, 16, 16, pal::steel);
     return c;
@@ -284,6 +300,7 @@ Canvas portrait(int friendIndex, bool spanishCard) {
 }  // namespace
 
 Canvas bossFace(int variant) { return boss(variant); }
+Canvas blockTool(int image) { return blockToolPicture(image); }
 
 Bank buildBoss() {
     Bank bank;
@@ -311,7 +328,8 @@ Bank buildEditor() {
     frame.frame(0, 0, 18, 18, pal::white);
     frame.frame(1, 1, 16, 16, pal::white);
     packer.add(frame, "palette_frame");
-    for (int t = 1; t <= 7; ++t) packer.add(blockTool(t), "block_tool_" + std::to_string(t));
+    const char* toolNames[7] = {"floor", "rock", "ladder", "passage", "shop", "fire", "ladder_top"};
+    for (int t = 1; t <= 7; ++t) packer.add(blockTool(t), std::string("block_tool_") + toolNames[t - 1]);
     for (int i = 0; i < 27; ++i) packer.add(mobIcon(4 + i), "mob_type_" + std::to_string(4 + i));
     // 35 + item: 35 is "no item", 36..59 the 24 items; start items run on to 36 + 31.
     for (int item = 0; item <= 32; ++item) {

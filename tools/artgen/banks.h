@@ -31,6 +31,7 @@ Canvas vendingKeeper();           // 40 x 48: the merchant robot behind its coun
 Canvas accessCardSign(int card);  // 10 x 8: the sign of card door 0..3 (4: no card)
 Canvas tilesetPiece(int slot, int kind);  // a tile kind of a built-in tileset (editable layout's kinds)
 Canvas deckWindows();             // 256 x 168: the observation deck's windows (clear panes)
-Canvas bossFace(int variant);     // 64 x 64: boss picture 0..3 (3: the station mind's core)
+Canvas bossFace(int variant);
+Canvas blockTool(int image);      // 16 x 16: the editor TILE tab's palette image 1..7     // 64 x 64: boss picture 0..3 (3: the station mind's core)
 
 }  // namespace artgen
