@@ -159,4 +159,38 @@ TEST(ComicPages, EveryPageIsItsOwnPicture) {
         }
 }
 
+// The gallery shows 24 friends, portrait i (or i + 24 in Spanish): 24 people one can tell apart,
+// each the same person on both cards.
+TEST(TwitchPortraits, TwentyFourDistinctPeopleEachTheSameOnBothCards) {
+    artgen::Bank twitch = artgen::buildTwitch();
+    ASSERT_EQ(twitch.images.size(), 48u);
+    std::vector<Canvas> cards;
+    for (int i = 0; i < 48; ++i) cards.push_back(imageOf(twitch, i));
+    // Pixels of the person: not the card's backdrop, read inside the frame, nor its lit top edge.
+    auto person = [](const Canvas& c, int x, int y) {
+        Colour p = c.get(x, y);
+        return p == c.get(4, 12) || y < 4 ? Colour(0) : p;
+    };
+    auto difference = [&](const Canvas& a, const Canvas& b, int& shown) {
+        int differing = 0;
+        shown = 0;
+        for (int y = 0; y < a.h; ++y)
+            for (int x = 0; x < a.w; ++x) {
+                Colour pa = person(a, x, y), pb = person(b, x, y);
+                if (pa || pb) ++shown;
+                if (pa != pb) ++differing;
+            }
+        return differing;
+    };
+    for (int a = 0; a < 24; ++a) {
+        int shown = 0;
+        EXPECT_EQ(difference(cards[size_t(a)], cards[size_t(a) + 24], shown), 0) << "friend " << a << "'s two cards";
+        EXPECT_NE(cards[size_t(a)].get(4, 12), cards[size_t(a) + 24].get(4, 12)) << "friend " << a << "'s two backdrops";
+        for (int b = a + 1; b < 24; ++b) {
+            int d = difference(cards[size_t(a)], cards[size_t(b)], shown);
+            EXPECT_GT(d * 5, shown) << "friends " << a << " and " << b << " look alike";
+        }
+    }
+}
+
 }  // namespace

@@ -272,27 +272,50 @@ Canvas mobIcon(int type) {
 }
 
 Canvas portrait(int friendIndex, bool spanishCard) {
-    Rng r(uint32_t(friendIndex) + 101);
+    // Twenty-four people told apart at a glance: each has a hair style of eight, and the three
+    // groups of eight add headsets, glasses or a beard/freckles; skin, hair and shirt colours are
+    // spread so that no two friends share the same look. The Spanish card is the same person on
+    // another backdrop.
     const Colour skins[5] = {rgb(0xF4CCA8), rgb(0xE0A878), rgb(0xB87A54), rgb(0x8A5A38), rgb(0x5E3C24)};
-    const Colour hairs[6] = {rgb(0x2A1A10), rgb(0x6A3A18), rgb(0xE8C060), rgb(0xC83C28), rgb(0x3C7CE8), rgb(0xF060B8)};
+    const Colour hairs[8] = {rgb(0x2A1A10), rgb(0x7A4420), rgb(0xE8C060), rgb(0xC83C28),
+                             rgb(0x3C7CE8), rgb(0xF060B8), rgb(0xC8C8D0), rgb(0x4CC050)};
+    const Colour shirts[8] = {pal::red, pal::yellow, pal::cyan, pal::green, pal::orange, pal::purple, pal::white, pal::pink};
     const Colour backs[6] = {pal::navy, pal::plum, pal::forest, pal::teal, pal::wine, pal::steel};
+    const int style = friendIndex % 8, group = friendIndex / 8;
+    const Colour skinC = skins[(friendIndex * 3 + group * 2) % 5];
+    const Colour hair = hairs[(friendIndex * 3 + group * 2) % 8];
+    const Colour shirt = shirts[(friendIndex * 5 + group) % 8];
+    const Colour shade = darker(skinC, 0.6f);
     Canvas c(28, 28, backs[(friendIndex + (spanishCard ? 3 : 0)) % 6]);
-    Colour skinC = skins[r.below(5)], hair = hairs[r.below(6)], shirt = backs[(friendIndex + 2) % 6];
     c.fill(0, 0, 28, 2, mix(c.get(0, 0), pal::white, 0.2f));
-    c.ellipse(14, 26, 11, 6, mix(shirt, pal::white, 0.35f));
-    c.ellipse(14, 14, 7, 8, skinC);
-    int style = r.below(4);
-    if (style == 0) { c.fill(7, 5, 14, 4, hair); c.fill(6, 7, 2, 8, hair); c.fill(20, 7, 2, 8, hair); }
-    if (style == 1) { c.ellipse(14, 8, 8, 4, hair); c.fill(6, 8, 3, 14, hair); c.fill(19, 8, 3, 14, hair); }
-    if (style == 2) { c.fill(8, 5, 12, 3, hair); for (int x = 8; x < 20; x += 3) c.set(x, 4, hair); }
-    if (style == 3) { c.ellipse(14, 7, 7, 3, hair); c.fill(5, 4, 18, 2, darker(hair, 0.7f)); }
+    if (style == 6) c.disc(14, 11, 10, hair);                              // curls behind the head
+    if (style == 1) c.fill(6, 8, 16, 16, hair);                            // long hair behind
+    c.ellipse(14, 26, 11, 6, shirt);
+    c.fill(10, 21, 8, 2, darker(shirt, 0.7f));
+    int faceW = 6 + friendIndex % 3 / 2;
+    c.ellipse(14, 14, faceW, 8, skinC);
+    c.fill(6 - (faceW - 6), 13, 1, 3, shade);                              // ears
+    c.fill(22 + (faceW - 6), 13, 1, 3, shade);
+    switch (style) {
+        case 0: c.fill(8, 5, 12, 4, hair); c.fill(7, 7, 2, 4, hair); c.fill(19, 7, 2, 4, hair); break;  // short crop
+        case 1: c.ellipse(14, 8, 8, 4, hair); c.fill(6, 8, 3, 12, hair); c.fill(19, 8, 3, 12, hair); break;  // long
+        case 2: c.fill(8, 5, 12, 3, hair); for (int x = 8; x < 20; x += 3) { c.set(x, 4, hair); c.set(x + 1, 3, hair); } break;  // spikes
+        case 3: c.fill(8, 5, 12, 3, hair); c.disc(14, 3, 3, hair); break;  // a bun on top
+        case 4: c.fill(12, 1, 4, 7, hair); c.fill(8, 6, 12, 1, shade); break;  // mohawk
+        case 5: c.set(11, 8, mix(skinC, pal::white, 0.6f)); c.set(12, 7, mix(skinC, pal::white, 0.6f)); break;  // bald
+        case 6: c.ellipse(14, 7, 8, 3, hair); break;                      // curls on top
+        case 7: c.fill(7, 5, 14, 3, hair); c.fill(7, 8, 5, 2, hair); c.fill(21, 7, 3, 9, hair); break;  // fringe and ponytail
+    }
+    // Eyes and mouth: every third friend grins, others smile or look cool.
     c.fill(10, 13, 2, 2, pal::ink);
     c.fill(16, 13, 2, 2, pal::ink);
-    if (r.below(3) == 0) { c.frame(9, 12, 4, 4, pal::ink); c.frame(15, 12, 4, 4, pal::ink); c.fill(13, 13, 2, 1, pal::ink); }
-    c.fill(12, 19, 4, 1, darker(skinC, 0.6f));
-    if (r.below(2)) c.fill(11, 18, 1, 1, darker(skinC, 0.6f)), c.fill(16, 18, 1, 1, darker(skinC, 0.6f));
-    // A headset: they are streamers.
-    if (r.below(2)) { c.ring(14, 13, 9, pal::ink); c.fill(4, 12, 3, 5, pal::ink); c.fill(21, 12, 3, 5, pal::ink); }
+    if (friendIndex % 3 == 0) { c.fill(11, 18, 6, 2, pal::ink); c.fill(12, 19, 4, 1, pal::white); }
+    else if (friendIndex % 3 == 1) { c.fill(12, 19, 4, 1, shade); c.set(11, 18, shade); c.set(16, 18, shade); }
+    else c.fill(12, 19, 5, 1, shade);
+    if (group == 0) { c.ring(14, 13, 9, pal::ink); c.fill(4, 12, 3, 5, pal::ink); c.fill(21, 12, 3, 5, pal::ink); c.fill(4, 17, 1, 4, pal::ink); c.fill(4, 20, 3, 1, pal::ink); }
+    if (group == 1) { c.frame(9, 12, 4, 4, pal::ink); c.frame(15, 12, 4, 4, pal::ink); c.fill(13, 13, 2, 1, pal::ink); }
+    if (group == 2 && friendIndex % 2 == 0) { c.fill(9, 18, 10, 4, hair == hairs[6] ? hair : darker(hair, 0.9f)); c.fill(12, 19, 4, 1, pal::ink); }
+    if (group == 2 && friendIndex % 2 == 1) { for (int x : {9, 11, 17, 19}) c.set(x, 16, darker(skinC, 0.75f)); c.set(6, 17, pal::yellow); c.set(22, 17, pal::yellow); }
     c.frame(0, 0, 28, 28, pal::ink);
     return c;
 }
