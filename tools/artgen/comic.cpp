@@ -139,12 +139,14 @@ Canvas auraLens(int r, int mood) {
         c.fill(cx - 2, cy - r / 2, 4, r, pal::ink);  // a slit pupil
     } else if (mood == 3) {
         c.disc(cx, cy + r / 4, r / 4, pal::ink);
-        c.fill(cx - r, cy - r, 2 * r + 1, r * 3 / 4, pal::steel);  // the lid lowered, sheepish
-        c.fill(cx - r, cy - r / 4 - 1, 2 * r + 1, 2, pal::silver);
+        // The lid lowered, sheepish: only over the lens.
+        for (int y = cy - r; y <= cy - r / 4; ++y)
+            for (int x = cx - r; x <= cx + r; ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) c.set(x, y, y >= cy - r / 4 - 1 ? pal::silver : pal::steel);
     } else {
         c.disc(cx, cy, r / 4, pal::ink);
     }
-    c.disc(cx - r / 3, cy - r / 3, std::max(1, r / 7), pal::white);
+    if (mood != 3) c.disc(cx - r / 3, cy - r / 3, std::max(1, r / 7), pal::white);
     if (mood == 2) {
         Rng g{uint32_t(r)};
         for (int i = 0; i < 7; ++i) {
@@ -345,7 +347,13 @@ Canvas sceneAuraGlitch(int w, int h) {
     Canvas c = zoneRoom(w, h, 5, 1);
     Canvas eye = auraLens(20, 2);
     c.blit(eye, w / 2 - eye.w / 2, h / 2 - eye.h / 2 - 4);
-    for (int i = 0; i < 5; ++i) c.line(10 + i * 14, 8 + (i % 2) * 6, 16 + i * 14, 20 - (i % 2) * 6, pal::yellow);
+    // Sparks jumping off the lens's housing.
+    for (int b = 0; b < 3; ++b) {
+        int x = w / 2 - 40 + b * 34, y = 6 + (b % 2) * 4;
+        c.line(x, y, x + 4, y + 5, pal::yellow);
+        c.line(x + 4, y + 5, x + 1, y + 7, pal::yellow);
+        c.line(x + 1, y + 7, x + 6, y + 13, pal::cream);
+    }
     return c;
 }
 
@@ -474,9 +482,15 @@ Canvas sceneLocker(int w, int h) {
     c.fill(w / 2 - 30, 12, 60, h - 30, pal::steel);
     c.fill(w / 2 - 28, 14, 56, h - 34, pal::ink);
     c.fill(w / 2 - 26, 40, 52, 3, pal::slate);
-    Canvas gun = sp::weaponIcon(1).scaled(3);
-    c.blit(gun, w / 2 - gun.w / 2, 40 - gun.h + 4);
-    c.blit(sp::hero(0).scaled(2), w / 2 - 16, h - 16 - 32);
+    // The blaster on its rack: the hero's own silver gun, drawn big.
+    Canvas gun(16, 8);
+    gun.fill(0, 1, 12, 3, pal::silver);
+    gun.fill(0, 1, 12, 1, pal::mist);
+    gun.fill(12, 0, 3, 5, pal::cyan);
+    gun.fill(3, 4, 3, 4, pal::slate);
+    gun.outline(pal::ink);
+    c.blit(gun.scaled(2), w / 2 - 16, 24);
+    c.blit(sp::hero(2).scaled(2), w / 2 - 16, h - 16 - 32);
     for (int i = 0; i < 3; ++i) c.line(w / 2 - 22 + i * 18, 46, w / 2 - 26 + i * 22, 56, pal::yellow);
     return c;
 }
@@ -510,13 +524,13 @@ Canvas sceneBosses(int w, int h) {
 Canvas sceneToTheCore(int w, int h) {
     Canvas c = space(w, h, 101);
     Canvas deck = deckWindows();
-    c.blit(deck, 0, h - deck.h + 20);
+    c.blit(deck, 0, h - 150);
     // Far down the deck the core glows red.
     c.disc(w - 30, h / 2 - 10, 16, pal::wine);
     c.disc(w - 30, h / 2 - 10, 10, kAlarm);
     c.disc(w - 30, h / 2 - 10, 4, pal::cream);
-    c.blit(bigHero(1, 3), 30, h - 16 - 48 - 8);
-    speedLines(c, 22, h - 16 - 44 - 8, 14, pal::white);
+    c.blit(bigHero(1, 3), 30, h - 10 - 48);
+    speedLines(c, 22, h - 10 - 44, 14, pal::white);
     return c;
 }
 
@@ -606,8 +620,9 @@ Canvas sceneDoorsOpen(int w, int h) {
         int segs = 6 - q * 2;
         for (int s = 0; s < segs; ++s) room.blit(sp::doorSegment(s == segs - 1).scaled(2), cw / 2 - 16, s * 8);
         room.blit(accessCardSign(q).scaled(2), cw / 2 - 10, h - 4 - 8 - 16 - 4);
+        // Motion lines under the rising door.
+        for (int i = 0; i < 3; ++i) room.fill(cw / 2 - 12 + i * 11, segs * 8 + 3, 1, 6, pal::yellow);
         c.copyRect(room, 0, 0, cw, h - 4, x, 2);
-        for (int i = 0; i < 3; ++i) c.fill(x + cw / 2 - 20 + i * 2, h / 2 - 10 + i * 8, 4, 6 - i * 2, pal::yellow);
     }
     return c;
 }
