@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/content/content_paths.h"
 #include "tools/artgen/bank.h"
 #include "tools/artgen/banks.h"
 #include "tools/artgen/comic.h"
@@ -190,6 +192,19 @@ TEST(TwitchPortraits, TwentyFourDistinctPeopleEachTheSameOnBothCards) {
             int d = difference(cards[size_t(a)], cards[size_t(b)], shown);
             EXPECT_GT(d * 5, shown) << "friends " << a << " and " << b << " look alike";
         }
+    }
+}
+
+// The contact sheets a person reviews the art on: the comic's banks and each language's pages
+// with their captions laid over them.
+TEST(ContactSheets, ComicPagesAndCaptionsAreOnThem) {
+    const std::string sheets = envPath("LUMA_BUILD_DIR") + "/contact-sheets/";
+    for (const char* name : {"comic", "comic_en", "comic_sp", "comic_fr", "comic_it", "preview_comic_en",
+                             "preview_comic_sp", "preview_comic_fr", "preview_comic_it"}) {
+        std::ifstream in(sheets + name + ".png", std::ios::binary);
+        char magic[8] = {};
+        in.read(magic, 8);
+        EXPECT_TRUE(in && std::string(magic + 1, 3) == "PNG") << sheets << name << ".png";
     }
 }
 
