@@ -56,6 +56,10 @@ TEST(SpeedrunTable, TwentyFourCrLfLinesWithinTheFieldLimits) {
         EXPECT_LE(time.size(), 15u) << "row " << row;
         EXPECT_TRUE(drawable(name)) << name;
         EXPECT_TRUE(drawable(time)) << time;
+        // The leaderboard writes 8-px characters: names from x 32 up to the times at x 184, the
+        // times from there to the screen's right edge at 256.
+        EXPECT_LE(name.size(), size_t((184 - 32) / 8)) << name << " runs into its time";
+        EXPECT_LE(time.size(), size_t((256 - 184) / 8)) << time << " is cut at the screen's edge";
         // A row without video has a name starting with '-' (the leaderboard will not open it).
         if (address == "-") {
             EXPECT_EQ(name[0], '-') << "row " << row;

@@ -419,6 +419,10 @@ Canvas decoration(int i) {
 
 }  // namespace
 
+Canvas vendingBooth() { return shopFront(); }
+Canvas vendingKeeper() { return shopkeeper(); }
+Canvas accessCardSign(int card) { return cardSign(card); }
+
 Canvas mapRoom(int style) {
     // 16 x 8 map cells: 0 unvisited, 1 visited, 2 current, then the zone colours.
     Canvas c(16, 8, pal::ink);

@@ -1,5 +1,5 @@
 // Banks of whole screens and large pictures: bosses, the cover, the editor's icons, the Twitch
-// friends' portraits, the comic pages and their per-language captions.
+// friends' portraits and the leaderboard's trophy.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +14,9 @@ namespace artgen {
 namespace {
 
 namespace sp = sprites;
+
+constexpr Colour kCoverHull = rgb(0x141326);
+constexpr Colour kCoverSeam = rgb(0x1C1B34);
 
 // Small deterministic generator so every build draws the same pictures.
 struct Rng {
@@ -30,24 +33,6 @@ void starfield(Canvas& c, uint32_t seed, int count) {
         c.set(x, y, r.below(4) ? pal::silver : pal::white);
         if (r.below(12) == 0) { c.set(x + 1, y, pal::mist); c.set(x - 1, y, pal::mist); c.set(x, y + 1, pal::mist); c.set(x, y - 1, pal::mist); }
     }
-}
-
-std::u32string u32(const std::string& s) {
-    // Captions are written in UTF-8 with the accented letters the font has.
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        char32_t cp;
-        int n;
-        if (b < 0x80) { cp = b; n = 1; }
-        else if ((b >> 5) == 6) { cp = b & 0x1F; n = 2; }
-        else if ((b >> 4) == 14) { cp = b & 0x0F; n = 3; }
-        else { cp = b & 0x07; n = 4; }
-        for (int k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out += cp;
-        i += n;
-    }
-    return out;
 }
 
 // A boss: a big machine face, 64 x 64 screen pixels, in the variant's colours.
@@ -138,25 +123,32 @@ Canvas shield() {
 }
 
 Canvas cover() {
+    // The title menu is written over the lower right (cursor from x 56, rows from y 104), so that
+    // part stays a plain dark hull; the picture lives above it and in the left strip.
     Canvas c(256, 192);
     c.gradient(rgb(0x10102A), rgb(0x2A1C48));
     starfield(c, 7, 160);
-    c.disc(200, 40, 22, pal::plum);
-    c.disc(194, 34, 20, pal::purple);
-    c.ellipse(200, 42, 34, 4, kClear);
-    c.ellipse(200, 42, 34, 3, pal::mist);
-    c.disc(200, 40, 20, pal::purple);
-    c.disc(194, 34, 8, rgb(0xB070E0));
-    // The station below the title.
-    c.fill(0, 150, 256, 42, pal::steel);
-    c.fill(0, 150, 256, 3, pal::silver);
-    for (int x = 6; x < 256; x += 20) { c.fill(x, 160, 12, 8, pal::cyan); c.fill(x, 160, 4, 2, pal::white); }
-    c.fill(0, 176, 256, 16, pal::night);
-    // The hero, big, and a few foes.
-    c.blit(sp::hero(4), 36, 104, 3);
-    c.blit(sp::drone(0).flippedX(), 150, 84, 2);
-    c.blit(sp::crawler(0).flippedX(), 190, 118, 2);
-    c.blit(sp::cube(0), 110, 126, 2);
+    c.disc(228, 26, 18, pal::plum);
+    c.disc(224, 22, 16, pal::purple);
+    c.ellipse(228, 28, 28, 2, pal::mist);
+    c.disc(228, 26, 16, pal::purple);
+    c.disc(223, 21, 6, rgb(0xB070E0));
+    // The station's hull as a dark horizon: its edge, then quiet plates under the menu.
+    c.fill(0, 100, 256, 92, kCoverHull);
+    c.fill(0, 100, 256, 1, pal::slate);
+    c.fill(0, 101, 256, 1, pal::steel);
+    for (int y = 130; y < 192; y += 30) c.fill(0, y, 256, 1, kCoverSeam);
+    for (int x = 24; x < 256; x += 64) c.fill(x, 102, 1, 90, kCoverSeam);
+    // Portholes only in the strip left of the menu.
+    for (int y = 112; y < 176; y += 22) {
+        c.fill(10, y, 16, 10, pal::ink);
+        c.fill(11, y + 1, 14, 8, pal::teal);
+        c.fill(12, y + 2, 4, 2, pal::cyan);
+    }
+    // The hero on the hull's edge, a drone by the planet, a cube by the title.
+    c.blit(sp::hero(0), 0, 52, 3);
+    c.blit(sp::drone(0).flippedX(), 188, 58, 2);
+    c.blit(sp::cube(0), 8, 28);
     // Title.
     drawLabel(c, 31, 21, U"LUMA", pal::ink, 5, false);
     drawLabel(c, 28, 18, U"LUMA", pal::yellow, 5, true);
@@ -215,17 +207,23 @@ Canvas symbolButton(int w, int h, Colour body, int symbol) {
     return c;
 }
 
-Canvas blockTool(int tool) {
-    // Editor block tools: 1 rock, 2 floor, 3 air, 4 fire, 5 shop, 6 ladder, 7 ladder top.
+Canvas blockToolPicture(int image) {
+    // The TILE tab's palette, image 1..7 in the order of its tools, each showing the game's own
+    // picture of what the tool paints: floor, rock, ladder, passage spot, shop, fire, ladder top.
     Canvas c(16, 16, pal::night);
-    switch (tool) {
-        case 1: c.fill(1, 1, 14, 14, pal::slate); c.fill(1, 1, 14, 2, pal::silver); break;
-        case 2: c.fill(1, 11, 14, 4, pal::silver); c.fill(1, 11, 14, 1, pal::mist); break;
-        case 3: c.frame(2, 2, 12, 12, pal::steel); c.line(2, 2, 13, 13, pal::steel); break;
-        case 4: c.blit(sp::flame(0), 4, 4); c.fill(1, 13, 14, 2, pal::orange); break;
+    switch (image) {
+        case 1: c.blit(tilesetPiece(0, 1), 0, 8); break;
+        case 2: c.copyRect(tilesetPiece(0, 0), 0, 0, 16, 16, 0, 0); break;
+        case 3: c.blit(tilesetPiece(0, 5), 0, 0); c.blit(tilesetPiece(0, 5), 0, 8); break;
+        case 4:  // a passage: a doorway with arrows out both ways
+            c.fill(5, 3, 6, 12, pal::black);
+            c.frame(4, 2, 8, 13, pal::silver);
+            c.fill(1, 8, 3, 1, pal::yellow); c.set(1, 7, pal::yellow); c.set(1, 9, pal::yellow);
+            c.fill(12, 8, 3, 1, pal::yellow); c.set(14, 7, pal::yellow); c.set(14, 9, pal::yellow);
+            break;
         case 5: c.fill(2, 4, 12, 10, pal::steel); for (int x = 2; x < 14; x += 4) c.fill(x, 2, 2, 3, pal::red); c.fill(5, 8, 6, 6, pal::black); break;
-        case 6: c.fill(3, 0, 2, 16, pal::silver); c.fill(11, 0, 2, 16, pal::silver); for (int y = 2; y < 16; y += 4) c.fill(5, y, 6, 1, pal::mist); break;
-        case 7: c.fill(3, 8, 2, 8, pal::silver); c.fill(11, 8, 2, 8, pal::silver); c.fill(1, 6, 14, 3, pal::yellow); break;
+        case 6: c.blit(sp::flame(0), 4, 4); c.fill(1, 12, 14, 3, pal::orange); break;
+        case 7: c.blit(tilesetPiece(0, 5), 0, 8); c.blit(tilesetPiece(0, 6), 0, 4); break;
     }
     c.frame(0, 0, 16, 16, pal::steel);
     return c;
@@ -274,104 +272,58 @@ Canvas mobIcon(int type) {
 }
 
 Canvas portrait(int friendIndex, bool spanishCard) {
-    Rng r(uint32_t(friendIndex) + 101);
+    // Twenty-four people told apart at a glance: each has a hair style of eight, and the three
+    // groups of eight add headsets, glasses or a beard/freckles; skin, hair and shirt colours are
+    // spread so that no two friends share the same look. The Spanish card is the same person on
+    // another backdrop.
     const Colour skins[5] = {rgb(0xF4CCA8), rgb(0xE0A878), rgb(0xB87A54), rgb(0x8A5A38), rgb(0x5E3C24)};
-    const Colour hairs[6] = {rgb(0x2A1A10), rgb(0x6A3A18), rgb(0xE8C060), rgb(0xC83C28), rgb(0x3C7CE8), rgb(0xF060B8)};
+    const Colour hairs[8] = {rgb(0x2A1A10), rgb(0x7A4420), rgb(0xE8C060), rgb(0xC83C28),
+                             rgb(0x3C7CE8), rgb(0xF060B8), rgb(0xC8C8D0), rgb(0x4CC050)};
+    const Colour shirts[8] = {pal::red, pal::yellow, pal::cyan, pal::green, pal::orange, pal::purple, pal::white, pal::pink};
     const Colour backs[6] = {pal::navy, pal::plum, pal::forest, pal::teal, pal::wine, pal::steel};
+    const int style = friendIndex % 8, group = friendIndex / 8;
+    const Colour skinC = skins[(friendIndex * 3 + group * 2) % 5];
+    const Colour hair = hairs[(friendIndex * 3 + group * 2) % 8];
+    const Colour shirt = shirts[(friendIndex * 5 + group) % 8];
+    const Colour shade = darker(skinC, 0.6f);
     Canvas c(28, 28, backs[(friendIndex + (spanishCard ? 3 : 0)) % 6]);
-    Colour skinC = skins[r.below(5)], hair = hairs[r.below(6)], shirt = backs[(friendIndex + 2) % 6];
     c.fill(0, 0, 28, 2, mix(c.get(0, 0), pal::white, 0.2f));
-    c.ellipse(14, 26, 11, 6, mix(shirt, pal::white, 0.35f));
-    c.ellipse(14, 14, 7, 8, skinC);
-    int style = r.below(4);
-    if (style == 0) { c.fill(7, 5, 14, 4, hair); c.fill(6, 7, 2, 8, hair); c.fill(20, 7, 2, 8, hair); }
-    if (style == 1) { c.ellipse(14, 8, 8, 4, hair); c.fill(6, 8, 3, 14, hair); c.fill(19, 8, 3, 14, hair); }
-    if (style == 2) { c.fill(8, 5, 12, 3, hair); for (int x = 8; x < 20; x += 3) c.set(x, 4, hair); }
-    if (style == 3) { c.ellipse(14, 7, 7, 3, hair); c.fill(5, 4, 18, 2, darker(hair, 0.7f)); }
+    if (style == 6) c.disc(14, 11, 10, hair);                              // curls behind the head
+    if (style == 1) c.fill(6, 8, 16, 16, hair);                            // long hair behind
+    c.ellipse(14, 26, 11, 6, shirt);
+    c.fill(10, 21, 8, 2, darker(shirt, 0.7f));
+    int faceW = 6 + friendIndex % 3 / 2;
+    c.ellipse(14, 14, faceW, 8, skinC);
+    c.fill(6 - (faceW - 6), 13, 1, 3, shade);                              // ears
+    c.fill(22 + (faceW - 6), 13, 1, 3, shade);
+    switch (style) {
+        case 0: c.fill(8, 5, 12, 4, hair); c.fill(7, 7, 2, 4, hair); c.fill(19, 7, 2, 4, hair); break;  // short crop
+        case 1: c.ellipse(14, 8, 8, 4, hair); c.fill(6, 8, 3, 12, hair); c.fill(19, 8, 3, 12, hair); break;  // long
+        case 2: c.fill(8, 5, 12, 3, hair); for (int x = 8; x < 20; x += 3) { c.set(x, 4, hair); c.set(x + 1, 3, hair); } break;  // spikes
+        case 3: c.fill(8, 5, 12, 3, hair); c.disc(14, 3, 3, hair); break;  // a bun on top
+        case 4: c.fill(12, 1, 4, 7, hair); c.fill(8, 6, 12, 1, shade); break;  // mohawk
+        case 5: c.set(11, 8, mix(skinC, pal::white, 0.6f)); c.set(12, 7, mix(skinC, pal::white, 0.6f)); break;  // bald
+        case 6: c.ellipse(14, 7, 8, 3, hair); break;                      // curls on top
+        case 7: c.fill(7, 5, 14, 3, hair); c.fill(7, 8, 5, 2, hair); c.fill(21, 7, 3, 9, hair); break;  // fringe and ponytail
+    }
+    // Eyes and mouth: every third friend grins, others smile or look cool.
     c.fill(10, 13, 2, 2, pal::ink);
     c.fill(16, 13, 2, 2, pal::ink);
-    if (r.below(3) == 0) { c.frame(9, 12, 4, 4, pal::ink); c.frame(15, 12, 4, 4, pal::ink); c.fill(13, 13, 2, 1, pal::ink); }
-    c.fill(12, 19, 4, 1, darker(skinC, 0.6f));
-    if (r.below(2)) c.fill(11, 18, 1, 1, darker(skinC, 0.6f)), c.fill(16, 18, 1, 1, darker(skinC, 0.6f));
-    // A headset: they are streamers.
-    if (r.below(2)) { c.ring(14, 13, 9, pal::ink); c.fill(4, 12, 3, 5, pal::ink); c.fill(21, 12, 3, 5, pal::ink); }
+    if (friendIndex % 3 == 0) { c.fill(11, 18, 6, 2, pal::ink); c.fill(12, 19, 4, 1, pal::white); }
+    else if (friendIndex % 3 == 1) { c.fill(12, 19, 4, 1, shade); c.set(11, 18, shade); c.set(16, 18, shade); }
+    else c.fill(12, 19, 5, 1, shade);
+    if (group == 0) { c.ring(14, 13, 9, pal::ink); c.fill(4, 12, 3, 5, pal::ink); c.fill(21, 12, 3, 5, pal::ink); c.fill(4, 17, 1, 4, pal::ink); c.fill(4, 20, 3, 1, pal::ink); }
+    if (group == 1) { c.frame(9, 12, 4, 4, pal::ink); c.frame(15, 12, 4, 4, pal::ink); c.fill(13, 13, 2, 1, pal::ink); }
+    if (group == 2 && friendIndex % 2 == 0) { c.fill(9, 18, 10, 4, hair == hairs[6] ? hair : darker(hair, 0.9f)); c.fill(12, 19, 4, 1, pal::ink); }
+    if (group == 2 && friendIndex % 2 == 1) { for (int x : {9, 11, 17, 19}) c.set(x, 16, darker(skinC, 0.75f)); c.set(6, 17, pal::yellow); c.set(22, 17, pal::yellow); }
     c.frame(0, 0, 28, 28, pal::ink);
     return c;
 }
 
-struct Caption {
-    const char* text[4];  // English, Spanish, French, Italian
-};
-
-// The story in twenty pages: the intro (1-10) and the ending (11-20).
-const Caption kCaptions[21] = {
-    {{"", "", "", ""}},
-    {{"THE STATION LUMA, FAR OUT.", "LA ESTACION LUMA, MUY LEJOS.", "LA STATION LUMA, TRÈS LOIN.", "LA STAZIONE LUMA, LONTANO."}},
-    {{"BROOK WAKES UP ALONE.", "BROOK DESPIERTA SOLO.", "BROOK SE RÉVEILLE SEUL.", "BROOK SI SVEGLIA DA SOLO."}},
-    {{"THE LIGHTS ARE RED.", "LAS LUCES ESTAN EN ROJO.", "LES LUMIÈRES SONT ROUGES.", "LE LUCI SONO ROSSE."}},
-    {{"THE COMPUTER HAS GONE MAD!", "EL ORDENADOR SE HA VUELTO LOCO!", "L'ORDINATEUR EST DEVENU FOU!", "IL COMPUTER E' IMPAZZITO!"}},
-    {{"ROBOTS EVERYWHERE...", "ROBOTS POR TODAS PARTES...", "DES ROBOTS PARTOUT...", "ROBOT OVUNQUE..."}},
-    {{"THE CREW IS LOCKED AWAY.", "LA TRIPULACION ESTA ENCERRADA.", "L'ÉQUIPAGE EST ENFERMÉ.", "L'EQUIPAGGIO E' RINCHIUSO."}},
-    {{"FOUR CARDS OPEN FOUR ZONES.", "CUATRO TARJETAS, CUATRO ZONAS.", "QUATRE CARTES, QUATRE ZONES.", "QUATTRO SCHEDE, QUATTRO ZONE."}},
-    {{"ENERGY CUBES BUY HELP.", "LOS CUBOS COMPRAN AYUDA.", "LES CUBES ACHÈTENT DE L'AIDE.", "I CUBI COMPRANO AIUTO."}},
-    {{"BROOK TAKES HIS BLASTER.", "BROOK COGE SU PISTOLA.", "BROOK PREND SON BLASTER.", "BROOK PRENDE IL BLASTER."}},
-    {{"TO THE CORE!", "AL NUCLEO!", "VERS LE NOYAU!", "AL NUCLEO!"}},
-    {{"THE CORE IS DOWN.", "EL NUCLEO HA CAIDO.", "LE NOYAU EST DÉTRUIT.", "IL NUCLEO E' CADUTO."}},
-    {{"THE LIGHTS TURN BLUE.", "LAS LUCES SE VUELVEN AZULES.", "LES LUMIÈRES REDEVIENNENT BLEUES.", "LE LUCI TORNANO BLU."}},
-    {{"THE ROBOTS STOP.", "LOS ROBOTS SE DETIENEN.", "LES ROBOTS S'ARRÊTENT.", "I ROBOT SI FERMANO."}},
-    {{"THE DOORS OPEN.", "LAS PUERTAS SE ABREN.", "LES PORTES S'OUVRENT.", "LE PORTE SI APRONO."}},
-    {{"THE CREW IS FREE!", "LA TRIPULACION ES LIBRE!", "L'ÉQUIPAGE EST LIBRE!", "L'EQUIPAGGIO E' LIBERO!"}},
-    {{"THANK YOU, BROOK!", "GRACIAS, BROOK!", "MERCI, BROOK!", "GRAZIE, BROOK!"}},
-    {{"LUMA SAILS ON.", "LUMA SIGUE SU RUMBO.", "LUMA REPREND SA ROUTE.", "LUMA RIPRENDE LA ROTTA."}},
-    {{"A LONG SLEEP AT LAST.", "POR FIN, A DORMIR.", "ENFIN, UN LONG SOMMEIL.", "FINALMENTE, UN LUNGO SONNO."}},
-    {{"...OR IS IT?", "...O NO?", "...OU PAS?", "...O NO?"}},
-    {{"THE END", "FIN", "FIN", "FINE"}},
-};
-
-Canvas comicPage(int page) {
-    // 256 x 192 design pixels drawn at two texels each: the page fills the screen.
-    Canvas c(256, 192, pal::cream);
-    bool ending = page > 10;
-    Colour sky = ending ? rgb(0x1C3060) : rgb(0x2A1020);
-    Rng r(uint32_t(page) * 31 + 5);
-    // Two or three panels per page.
-    int panels = 2 + page % 2;
-    int pw = (256 - 8 - (panels - 1) * 6) / panels;
-    for (int p = 0; p < panels; ++p) {
-        int x = 4 + p * (pw + 6), y = 30, h = 156;
-        Canvas panel(pw, h);
-        panel.gradient(sky, darker(sky, 0.4f));
-        starfield(panel, uint32_t(page * 7 + p), 40);
-        panel.fill(0, h - 30, pw, 30, ending ? pal::slate : pal::steel);
-        panel.fill(0, h - 30, pw, 2, ending ? pal::cyan : pal::red);
-        int scene = (page + p) % 5;
-        if (scene == 0) panel.blit(sp::hero(p % 5), pw / 2 - 16, h - 62, 2);
-        if (scene == 1) { panel.blit(sp::drone(p % 3), 10, 30, 2); panel.blit(sp::hero(4), pw - 44, h - 62, 2); }
-        if (scene == 2) panel.blit(sp::hero(5), pw / 2 - 32, 30, 4);
-        if (scene == 3) { panel.disc(pw / 2, 50, 22, ending ? pal::blue : pal::red); panel.disc(pw / 2 - 6, 44, 6, pal::white); }
-        if (scene == 4) { panel.blit(sp::crawler(0), 6, h - 46, 2); panel.blit(sp::phantom(0), pw - 40, 40, 2); }
-        if (page == 20 && p == 0) panel.blit(sp::hero(0), pw / 2 - 32, h - 94, 4);
-        c.fill(x - 2, y - 2, pw + 4, h + 4, pal::ink);
-        c.blit(panel, x, y);
-        (void)r;
-    }
-    // The caption box at the top is left blank: each language's bank writes into it.
-    c.fill(4, 4, 248, 20, pal::white);
-    c.frame(4, 4, 248, 20, pal::ink);
-    return c.scaled(2);
-}
-
-Canvas captionStrip(int page, int language) {
-    // Same placement as the page's caption box: the language banks overlay the page 1:1.
-    Canvas c(512, 48);
-    if (page == 0) return c;
-    std::u32string text = u32(kCaptions[page].text[language]);
-    int w = int(text.size()) * 6 * 2;
-    drawLabel(c, std::max(10, (512 - w) / 2), 16, text, pal::ink, 2, false);
-    return c;
-}
-
 }  // namespace
+
+Canvas bossFace(int variant) { return boss(variant); }
+Canvas blockTool(int image) { return blockToolPicture(image); }
 
 Bank buildBoss() {
     Bank bank;
@@ -399,7 +351,8 @@ Bank buildEditor() {
     frame.frame(0, 0, 18, 18, pal::white);
     frame.frame(1, 1, 16, 16, pal::white);
     packer.add(frame, "palette_frame");
-    for (int t = 1; t <= 7; ++t) packer.add(blockTool(t), "block_tool_" + std::to_string(t));
+    const char* toolNames[7] = {"floor", "rock", "ladder", "passage", "shop", "fire", "ladder_top"};
+    for (int t = 1; t <= 7; ++t) packer.add(blockTool(t), std::string("block_tool_") + toolNames[t - 1]);
     for (int i = 0; i < 27; ++i) packer.add(mobIcon(4 + i), "mob_type_" + std::to_string(4 + i));
     // 35 + item: 35 is "no item", 36..59 the 24 items; start items run on to 36 + 31.
     for (int item = 0; item <= 32; ++item) {
@@ -462,27 +415,6 @@ Bank buildTwitch() {
     bank.name = "twitch";
     Packer packer(bank);
     for (int i = 0; i < 48; ++i) packer.add(portrait(i % 24, i >= 24).scaled(2), "friend_" + std::to_string(i));
-    return bank;
-}
-
-Bank buildComic() {
-    Bank bank;
-    bank.name = "comic";
-    bank.maxTexture = 512;
-    for (int p = 0; p <= 20; ++p) {
-        int t = bank.addTexture(512, 512, 3);
-        bank.placeAt(t, 0, 0, p == 0 ? Canvas(512, 384, pal::black) : comicPage(p), "page_" + std::to_string(p));
-    }
-    return bank;
-}
-
-Bank buildComicTexts(int language) {
-    static const char* names[4] = {"comic_en", "comic_sp", "comic_fr", "comic_it"};
-    Bank bank;
-    bank.name = names[language];
-    bank.maxTexture = 512;
-    Packer packer(bank, 512);
-    for (int p = 0; p <= 20; ++p) packer.add(captionStrip(p, language), "caption_" + std::to_string(p));
     return bank;
 }
 

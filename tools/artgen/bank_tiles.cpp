@@ -234,6 +234,9 @@ Canvas corridorView(const Theme& t) {
 
 }  // namespace
 
+Canvas tilesetPiece(int slot, int k) { return kind(kThemes[slot == 15 ? 10 : slot], k); }
+Canvas deckWindows() { return corridorView(kThemes[6]); }
+
 const char* tilesetName(int slot) { return kThemes[slot == 15 ? 10 : slot].name; }
 
 Bank buildTileset(int slot) {

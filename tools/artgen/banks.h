@@ -26,5 +26,12 @@ std::vector<Bank> buildAllBanks();
 Canvas mapRoom(int style);        // 16 x 8: map overlay room cells
 Canvas achievementIcon(int index);
 Canvas achievementLocked();
+Canvas vendingBooth();            // 48 x 32: the shop's booth
+Canvas vendingKeeper();           // 40 x 48: the merchant robot behind its counter
+Canvas accessCardSign(int card);  // 10 x 8: the sign of card door 0..3 (4: no card)
+Canvas tilesetPiece(int slot, int kind);  // a tile kind of a built-in tileset (editable layout's kinds)
+Canvas deckWindows();             // 256 x 168: the observation deck's windows (clear panes)
+Canvas bossFace(int variant);
+Canvas blockTool(int image);      // 16 x 16: the editor TILE tab's palette image 1..7     // 64 x 64: boss picture 0..3 (3: the station mind's core)
 
 }  // namespace artgen

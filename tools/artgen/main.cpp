@@ -60,6 +60,12 @@ void writePreviews(const std::string& folder, const std::vector<artgen::Bank>& b
         rows.push_back(row);
     }
     artgen::writePng(folder + "/preview_rooms.png", artgen::stacked(rows));
+    for (const char* language : {"en", "sp", "fr", "it"}) {
+        const artgen::Bank& captions = find(std::string("comic_") + language);
+        artgen::writePng(folder + "/preview_comic_" + language + ".png",
+                         artgen::stacked({artgen::comicPreview(find("comic"), captions, 1, 10),
+                                          artgen::comicPreview(find("comic"), captions, 11, 20)}));
+    }
 }
 
 }  // namespace

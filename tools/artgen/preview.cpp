@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tools/artgen/font.h"
 #include "tools/artgen/palette.h"
 #include "tools/textconv/text_convert.h"
 
@@ -151,6 +152,25 @@ Canvas roomPreview(const Bank& tileset, const Bank& misc, const Bank& fire, int 
     drawImage(c, misc, 115, 200 * 2, 72 * 2);
     drawImage(c, misc, 73, 100 * 2, 88 * 2);
     drawImage(c, misc, 93, 180 * 2, 56 * 2);
+    return c;
+}
+
+Canvas comicPreview(const Bank& comic, const Bank& captions, int firstPage, int lastPage) {
+    // Pages at screen size (half their texels), five to a row, each with its caption laid over it
+    // as the viewer does, and its number under it.
+    const int cols = 5, cellW = 260, cellH = 206;
+    int count = lastPage - firstPage + 1;
+    Canvas c(cols * cellW + 4, ((count + cols - 1) / cols) * cellH + 4, pal::night);
+    for (int i = 0; i < count; ++i) {
+        int page = firstPage + i;
+        Canvas full(512, 384, pal::black);
+        drawImage(full, comic, page, 0, 0);
+        drawImage(full, captions, page, 0, 0);
+        int x = 4 + (i % cols) * cellW, y = 4 + (i / cols) * cellH;
+        for (int v = 0; v < 192; ++v)
+            for (int u = 0; u < 256; ++u) c.set(x + u, y + v, full.get(u * 2, v * 2));
+        drawLabel(c, x, y + 193, U"PAGE " + std::u32string(1, char32_t(U'0' + page / 10)) + char32_t(U'0' + page % 10), pal::mist, 1, false);
+    }
     return c;
 }
 

@@ -10,4 +10,7 @@ Canvas interfacePreview(const Bank& misc);
 // 512 x 384: one room of a tileset with the hero and a few mobs.
 Canvas roomPreview(const Bank& tileset, const Bank& misc, const Bank& fire, int slot);
 
+// Comic pages firstPage..lastPage with a language's captions laid over them, at screen size.
+Canvas comicPreview(const Bank& comic, const Bank& captions, int firstPage, int lastPage);
+
 }  // namespace artgen
