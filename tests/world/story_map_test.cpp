@@ -459,3 +459,56 @@ TEST_F(StoryMapTest, AchievementRoutesExist)
 }
 
 } // namespace
+
+namespace {
+
+// The editors' test map: the room they play on shows every tile kind and has room to move.
+TEST(EditorTestMapTest, StartRoomShowsEveryTileKind)
+{
+    loadWorldBanksOnce();
+    const std::string path = std::string(std::getenv("LUMA_GAME_DIR")) + "/data/map_test.map";
+    worldMap.clear();
+    ASSERT_EQ(worldMap.load(path.c_str(), 0, 0), 1) << path;
+    static t_map m, fixed;
+    m = fixed = worldMap;
+    fixed.fixUp();
+    EXPECT_EQ(std::memcmp(m.blocks, fixed.blocks, sizeof m.blocks), 0) << "fix-up would change the test map";
+    EXPECT_EQ(m.startItems, 0);
+    const int rx = m.start[0], ry = m.start[1];
+    EXPECT_NE(m.roomFlags[roomIndexOf(rx, ry)], 0);
+    auto at = [&](int c, int r) { return (c < 0 || c > 15 || r < 0 || r > 5) ? 0 : roomBlock(m, rx, ry, c, r); };
+    bool ground = false, platform = false, ceiling = false, wallEdge = false, ladder = false, ladderTop = false;
+    int longestFloor = 0;
+    for (int r = 1; r < 6; r++) {
+        int run = 0;
+        for (int c = 0; c < 16; c++) {
+            const int b = at(c, r);
+            if (b == BLOCK_FLOOR) {
+                const bool overRock = r == 5 || reach::solidCode(at(c, r + 1));
+                ground |= overRock;
+                platform |= !overRock;
+                run++;
+                longestFloor = std::max(longestFloor, run);
+            } else {
+                run = 0;
+            }
+            ladder |= b == BLOCK_LADDER || b == BLOCK_LADDER_FOOT;
+            ladderTop |= b == BLOCK_LADDER_TOP;
+            if (!reach::solidCode(b) && reach::solidCode(at(c, r - 1)) && r > 1)
+                ceiling = true;
+            if (b == BLOCK_ROCK && c > 0 && c < 15 && (!reach::solidCode(at(c - 1, r)) || !reach::solidCode(at(c + 1, r))))
+                wallEdge = true;
+        }
+    }
+    EXPECT_TRUE(ground) << "no ground";
+    EXPECT_TRUE(platform) << "no platform";
+    EXPECT_TRUE(ceiling) << "no ceiling under an overhang";
+    EXPECT_TRUE(wallEdge) << "no wall edge inside the room";
+    EXPECT_TRUE(ladder) << "no ladder";
+    EXPECT_TRUE(ladderTop) << "no ladder top";
+    EXPECT_GE(longestFloor, 6) << "no stretch of floor to walk and fire along";
+    const int sc = m.start[2] / 16, sr = (m.start[3] + 8) / 32;
+    EXPECT_EQ(at(sc, sr), BLOCK_FLOOR) << "the hero does not start on a floor";
+}
+
+} // namespace
