@@ -136,6 +136,8 @@ struct Reader {
             std::memcpy(dest, text.data(), text.size());
             return true;
         }
+        if (key != "tileset" && key != "item" && key != "price" && key != "flags")
+            return fail("unknown key '" + key + "'");
         if (!roomOpen())
             return fail("'" + key + "' outside a room");
         if (key == "tileset" || key == "item" || key == "price") {
