@@ -6,6 +6,7 @@
 #include "game/actors/items.h"
 #include "game/actors/mob_drawing.h"
 #include "game/actors/mob_links.h"
+#include "game/actors/pickup_texts_table.h"
 #include "game/actors/player.h"
 #include "game/core/image_banks.h"
 #include "game/core/settings.h"
@@ -24,15 +25,8 @@ constexpr int LANGUAGE_SPANISH = 1;
 
 char itemMessage[512];
 
-const char* const foundPrefix[5] = {"FOUND", "OBJETO", "OBTENU", "TROVATO", "HAgcEHO"};
-
-const char* const oneExtraAtATime[5] = {
-    ";;;TO COLLECT A NEW EXTRA;;;\\;YOU MUST FIRST USE THE ONE;\\;;;;YOU ALREADY HAVE.",
-    "PARA OBTENER UN NUEVO EXTRA;\\;;PRIMERO TIENES QUE USAR;;;\\;;;;EL QUE YA TIENES.",
-    "POUR PRENDRE UN NOUVEL EXTRA\\VOUS DEVEZ D'ABORD UTILISER;\\CELUI QUE VOUS POSS\311DEZ.",
-    "PER RACCOGLIERE UN NUOVO EXTRA\\PRIMA DEVI USARE\\QUELLO CHE HAI GIA'.",
-    "mTOaq BeuTr HOBOE sKCTPA\\CHAmAhA fCiOhrejg\\TO, mTO j BAC ECTr.",
-};
+// pickup_texts.txt: the found-item prefix, then the one-extra-at-a-time message, five languages each.
+static_assert(sizeof pickupTextTable / sizeof pickupTextTable[0] == 2 * 5);
 
 int currentLanguage() { return language >= 0 && language < 5 ? language : 0; }
 
@@ -91,7 +85,7 @@ void t_mob::updateItem()
     description = description ? description : "";
     // A one-line description gets a blank line before it, a longer one starts right below the name.
     const char* format = std::strchr(description, '\\') ? "%s: %s\\%s" : "%s: %s\\\\%s";
-    std::snprintf(itemMessage, sizeof itemMessage, format, foundPrefix[currentLanguage()], name, description);
+    std::snprintf(itemMessage, sizeof itemMessage, format, pickupTextTable[currentLanguage()], name, description);
     postMessage(itemMessage, 1, 1);
 }
 
@@ -111,7 +105,7 @@ void t_mob::updateWeaponPickup()
     const int ammo = mobLinks.heroExtraAmmo ? mobLinks.heroExtraAmmo() : 0;
     const int hint = mobLinks.extraHintShown ? mobLinks.extraHintShown() : 0;
     if (hint == 1 && held != 0 && held != kind) {
-        postMessage(oneExtraAtATime[currentLanguage()], 1, 0);
+        postMessage(pickupTextTable[5 + currentLanguage()], 1, 0);
         currentRoom.messageShown = 1;
         if (mobLinks.setExtraHintShown)
             mobLinks.setExtraHintShown(2);

@@ -14,6 +14,7 @@
 #include "game/core/sprite_recorder.h"
 #include "game/core/text.h"
 #include "game/editor/editor.h"
+#include "game/ui/inventory_texts_table.h"
 #include "game/world/blocks.h"
 #include "game/world/map.h"
 #include "game/world/room.h"
@@ -31,10 +32,12 @@ constexpr int CALLBACK_INDEX = ITEM_CALLBACK_BUTTON - 1;
 constexpr int CAPSULE_INDEX = ITEM_TRANSPORT_CAPSULE - 1;
 constexpr int MAP_INDEX = ITEM_MAP - 1;
 
-const char* const itemsWord[5] = {"ITEMS", "OBJETOS", "OBJETS", "OGGETTI", "ПРЕДМЕТЫ"};
-const char* const mapWord[5] = {"MAP", "MAPA", "CARTE", "MAPPA", "КАРТА"};
+// Rows of inventory_texts.txt, five languages each.
+constexpr int WORD_ITEMS = 0;
+constexpr int WORD_MAP = 1;
+static_assert(sizeof inventoryTextTable / sizeof inventoryTextTable[0] == 2 * 5);
 
-const char* wordOf(const char* const words[5]) { return words[language >= 0 && language < 5 ? language : 0]; }
+const char* wordOf(int row) { return inventoryTextTable[row * 5 + (language >= 0 && language < 5 ? language : 0)]; }
 
 int owns(int index) { return player.hasItem(index); }
 
@@ -135,7 +138,7 @@ void drawWorldMap()
     band.setPosition(0, 120);
     drawSprite(band);
     char line[48];
-    std::snprintf(line, sizeof line, " %s (%c-%d) ", wordOf(mapWord), 'A' + currentRoom.roomY, currentRoom.roomX + 1);
+    std::snprintf(line, sizeof line, " %s (%c-%d) ", wordOf(WORD_MAP), 'A' + currentRoom.roomY, currentRoom.roomX + 1);
     drawText(line, 24, 120, 0, 0xFFFFFF, 0);
 
     const int on = tools.blink(0.5f, 0.5f);
@@ -225,7 +228,7 @@ int t_inventory::update()
     if (!active)
         return 0;
     int closing = actions.itemsPressed || actions.menuPressed || actions.backPressed;
-    drawText(wordOf(itemsWord), 48, 24, 0, 0xFFFFFF, 0);
+    drawText(wordOf(WORD_ITEMS), 48, 24, 0, 0xFFFFFF, 0);
     drawBox(48, 32, 16, 6, 1);
     for (int i = 0; i < ITEM_COUNT; i++)
         if (owns(i))

@@ -6,6 +6,7 @@
 #include "game/core/sound_manager.h"
 #include "game/core/sprite_recorder.h"
 #include "game/core/text.h"
+#include "game/world/legend_texts_table.h"
 #include "game/world/map.h"
 #include "game/world/room.h"
 #include "game/world/tileset.h"
@@ -307,16 +308,8 @@ void drawShop()
     drawSprite(sign);
 }
 
-// Control legend of the story map's first room, per language (the Russian texts in the game's
-// own glyph code: lower-case letters are the Cyrillic glyphs).
-const char* const legendTexts[6][5] = {
-    {"MOVE", "MOVER", "MOUV.", "MUOVI", "cBfd."},
-    {"FIRE", "DISP", "TIRER", "SPARA", "ObOHr"},
-    {"ITEMS/MAP", "INVENTARIO", "INVENTAIRE", "INVENTARIO", "BEof/KAPTA"},
-    {"FIRE EXTRA", "DISP EXTRA", "TIR EXTRA", "SPARO EXTRA", "cOi. ObOHr"},
-    {"SAVE", "SALVA", "SAUVER", "SALVA", "COXPAH."},
-    {"LOAD", "CARGA", "CHARGER", "CARICA", "eAbPje."},
-};
+// Control legend of the story map's first room: legend_texts.txt, six labels of five languages.
+static_assert(sizeof legendTextTable / sizeof legendTextTable[0] == 6 * 5);
 const int legendPlaces[6][2] = {{48, 27}, {48, 37}, {120, 27}, {120, 37}, {216, 27}, {216, 37}};
 
 void drawLegend()
@@ -338,7 +331,7 @@ void drawLegend()
     drawSprite(legend);
     const int lang = language >= 0 && language < 5 ? language : 0;
     for (int i = 0; i < 6; i++)
-        drawText(legendTexts[i][lang], legendPlaces[i][0], legendPlaces[i][1], 0, 0xFFFFFF, 0);
+        drawText(legendTextTable[i * 5 + lang], legendPlaces[i][0], legendPlaces[i][1], 0, 0xFFFFFF, 0);
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 // The UTF-8 to game-byte converter and the font share one Cyrillic table.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/artgen/font.h"
 #include "tools/textconv/cyrillic_map.h"
 #include "tools/textconv/text_convert.h"
+#include "tests/content/content_paths.h"
 
 namespace {
 
@@ -69,6 +73,124 @@ TEST(CyrillicTable, EverySlotIsDistinctAndHasAGlyph) {
     for (char32_t c = U'А'; c <= U'Я'; ++c) covered += textconv::gameByte(c) >= 0;
     covered += textconv::gameByte(U'Ё') >= 0;
     EXPECT_EQ(covered, 33);
+}
+
+// The game's texts, as the build converts them: every Russian row goes to game bytes and back to
+// the same letters, and is written in Cyrillic unless the text is the same in every language.
+enum class Layout { RowOfFive, LanguageOf24, FriendTexts };
+struct TextSource {
+    const char* path;  // below the source tree
+    Layout layout;
+};
+
+int languageOfLine(Layout layout, int line) {
+    switch (layout) {
+    case Layout::RowOfFive: return line % 5;
+    case Layout::LanguageOf24: return line / 24;
+    case Layout::FriendTexts: return (line / 3) % 5;
+    }
+    return -1;
+}
+
+// The line holding the same text in another language.
+int lineInLanguage(Layout layout, int line, int lang) {
+    switch (layout) {
+    case Layout::RowOfFive: return line - line % 5 + lang;
+    case Layout::LanguageOf24: return lang * 24 + line % 24;
+    case Layout::FriendTexts: return line / 15 * 15 + lang * 3 + line % 3;
+    }
+    return -1;
+}
+
+// Game bytes back to the letters they draw: the Russian glyph slots as Cyrillic capitals.
+std::u32string fromGameBytes(const std::string& bytes) {
+    std::u32string out;
+    for (unsigned char b : bytes) {
+        if (b >= 'a' && b <= 'z') out += textconv::kCyrillicSlots[b - 'a'].capital;
+        else if (b == 0x92) out += U'’';
+        else out += char32_t(b);  // ASCII and the Windows-1252 accented capitals share their code points
+    }
+    return out;
+}
+
+std::string toUtf8(const std::u32string& text) {
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) out += char(c);
+        else if (c < 0x800) out += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+        else out += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+    }
+    return out;
+}
+
+// What the round trip should give: capitals, with Cyrillic letters of Latin shape as the Latin letter.
+std::string expectedLetters(const std::string& utf8) {
+    std::u32string decoded;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char b = static_cast<unsigned char>(utf8[i]);
+        int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+        for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + size_t(k)]) & 0x3F);
+        for (const auto& slot : textconv::kCyrillicSlots)
+            if (slot.small != 0 && slot.small == c) c = slot.capital;
+        for (const auto& l : textconv::kCyrillicLookAlikes)
+            if (l.capital == c || l.small == c) c = char32_t(l.latin);
+        decoded += c;
+        i += size_t(n);
+    }
+    return toUtf8(decoded);
+}
+
+std::vector<std::string> sourceLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(TextConvert, EveryRussianRowRoundTripsAndIsCyrillic) {
+    const TextSource sources[] = {
+        {"game/ui/interface_texts.txt", Layout::RowOfFive},
+        {"game/ui/menu_texts.txt", Layout::RowOfFive},
+        {"game/actors/hud_texts.txt", Layout::RowOfFive},
+        {"game/ui/inventory_texts.txt", Layout::RowOfFive},
+        {"game/ui/twitch_friend_texts.txt", Layout::FriendTexts},
+        {"game/troll/troll_texts.txt", Layout::RowOfFive},
+        {"game/actors/item_names.txt", Layout::LanguageOf24},
+        {"game/actors/item_descriptions.txt", Layout::RowOfFive},
+        {"game/actors/item_alt_descriptions.txt", Layout::RowOfFive},
+        {"game/actors/player_messages.txt", Layout::RowOfFive},
+        {"game/actors/pickup_texts.txt", Layout::RowOfFive},
+        {"game/actors/achievement_names.txt", Layout::LanguageOf24},
+        {"game/actors/achievement_descriptions.txt", Layout::RowOfFive},
+        {"game/world/legend_texts.txt", Layout::RowOfFive},
+    };
+    for (const TextSource& source : sources) {
+        const std::vector<std::string> lines = sourceLines(envPath("LUMA_SOURCE_DIR") + "/" + source.path);
+        ASSERT_FALSE(lines.empty()) << source.path;
+        for (int line = 0; line < int(lines.size()); ++line) {
+            if (languageOfLine(source.layout, line) != 4 || lines[size_t(line)].empty()) continue;
+            const std::string& text = lines[size_t(line)];
+            const std::string where = std::string(source.path) + " line " + std::to_string(line + 1) + ": " + text;
+            const textconv::ConvertResult bytes = textconv::toGameBytes(text);
+            ASSERT_TRUE(bytes.ok) << where << ": " << bytes.error;
+            const std::string back = toUtf8(fromGameBytes(bytes.bytes));
+            EXPECT_EQ(back, expectedLetters(text)) << where;
+            const textconv::ConvertResult again = textconv::toGameBytes(back);
+            EXPECT_TRUE(again.ok && again.bytes == bytes.bytes) << where;
+            bool cyrillic = false, letters = false;
+            for (unsigned char b : bytes.bytes) {
+                cyrillic = cyrillic || (b >= 'a' && b <= 'z');
+                letters = letters || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+            }
+            for (const auto& l : textconv::kCyrillicLookAlikes)
+                cyrillic = cyrillic || text.find(toUtf8(std::u32string(1, l.capital))) != std::string::npos;
+            bool sameEverywhere = true;
+            for (int lang = 0; lang < 4; ++lang)
+                sameEverywhere = sameEverywhere && lines[size_t(lineInLanguage(source.layout, line, lang))] == text;
+            EXPECT_TRUE(cyrillic || !letters || sameEverywhere) << where << " (not written in Russian)";
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // Whole play frames: pause menu, message box, save and load keys, death and the custom map's start.
 
 #include "tests/play/play_test_support.h"
+#include "tools/textconv/text_convert.h"
+
+#include <cstring>
+#include <map>
+#include <string>
 
 using PlayScreenTest = PlayTest;
 
@@ -18,6 +23,52 @@ TEST_F(PlayScreenTest, MenuKeyOpensThePauseMenuAndItsEntriesFollowTheSavingRule)
         EXPECT_EQ(game.pauseOpen, 1);
         EXPECT_EQ(menuList.count, c.entries);
         EXPECT_EQ(menuList.ids[menuList.count - 1], 99);
+    }
+}
+
+// The text bytes of the font glyphs a frame drew on one line, left to right (the menu cursor and
+// other pieces kept in glyph slots are not letters).
+static std::string recordedLine(float y)
+{
+    std::map<float, std::string> byX;
+    for (int i = 0; i < spriteRecorder.spriteCount; i++) {
+        const t_sprite& s = spriteRecorder.sprites[i];
+        if (s.bank != &bankMisc || s.y != 2 * y)
+            continue;
+        const int image = int(s.imgChosen - bankMisc.images.list);
+        for (int b = 0x20; b < 0x100; b++)
+            if (!std::strchr(";\\$<=[]_`{|}~", b) && glyphImage(static_cast<unsigned char>(b)) == image) {
+                byX[s.x] = std::string(1, char(b));
+                break;
+            }
+    }
+    std::string line;
+    for (const auto& [x, text] : byX)
+        line += text;
+    return line;
+}
+
+TEST_F(PlayScreenTest, PauseMenuShowsItsFourEntriesInEveryLanguage)
+{
+    const char* const entries[LANGUAGES][4] = {
+        {"CONTINUE", "SAVE AND EXIT", "OPTIONS", "EXIT"},
+        {"CONTINUAR", "GUARDAR Y SALIR", "OPCIONES", "MENU PRINCIPAL"},
+        {"CONTINUER", "SAUVER ET QUITTER", "OPTIONS", "MENU PRINCIPAL"},
+        {"CONTINUA", "SALVA ED ESCI", "OPZIONI", "MENU PRINCIPALE"},
+        {"ПРОДОЛЖИТЬ", "СОХРАНИТЬ И ВЫЙТИ", "НАСТРОЙКИ", "ГЛАВНОЕ МЕНЮ"},
+    };
+    for (int lang = 0; lang < LANGUAGES; lang++) {
+        SCOPED_TRACE(lang);
+        language = lang;
+        game.pauseOpen = 0;
+        frame(pressed(&t_actions::menuPressed));
+        ASSERT_EQ(game.pauseOpen, 1);
+        frame();
+        for (int i = 0; i < 4; i++) {
+            const textconv::ConvertResult expected = textconv::toGameBytes(entries[lang][i]);
+            ASSERT_TRUE(expected.ok) << expected.error;
+            EXPECT_EQ(recordedLine(float(72 + 16 * i)), expected.bytes) << "entry " << i;
+        }
     }
 }
 
