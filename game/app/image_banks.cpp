@@ -6,6 +6,7 @@
 #include "game/app/persona_name.h"
 #include "game/persist/settings.h"
 #include "game/troll/sprite_recorder.h"
+#include "game/world/tileset.h"
 
 #include <cstring>
 
@@ -166,6 +167,8 @@ void loadImageBanks()
     smoothTextures = 0;
     endIdbPrefetch();
     checkBankShapes();
+    // The shipped tileset is what the tileset editor starts from and clearing returns to.
+    customTileset.storeUndo(0);
     splitCustomBackgroundBlock();
     copyHeroPictures();
 }
