@@ -12,6 +12,7 @@
 #include "game/persist/settings.h"
 #include "game/troll/sprite_recorder.h"
 #include "game/ui/hud.h"
+#include "game/ui/menu_widgets.h"
 #include "game/ui/sound_manager.h"
 #include "game/ui/text.h"
 #include "game/world/blocks.h"
@@ -234,10 +235,7 @@ int t_inventory::update()
     const int grow = tools.blink(0.75f, 0.5f);
     const float cx = float(54 + 16 * cursorX + grow), cy = float(38 + 16 * cursorY + grow);
     const float a = grow ? 14 : 16;
-    misc(134, cx, cy);
-    misc(134, cx + a, cy, 0xFFFFFF, 1, 0);
-    misc(134, cx + a, cy + a, 0xFFFFFF, 1, 1);
-    misc(134, cx, cy + a, 0xFFFFFF, 0, 1);
+    drawCornerBracket(cx, cy, a);
     if (actions.menuRight && cursorX < 7)
         cursorX++;
     if (actions.menuLeft && cursorX > 0)
