@@ -98,7 +98,6 @@ int t_game::init()
     speedrunTable.load();
     connectMobWorldLinks();
     twitchFriends.load();
-    worldLinks.placeHiddenFriends = [] { twitchFriends.spawnInRoom(); };
     connectGameLinks();
     // A first start asks for the language before anything else.
     if (!settingsRead) {
