@@ -6,6 +6,7 @@
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
 #include "engine/steam/gaming.h"
+#include "game/actors/boss.h"
 #include "game/actors/mob.h"
 #include "game/app/achievements.h"
 #include "game/app/actions.h"
@@ -155,6 +156,6 @@ void t_game::shutdownSteam() { gaming.shutdown(); }
 void t_game::drawTimer(int x, int y, int which)
 {
     char text[32];
-    formatClock(which == 1 ? runTime : playTime, text, sizeof text);
+    formatClock(which == 1 ? runTime : which == 2 ? bossFightTime : playTime, text, sizeof text);
     drawText(text, x, y, 0, 0x0000C0, 0);
 }
