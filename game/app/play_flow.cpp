@@ -2,6 +2,7 @@
 #include "game/app/play_screen.h"
 
 #include "engine/audio/audio.h"
+#include "engine/platform/input.h"
 #include "engine/steam/gaming.h"
 #include "engine/util/tools.h"
 #include "game/actors/mob.h"
@@ -32,6 +33,7 @@ constexpr int ROW_EPILOGUE = 91;
 constexpr int ROW_CUSTOM_CONGRATULATIONS = 96;
 constexpr int MUSIC_END = 8;
 constexpr int MUSIC_EPILOGUE = 9;
+constexpr int VK_ESCAPE = 27;
 } // namespace
 
 void t_game::newGame()
@@ -155,6 +157,8 @@ void t_game::updateEnding()
             else
                 textTypingClock = 9999;
         }
+        if (inputState.keyPressed(VK_ESCAPE))
+            endingStep = 40;
     }
     if (endingStep == 40) {
         soundManager.stopMusic();
