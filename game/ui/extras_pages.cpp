@@ -230,6 +230,7 @@ t_pageResult achievementsPage(t_optionsMenu& m)
 t_pageResult mapListPage(t_optionsMenu& m)
 {
     drawContentList(MT_AVAILABLE_MAPS, mapList.descriptions, mapList.count);
+    drawMapLoadFailure(80);
     if (const int position = chosenListItem()) {
         const int started =
             menuLinks.startCustomMap ? menuLinks.startCustomMap(mapList.fileNames[position - 1]) : 0;

@@ -236,6 +236,11 @@ TEST_F(ExtrasPagesTest, MapListShowsThirtyOneMapsAndKeepsAFailedOne)
     frame();
     EXPECT_EQ(optionsMenu.active, 1);
     EXPECT_EQ(menuList.cursor, 2);
+    // The game tells why while the list stays.
+    mapLoadFailedTimer = 1;
+    frame();
+    EXPECT_EQ(textAt(16, 80), "GAME COULD NOT BE LOADED");
+    mapLoadFailedTimer = 0;
 
     linkCalls.customMapResult = 1;
     choose();
