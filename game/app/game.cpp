@@ -6,6 +6,7 @@
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
 #include "engine/steam/gaming.h"
+#include "engine/util/tools.h"
 #include "game/actors/boss.h"
 #include "game/actors/mob.h"
 #include "game/app/achievements.h"
@@ -142,6 +143,8 @@ void t_game::frame()
     }
     if (screen == SCREEN_PLAY && player.deathTimer != 0)
         gameOver.drawKilledBy(64);
+    // The failure notice lasts its seconds wherever the player went, so it never shows up later.
+    tools.countDownDt(&mapLoadFailedTimer);
     if (endingStep)
         runClockOn = 0;
     runTimeRanOut(advanceClocks(frameTime.dt, (worldMap.flags & MAP_LIMITED_TIME) != 0));

@@ -62,8 +62,8 @@ extern int runClockOn;
 extern float playClockCarry;
 extern float runClockCarry;
 
-// A custom map that would not load: the menu that tried shows the failure while this runs,
-// its words on line y (1 when it drew them).
+// A custom map that would not load: the menu that tried shows the failure while this runs
+// (the frame counts it down), its words on line y; 1 when it drew them.
 extern float mapLoadFailedTimer;
 int drawMapLoadFailure(int y);
 

@@ -105,7 +105,6 @@ int drawMapLoadFailure(int y)
 {
     if (mapLoadFailedTimer <= 0)
         return 0;
-    tools.countDownDt(&mapLoadFailedTimer);
     // The text opens with a line break: its words sit on the second line, at y.
     drawBox(8, y - 16, 28, 3, 1);
     drawText(interfaceText(ROW_LOAD_FAILED), 16, y - 8, 0, 0xFFFFFF, 0);
