@@ -7,6 +7,8 @@
 #include "engine/render/viewport.h"
 #include "engine/steam/gaming.h"
 #include "game/actors/achievements.h"
+#include "engine/util/tools.h"
+#include "game/actors/boss.h"
 #include "game/actors/mob.h"
 #include "game/actors/player.h"
 #include "game/app/game_links.h"
@@ -98,7 +100,6 @@ int t_game::init()
     speedrunTable.load();
     connectMobWorldLinks();
     twitchFriends.load();
-    worldLinks.placeHiddenFriends = [] { twitchFriends.spawnInRoom(); };
     connectGameLinks();
     // A first start asks for the language before anything else.
     if (!settingsRead) {
@@ -142,6 +143,8 @@ void t_game::frame()
     }
     if (screen == SCREEN_PLAY && player.deathTimer != 0)
         gameOver.drawKilledBy(64);
+    // The failure notice lasts its seconds wherever the player went, so it never shows up later.
+    tools.countDownDt(&mapLoadFailedTimer);
     if (endingStep)
         runClockOn = 0;
     runTimeRanOut(advanceClocks(frameTime.dt, (worldMap.flags & MAP_LIMITED_TIME) != 0));
@@ -156,6 +159,6 @@ void t_game::shutdownSteam() { gaming.shutdown(); }
 void t_game::drawTimer(int x, int y, int which)
 {
     char text[32];
-    formatClock(which == 1 ? runTime : playTime, text, sizeof text);
+    formatClock(which == 1 ? runTime : which == 2 ? bossFightTime : playTime, text, sizeof text);
     drawText(text, x, y, 0, 0x0000C0, 0);
 }

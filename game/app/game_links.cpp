@@ -268,6 +268,14 @@ void connectGameLinks()
     connectEditorToWorld();
     connectMobWorldLinks();
     worldLinks.storyMap = [] { return customMap ? 0 : 1; };
+    worldLinks.placeHiddenFriends = [] { twitchFriends.spawnInRoom(); };
+    worldLinks.unlockRoomAchievements = [](int roomX, int roomY, int storyMap) {
+        // Boss zone 1's door earns PACIFIST; the story map's bottom row is the secret one.
+        if (roomX == 2 && roomY == 4 && !achievementFailed(12, currentRunFacts()))
+            achievements.unlock(12);
+        if (storyMap && roomY == 7)
+            achievements.unlock(0);
+    };
     connectMobs();
     connectActors();
     connectEditor();

@@ -2,6 +2,7 @@
 #include "game/app/play_screen.h"
 
 #include "engine/audio/audio.h"
+#include "engine/platform/input.h"
 #include "engine/steam/gaming.h"
 #include "engine/util/tools.h"
 #include "game/actors/mob.h"
@@ -32,7 +33,12 @@ constexpr int ROW_EPILOGUE = 91;
 constexpr int ROW_CUSTOM_CONGRATULATIONS = 96;
 constexpr int MUSIC_END = 8;
 constexpr int MUSIC_EPILOGUE = 9;
+constexpr int VK_ESCAPE = 27;
+constexpr int ROW_LOAD_FAILED = 18;
+constexpr float MAP_LOAD_FAILED_SECONDS = 3;
 } // namespace
+
+float mapLoadFailedTimer = 0;
 
 void t_game::newGame()
 {
@@ -65,12 +71,17 @@ void t_game::startNormalGame()
 
 int t_game::startCustomMap(const char* fileName)
 {
+    const int from = screen;
     titleMenu.gameInProgress = 0;
     resetWorld();
     playTime = 0;
     screen = SCREEN_PLAY;
-    if (!fileName || !worldMap.load(fileName, 1, 0))
+    if (!fileName || !worldMap.load(fileName, 1, 0)) {
+        // Nothing to play: back to the menu that asked, which tells why.
+        screen = from;
+        mapLoadFailedTimer = MAP_LOAD_FAILED_SECONDS;
         return 0;
+    }
     worldMap.fixUp();
     newGame();
     const int keptItem = currentRoom.itemId;
@@ -87,6 +98,16 @@ int t_game::startCustomMap(const char* fileName)
     if (worldMap.flags & MAP_LIMITED_TIME)
         runTime = worldMap.timeLimitMinutes * 6000;
     setEditorFileNames(fileName);
+    return 1;
+}
+
+int drawMapLoadFailure(int y)
+{
+    if (mapLoadFailedTimer <= 0)
+        return 0;
+    // The text opens with a line break: its words sit on the second line, at y.
+    drawBox(8, y - 16, 28, 3, 1);
+    drawText(interfaceText(ROW_LOAD_FAILED), 16, y - 8, 0, 0xFFFFFF, 0);
     return 1;
 }
 
@@ -155,6 +176,8 @@ void t_game::updateEnding()
             else
                 textTypingClock = 9999;
         }
+        if (inputState.keyPressed(VK_ESCAPE))
+            endingStep = 40;
     }
     if (endingStep == 40) {
         soundManager.stopMusic();

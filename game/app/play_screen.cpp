@@ -5,6 +5,7 @@
 #include "engine/util/tools.h"
 #include "game/actors/effects.h"
 #include "game/actors/hud.h"
+#include "game/actors/items.h"
 #include "game/actors/mob.h"
 #include "game/actors/player.h"
 #include "game/actors/shots.h"
@@ -130,6 +131,14 @@ void t_game::drawMessageBox()
     if (!player.msgText)
         return;
     drawBox(8, 64, language == 2 ? 29 : 28, (player.msgFlags & MSG_TALL) ? 8 : 3, 1);
+    const int picture = itemPictureIndex(currentRoom.itemId);
+    if ((player.msgFlags & MSG_ITEM_ICON) && picture >= 0) {
+        t_sprite icon;
+        icon.reset();
+        icon.setImage(&bankMisc, ITEM_PICTURE_FIRST_IMAGE + picture);
+        icon.setPosition(16, 80);
+        drawSprite(icon);
+    }
     const int typing = drawText(player.msgText, 16, 72, 1, 0xFFFFFF, player.msgFlags) == 0;
     tools.countDownDt(&player.msgCloseTimer);
     if (actions.acceptPressed || actions.backPressed) {

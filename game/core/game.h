@@ -64,6 +64,11 @@ extern int runClockOn;
 extern float playClockCarry;
 extern float runClockCarry;
 
+// A custom map that would not load: the menu that tried shows the failure while this runs
+// (the frame counts it down), its words on line y; 1 when it drew them.
+extern float mapLoadFailedTimer;
+int drawMapLoadFailure(int y);
+
 // The hundredths left on a limited-time map at which the countdown beeps.
 int countdownBeepAt(int hundredthsLeft);
 // "%02d:%02d:%02d:%02d" of a clock in hundredths of a second.

@@ -167,3 +167,19 @@ void drawMenuBox(int x, int width)
     drawBox(x, 8 * top, width, 2 * n + 1, 1);
     menuList.update(x + 16, 8 * top + 16, 1, 0);
 }
+
+void drawCornerBracket(float x, float y, float side)
+{
+    const float xs[4] = {x, x + side, x + side, x};
+    const float ys[4] = {y, y, y + side, y + side};
+    const int flipX[4] = {0, 1, 1, 0}, flipY[4] = {0, 0, 1, 1};
+    t_sprite s;
+    s.reset();
+    s.setImage(&bankMisc, CORNER_BRACKET_IMAGE);
+    for (int k = 0; k < 4; k++) {
+        s.setFlipX(flipX[k]);
+        s.setFlipY(flipY[k]);
+        s.setPosition(xs[k], ys[k]);
+        drawSprite(s);
+    }
+}

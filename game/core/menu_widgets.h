@@ -5,6 +5,7 @@
 constexpr int MENU_MAX_ENTRIES = 32;
 constexpr int TEXT_INPUT_MAX = 8;
 constexpr int MENU_CURSOR_IMAGE = 61;
+constexpr int CORNER_BRACKET_IMAGE = 134;
 
 struct t_menuList {
     int count;
@@ -43,3 +44,7 @@ extern t_menuList menuList;
 extern t_textInput textInput;
 
 void drawMenuBox(int x, int width);
+
+// The grid cursor of the item and achievement pages: misc image 134 as the four corners of the
+// square at (x, y) of this side, mirrored into each corner.
+void drawCornerBracket(float x, float y, float side);

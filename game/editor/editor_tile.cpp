@@ -302,7 +302,8 @@ void writePendingBlock()
     worldMap.block(c, r) = uint8_t(code);
     if (code == BLOCK_FIRE) {
         int left = c, right = c;
-        while (left != 1 && worldMap.block(left - 1, r) != BLOCK_ROCK)
+        // Column 0 is the world's edge: a pool painted there does not look past it.
+        while (left > 1 && worldMap.block(left - 1, r) != BLOCK_ROCK)
             left--;
         while (right != WORLD_COLUMNS - 1 && worldMap.block(right + 1, r) != BLOCK_ROCK)
             right++;

@@ -37,7 +37,6 @@ constexpr unsigned YELLOW = 0xFFFF00;
 
 // Misc-bank images.
 constexpr int ARROW_IMAGE = 4;
-constexpr int BRACKET_IMAGE = 134;
 constexpr int ACHIEVEMENT_ICON_FIRST = 236;
 constexpr int ACHIEVEMENT_LOCKED_ICON = 296;
 
@@ -170,24 +169,6 @@ int achievementIsFailed(int a)
     return menuLinks.runFacts && menuLinks.runFacts(&facts) && achievementFailed(a, facts);
 }
 
-void drawBracket(float x, float y, float side)
-{
-    t_sprite s;
-    s.reset();
-    s.setImage(&bankMisc, BRACKET_IMAGE);
-    // Sprite sizes are in the doubled drawing space.
-    const float w = s.baseWidth / 2, h = s.baseHeight / 2;
-    const float xs[4] = {x, x + side - w, x + side - w, x};
-    const float ys[4] = {y, y, y + side - h, y + side - h};
-    const int flipX[4] = {0, 1, 1, 0}, flipY[4] = {0, 0, 1, 1};
-    for (int k = 0; k < 4; k++) {
-        s.setFlipX(flipX[k]);
-        s.setFlipY(flipY[k]);
-        s.setPosition(xs[k], ys[k]);
-        drawSprite(s);
-    }
-}
-
 t_pageResult achievementsPage(t_optionsMenu& m)
 {
     drawText(menuText(MT_ACHIEVEMENTS), 128, 24, 0, 0xFFFFFF, TEXT_CENTRE);
@@ -221,7 +202,7 @@ t_pageResult achievementsPage(t_optionsMenu& m)
         y += 1;
         side = 14;
     }
-    drawBracket(x, y, side);
+    drawCornerBracket(x, y, side);
 
     const int a = m.gridX + 8 * m.gridY;
     drawText(achievementName(a), 24, 108, 0, 0xFFFFFF, 0);
@@ -249,6 +230,7 @@ t_pageResult achievementsPage(t_optionsMenu& m)
 t_pageResult mapListPage(t_optionsMenu& m)
 {
     drawContentList(MT_AVAILABLE_MAPS, mapList.descriptions, mapList.count);
+    drawMapLoadFailure(80);
     if (const int position = chosenListItem()) {
         const int started =
             menuLinks.startCustomMap ? menuLinks.startCustomMap(mapList.fileNames[position - 1]) : 0;

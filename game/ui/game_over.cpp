@@ -87,7 +87,8 @@ void t_gameOver::drawKilledBy(int y)
 
 void t_gameOver::update()
 {
-    drawText(interfaceText(player.timeUp ? ROW_TIME_UP : ROW_DESTROYED), 16, 80, 0, 0xFFFFFF, 0);
+    if (!drawMapLoadFailure(80))
+        drawText(interfaceText(player.timeUp ? ROW_TIME_UP : ROW_DESTROYED), 16, 80, 0, 0xFFFFFF, 0);
     drawKilledBy(32);
     const int height = 2 * menuList.count + 1;
     if (language == LANGUAGE_FRENCH) {
@@ -98,11 +99,18 @@ void t_gameOver::update()
         menuList.update(32, 120, 1, 0);
     }
     switch (menuList.selectedId) {
-    case GO_TRY_AGAIN:
+    case GO_TRY_AGAIN: {
         clearKiller();
+        const t_menuList offered = menuList;
         menuList.clear();
-        game.startCustomMap(contentFileName);
+        if (!game.startCustomMap(contentFileName)) {
+            // The map is gone: the same choices stay, under the failure.
+            menuList = offered;
+            menuList.selectedId = menuList.chosenRow = 0;
+            menuList.confirmTimer = 0;
+        }
         break;
+    }
     case GO_CONTINUE:
         menuList.clear();
         continueWithNewBody();

@@ -15,6 +15,7 @@
 #include "game/core/text.h"
 #include "game/editor/editor.h"
 #include "game/ui/inventory_texts_table.h"
+#include "game/core/menu_widgets.h"
 #include "game/world/blocks.h"
 #include "game/world/map.h"
 #include "game/world/room.h"
@@ -237,10 +238,7 @@ int t_inventory::update()
     const int grow = tools.blink(0.75f, 0.5f);
     const float cx = float(54 + 16 * cursorX + grow), cy = float(38 + 16 * cursorY + grow);
     const float a = grow ? 14 : 16;
-    misc(134, cx, cy);
-    misc(134, cx + a, cy, 0xFFFFFF, 1, 0);
-    misc(134, cx + a, cy + a, 0xFFFFFF, 1, 1);
-    misc(134, cx, cy + a, 0xFFFFFF, 0, 1);
+    drawCornerBracket(cx, cy, a);
     if (actions.menuRight && cursorX < 7)
         cursorX++;
     if (actions.menuLeft && cursorX > 0)

@@ -1,9 +1,11 @@
 // The HUD band drawn through the recorder: weapon slot and charges, HP and XP bars, cubes, the
 // boss bar, the achievement flash before the timer row, and the troll-link counters.
 
+#include "game/actors/boss.h"
 #include "tests/actors/actors_test_support.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -168,6 +170,27 @@ TEST_F(HudTest, TimerRowWaitsForTheAchievementFlash)
     LinkLog::get().editorTab = 0;
     d = drawHud();
     EXPECT_FLOAT_EQ(textAt(d, '-', 8), 168);
+}
+
+// The left clock is the boss fight's time, not the play time.
+TEST_F(HudTest, BossFightClockShowsTheFightTime)
+{
+    config.showTimer = 1;
+    game.runTime = 6123;
+    game.playTime = 1234;
+    bossFightTime = 4567;
+    bossTimeShown = 1;
+    const auto d = drawHud();
+    std::string left;
+    for (float x = 0; x < 88; x += 8)
+        for (const Drawn& s : d)
+            if (s.x == x && s.y == 16) {
+                left += char(s.image + 32);
+                break;
+            }
+    EXPECT_EQ(left, "00:00:45:67");
+    bossFightTime = 0;
+    game.playTime = 0;
 }
 
 TEST_F(HudTest, TrollCountersAndTheSlidingMessage)

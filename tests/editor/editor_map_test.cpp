@@ -78,6 +78,33 @@ TEST_F(MapEditorTest, FirePoolsNeedRockBelow)
         EXPECT_EQ(block(2, 7, c, 5), BLOCK_FIRE) << "the bottom of the world closes the pool, column " << c;
 }
 
+// At the world's left edge the pool stops at the edge: nothing outside the world map changes, and
+// the edge itself stays rock after the fix-up.
+TEST_F(MapEditorTest, FirePoolAtTheWorldsLeftEdgeStaysInTheWorld)
+{
+    goTo(0, 2);
+    for (int c = 0; c <= 3; c++) {
+        block(0, 2, c, 3) = BLOCK_AIR;
+        block(0, 2, c, 4) = BLOCK_ROCK;
+    }
+    block(0, 2, 4, 3) = BLOCK_ROCK;
+    // What lies around the world map in memory must not be read as blocks, whatever it holds.
+    uint8_t skins[MOB_TYPE_COUNT];
+    std::memset(mobSkinFlags, 1, sizeof mobSkinFlags);
+    std::memcpy(skins, mobSkinFlags, sizeof skins);
+    const t_map before = worldMap;
+    paint(5, 0, 3);
+    EXPECT_EQ(std::memcmp(skins, mobSkinFlags, sizeof skins), 0) << "a mob-skin flag changed";
+    t_map expected = before;
+    expected.block(0, 2 * 6 + 3) = BLOCK_ROCK;
+    for (int c = 1; c <= 3; c++)
+        expected.block(c, 2 * 6 + 3) = BLOCK_FIRE;
+    for (int c = 0; c <= 4; c++)
+        EXPECT_EQ(block(0, 2, c, 3), expected.block(c, 15)) << "column " << c;
+    EXPECT_EQ(std::memcmp(expected.blocks, worldMap.blocks, WORLD_BLOCKS), 0);
+    std::memset(mobSkinFlags, 0, sizeof mobSkinFlags);
+}
+
 TEST_F(MapEditorTest, PassageSpotsComeInPairsAndClearTheNeighbour)
 {
     goTo(3, 2);

@@ -8,14 +8,18 @@
 #include "game/core/image_banks.h"
 #include "game/core/settings.h"
 #include "game/core/sprite_recorder.h"
+#include "game/world/tileset.h"
 #include "game_test_support.h"
 #include "tests/support/recording_window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -154,6 +158,24 @@ TEST_F(BankChecksTest, NewWindowKeepsEditedPictures)
     for (int i = 0; i < count; i++)
         EXPECT_EQ(spriteRecorder.idbs[i], before[i]) << i;
     EXPECT_NE(bankMisc.images.count, 0);
+}
+
+TEST_F(BankChecksTest, ClearingTheTilesetGivesBackTheShippedPicture)
+{
+    loadImageBanks();
+    const t_texture& texture = bankCustomBackground.textures.list[0];
+    const size_t bytes = size_t(texture.width) * texture.height * 4;
+    ASSERT_EQ(bytes, size_t(256 * 256 * 4));
+    std::vector<unsigned char> shipped(texture.pixels, texture.pixels + bytes);
+    ASSERT_NE(std::count(shipped.begin(), shipped.end(), 0), std::ptrdiff_t(bytes)) << "shipped picture is empty";
+
+    // Paint over the wall, then clear: the editor's starting point is the shipped picture, not
+    // a transparent one.
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++)
+            customTileset.setPixel(x, y, 0, 0);
+    customTileset.clear();
+    EXPECT_EQ(std::memcmp(texture.pixels, shipped.data(), bytes), 0);
 }
 
 } // namespace

@@ -119,6 +119,23 @@ TEST_F(TitleScreenTest, ContinueWithARunInProgress)
     titleMenu.gameInProgress = 0;
 }
 
+// A custom map that would not load leaves the title where it was; its notice runs out in three
+// seconds of frames wherever the player goes, so that no later screen shows it.
+TEST_F(TitleScreenTest, AFailedMapStartKeepsTheTitleAndItsNoticeRunsOut)
+{
+    EXPECT_EQ(game.startCustomMap("maps/not-there.map"), 0);
+    EXPECT_EQ(game.screen, SCREEN_TITLE);
+    EXPECT_GT(mapLoadFailedTimer, 0);
+    int frames = 0;
+    while (mapLoadFailedTimer > 0 && frames < 200) {
+        frame();
+        frames++;
+    }
+    EXPECT_EQ(mapLoadFailedTimer, 0);
+    EXPECT_NEAR(frames * 0.04, 3.0, 0.08);
+    EXPECT_EQ(game.screen, SCREEN_TITLE);
+}
+
 TEST_F(TitleScreenTest, AnOpenTextPopupTakesTheFrameFirst)
 {
     textInput.open("FILE NAME:", 4, "MAP");

@@ -10,6 +10,7 @@
 #include "tests/menus/menu_frames.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -172,6 +173,45 @@ TEST_F(ExtrasPagesTest, AchievementsShowIconsAndStatus)
     gaming.achievementFlags[3] = 0;
 }
 
+// The cursor frames the icon under it with one corner in each corner of its square, which
+// shrinks by one on each side while it blinks.
+TEST_F(ExtrasPagesTest, AchievementCursorFramesTheIcon)
+{
+    openOptions(OPTIONS_EXTRAS);
+    chooseId(1);
+    right();
+    right();
+    down();
+    ASSERT_EQ(optionsMenu.page, OPTIONS_ACHIEVEMENTS);
+    const float x0 = 46 + 20 * 2, y0 = 38 + 20 * 1;
+    int seen[2] = {0, 0};
+    for (int f = 0; f < 30; f++) {
+        frame();
+        std::vector<const t_sprite*> corners;
+        for (int i = 0; i < spriteRecorder.spriteCount; i++) {
+            const t_sprite& s = spriteRecorder.sprites[i];
+            if (s.bank == &bankMisc && s.imgChosen == bankMisc.images.list + 134)
+                corners.push_back(&s);
+        }
+        ASSERT_EQ(corners.size(), 4u);
+        const bool blinking = corners[0]->x == 2 * (x0 + 1);
+        seen[blinking]++;
+        const float x = blinking ? x0 + 1 : x0, y = blinking ? y0 + 1 : y0, side = blinking ? 14 : 16;
+        struct Corner {
+            float x, y;
+            int flipX, flipY;
+        } expected[4] = {{x, y, 0, 0}, {x + side, y, 1, 0}, {x + side, y + side, 1, 1}, {x, y + side, 0, 1}};
+        for (const Corner& c : expected) {
+            int found = 0;
+            for (const t_sprite* s : corners)
+                found += s->x == 2 * c.x && s->y == 2 * c.y && s->flipX == c.flipX && s->flipY == c.flipY;
+            EXPECT_EQ(found, 1) << "corner " << c.x << "," << c.y << " frame " << f;
+        }
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+}
+
 TEST_F(ExtrasPagesTest, MapListShowsThirtyOneMapsAndKeepsAFailedOne)
 {
     const t_mapList kept = mapList;
@@ -196,6 +236,11 @@ TEST_F(ExtrasPagesTest, MapListShowsThirtyOneMapsAndKeepsAFailedOne)
     frame();
     EXPECT_EQ(optionsMenu.active, 1);
     EXPECT_EQ(menuList.cursor, 2);
+    // The game tells why while the list stays.
+    mapLoadFailedTimer = 1;
+    frame();
+    EXPECT_EQ(textAt(16, 80), "GAME COULD NOT BE LOADED");
+    mapLoadFailedTimer = 0;
 
     linkCalls.customMapResult = 1;
     choose();

@@ -90,6 +90,82 @@ TEST_F(BossTest, IntroThenVariantOneAlternatesLaserHoldsAndBullets)
     EXPECT_EQ(boss->state, 100);
 }
 
+// Variant 2 at full strength: in 200 two beams from its front, off between 0.25 and 0.75 s of each
+// second; in 201 both beams while the glide target moves 10 px/s up or down to 36 or 100, where
+// it holds for a second.
+TEST_F(BossTest, VariantTwoSweepsItsTwinBeamsBetweenRows)
+{
+    startBoss(14);
+    ASSERT_TRUE(runUntil(200));
+    EXPECT_EQ(boss->y, 80);
+    EXPECT_NEAR(boss->timer, 0.26f, 1e-6);
+    auto beamsAt = [this](float x, float y) {
+        // The beams start on whole pixels.
+        const bool upper = drewAt(&bankMisc, 153, x - 8, y + 6, 1) || drewAt(&bankMisc, 155, x - 8, y + 6, 1);
+        const bool lower = drewAt(&bankMisc, 153, x - 8, y + 46, 1) || drewAt(&bankMisc, 155, x - 8, y + 46, 1);
+        EXPECT_EQ(upper, lower) << "the beams come in pairs";
+        return upper && lower;
+    };
+
+    int sweepsDown = 0, sweepsUp = 0;
+    for (int round = 0; round < 4; round++) {
+        SCOPED_TRACE(round);
+        // State 200: the boss stands; the beams follow its timer.
+        int frames200 = 0;
+        while (boss->state == 200 && frames200 < 200) {
+            const float y = boss->y;
+            frame();
+            frames200++;
+            if (boss->state != 200)
+                break;
+            EXPECT_EQ(beamsAt(boss->x, boss->y), boss->timer < 0.25f || boss->timer > 0.75f) << "at " << boss->timer;
+            EXPECT_EQ(boss->y, y);
+        }
+        ASSERT_EQ(boss->state, 201);
+        EXPECT_NEAR(frames200 * dt, round == 0 ? 0.74f : 1.0f, 2 * dt);
+        const int down = boss->dir == 1;
+        EXPECT_EQ(down, boss->y > 80 ? 0 : 1);
+        const float end = down ? 100 : 36;
+        sweepsDown += down;
+        sweepsUp += !down;
+
+        // State 201: both beams every frame; the target walks to the end row and holds there.
+        int held = 0;
+        for (int i = 0; i < 1000 && boss->state == 201; i++) {
+            const float target = bossTargetY;
+            frame();
+            if (boss->state != 201)
+                break;
+            EXPECT_TRUE(beamsAt(boss->x, boss->y)) << "frame " << i;
+            if (target != end) {
+                EXPECT_NEAR(std::fabs(bossTargetY - target), std::min(10 * dt, std::fabs(end - target)), 1e-4f);
+            } else {
+                held++;
+            }
+        }
+        ASSERT_EQ(boss->state, 200);
+        EXPECT_EQ(bossTargetY, end);
+        EXPECT_NEAR(boss->y, end, 0.5f);
+        EXPECT_NEAR(held * dt, 1.0f, 2 * dt);
+    }
+    EXPECT_EQ(sweepsDown, 2);
+    EXPECT_EQ(sweepsUp, 2);
+}
+
+// A hero in a beam's line is hurt by 2 and loses PERFECT 2.
+TEST_F(BossTest, VariantTwoBeamsMarkTheHeroHit)
+{
+    startBoss(14);
+    ASSERT_TRUE(runUntil(201));
+    H().x = 40;
+    H().y = boss->y + 6 - 4;
+    H().hurtTimer = 0;
+    frame();
+    ASSERT_EQ(H().hurts.size(), 1u);
+    EXPECT_EQ(H().hurts[0].damage, 2);
+    EXPECT_TRUE(H().stateFlags & 0x8);
+}
+
 TEST_F(BossTest, FrenzyRunsTheTimersFaster)
 {
     struct Case {

@@ -2,6 +2,7 @@
 // and the way out to the title.
 
 #include "tests/play/play_test_support.h"
+#include "tests/support/recorded_text.h"
 
 using GameOverTest = PlayTest;
 
@@ -63,4 +64,37 @@ TEST_F(GameOverTest, ExitLeavesForTheTitle)
     choose(4);
     EXPECT_EQ(game.screen, SCREEN_TITLE);
     EXPECT_EQ(titleMenu.gameInProgress, 0);
+}
+
+// TRY AGAIN on a map that no longer loads keeps the game-over choices and says why; it does not
+// drop the player into an emptied world.
+TEST_F(GameOverTest, TryAgainOnAMissingMapStaysOnTheMenu)
+{
+    mapLoadFailedTimer = 0;
+    setEditorFileNames("maps/gone.map");
+    worldMap.flags = MAP_DEATH_ENDS_GAME;
+    gameOver.open();
+    ASSERT_EQ(menuList.ids[0], 1);
+    choose(1);
+    EXPECT_EQ(game.screen, SCREEN_GAME_OVER);
+    ASSERT_EQ(menuList.count, 2);
+    EXPECT_EQ(menuList.ids[0], 1);
+    EXPECT_EQ(menuList.ids[1], 4);
+    EXPECT_EQ(menuList.selectedId, 0);
+    frame();
+    EXPECT_EQ(textAt(16, 80), "GAME COULD NOT BE LOADED");
+    choose(4);
+    EXPECT_EQ(game.screen, SCREEN_TITLE);
+    mapLoadFailedTimer = 0;
+}
+
+// The same from the title's map list: the title stays under the menu.
+TEST_F(GameOverTest, CustomMapThatWillNotLoadLeavesTheTitleInPlace)
+{
+    mapLoadFailedTimer = 0;
+    game.screen = SCREEN_TITLE;
+    EXPECT_EQ(game.startCustomMap("maps/gone.map"), 0);
+    EXPECT_EQ(game.screen, SCREEN_TITLE);
+    EXPECT_GT(mapLoadFailedTimer, 0);
+    mapLoadFailedTimer = 0;
 }

@@ -10,14 +10,42 @@
 
 using LinksTest = PlayTest;
 
-TEST_F(LinksTest, EveryTableHasItsPartsConnected)
+// Entering a room unlocks its achievements: SECRET in any room of the bottom row of the story
+// map, PACIFIST at boss zone 1's door unless the run has already spoilt it.
+TEST_F(LinksTest, EnteringRoomsUnlocksSecretAndPacifist)
 {
-    EXPECT_NE(actorLinks.traceHeroLaser, nullptr);
-    EXPECT_NE(actorLinks.clearMobs, nullptr);
-    EXPECT_NE(actorLinks.openGameOver, nullptr);
-    EXPECT_NE(editorLinks.placeHero, nullptr);
-    EXPECT_NE(menuLinks.startCustomMap, nullptr);
-    EXPECT_NE(worldLinks.clearShotsMobsEffects, nullptr);
+    if (gaming.achievementCount == 0)
+        achievements.registerAll();
+    struct Case {
+        int roomX, roomY, custom, stateFlags;
+        int secret, pacifist;
+    } cases[] = {
+        {5, 7, 0, 0, 1, 0},
+        {0, 7, 0, RUN_KILLED_ENEMY, 1, 0},
+        {5, 7, 1, 0, 0, 0},  // a custom map earns nothing
+        {5, 6, 0, 0, 0, 0},
+        {2, 4, 0, 0, 0, 1},
+        {2, 4, 0, RUN_KILLED_ENEMY, 0, 0},
+        {2, 4, 0, RUN_HIT_BY_ENEMY, 0, 0},
+        {2, 4, 0, RUN_SAVED, 0, 0},
+        {2, 4, 0, RUN_DIED, 0, 1},
+        {3, 4, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "room " << c.roomX << "," << c.roomY << " custom " << c.custom
+                                          << " flags " << c.stateFlags);
+        gaming.achievementFlags[0] = gaming.achievementFlags[12] = 0;
+        customMap = c.custom;
+        player.stateFlags = c.stateFlags;
+        currentRoom.roomX = c.roomX;
+        currentRoom.roomY = c.roomY;
+        currentRoom.enter();
+        EXPECT_EQ(gaming.achievementFlags[0], c.secret);
+        EXPECT_EQ(gaming.achievementFlags[12], c.pacifist);
+    }
+    customMap = 0;
+    player.stateFlags = 0;
+    gaming.achievementFlags[0] = gaming.achievementFlags[12] = 0;
 }
 
 TEST_F(LinksTest, HeroShotDamagesAMobAndEndsThere)

@@ -1,6 +1,7 @@
 // Whole play frames: pause menu, message box, save and load keys, death and the custom map's start.
 
 #include "tests/play/play_test_support.h"
+#include "tests/support/recorded_text.h"
 #include "tools/textconv/text_convert.h"
 
 #include <cstring>
@@ -241,4 +242,82 @@ TEST_F(PlayScreenTest, OptionsFromThePauseMenuComeBackToIt)
     frame();
     EXPECT_EQ(game.pauseOpen, 1);
     EXPECT_EQ(menuList.ids[menuList.cursor], 3);
+}
+
+namespace {
+
+// Whether the frame drew misc image `image` at logical (x, y).
+bool miscImageAt(int image, float x, float y)
+{
+    for (int i = 0; i < spriteRecorder.spriteCount; i++) {
+        const t_sprite& s = spriteRecorder.sprites[i];
+        if (s.bank == &bankMisc && s.imgChosen == bankMisc.images.list + image && s.x == 2 * x && s.y == 2 * y)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Flag 1 shows the room's item beside the text; the HP and capacity pickups share their pictures.
+TEST_F(PlayScreenTest, MessageBoxShowsTheRoomItemWithTheIconFlag)
+{
+    struct Case {
+        int itemId, flags, image;  // image -1: no picture
+    } cases[] = {
+        {5, MSG_ITEM_ICON, 91 + 4},
+        {26, MSG_ITEM_ICON | MSG_TALL, 91 + 15},
+        {31, MSG_ITEM_ICON, 91 + 16},
+        {5, 0, -1},
+        {0, MSG_ITEM_ICON, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "item " << c.itemId << " flags " << c.flags);
+        currentRoom.itemId = c.itemId;
+        player.msgText = "A NEW ITEM";
+        player.msgFlags = c.flags;
+        frame();
+        int icons = 0;
+        for (int image = 91; image < 91 + 24; image++)
+            icons += miscImageAt(image, 16, 80);
+        EXPECT_EQ(icons, c.image < 0 ? 0 : 1);
+        if (c.image >= 0) {
+            EXPECT_TRUE(miscImageAt(c.image, 16, 80));
+        }
+    }
+    currentRoom.itemId = 0;
+}
+
+// The epilogue's text is skipped with Escape, typed or not.
+TEST_F(PlayScreenTest, EscapeSkipsTheEpilogue)
+{
+    game.screen = SCREEN_ENDING;
+    game.endingStep = 21;
+    frame();
+    EXPECT_EQ(game.endingStep, 21);
+    inputState.pressed[KEY_VK_BASE + 27] = 1;
+    frame();
+    inputState.pressed[KEY_VK_BASE + 27] = 0;
+    EXPECT_EQ(game.screen, SCREEN_TITLE);
+    EXPECT_EQ(titleMenu.gameInProgress, 0);
+}
+
+// Four entries, 16 apart, in the tall box: CONTINUE, SAVE AND EXIT, OPTIONS, EXIT. The entries
+// carry the interface rows; the layout is checked with texts of our own in them.
+TEST_F(PlayScreenTest, PauseMenuDrawsEveryEntry)
+{
+    frame(pressed(&t_actions::menuPressed));
+    ASSERT_EQ(menuList.count, 4);
+    const int rows[4] = {2, 15, 31, 14};
+    const int ids[4] = {1, 2, 3, 99};
+    const char* const shown[4] = {"RESUME", "STORE", "SETUP", "LEAVE"};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(menuList.texts[i], interfaceText(rows[i])) << i;
+        EXPECT_EQ(menuList.ids[i], ids[i]) << i;
+        menuList.texts[i] = shown[i];
+    }
+    frame();
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(textAt(80, float(72 + 16 * i)), shown[i]) << i;
+    menuList.clear();
 }
