@@ -6,13 +6,14 @@
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
 #include "engine/steam/gaming.h"
-#include "game/actors/achievements.h"
 #include "engine/util/tools.h"
+#include "game/actors/achievements.h"
 #include "game/actors/boss.h"
 #include "game/actors/mob.h"
 #include "game/actors/player.h"
 #include "game/app/game_links.h"
 #include "game/app/play_screen.h"
+#include "game/app/startup.h"
 #include "game/core/actions.h"
 #include "game/core/app_globals.h"
 #include "game/core/image_banks.h"
@@ -94,7 +95,7 @@ int t_game::init()
     connectEditorToWorld();
     optionsMenu.reset();
     textInput.reset();
-    loadImageBanks();
+    loadGameImages();
     soundManager.loadAll();
     achievements.registerAll();
     speedrunTable.load();

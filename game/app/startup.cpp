@@ -16,6 +16,7 @@
 #include "game/core/image_banks.h"
 #include "game/core/settings.h"
 #include "game/core/sound_manager.h"
+#include "game/world/tileset.h"
 #include "steamworks/steam_api.h"
 
 #include <chrono>
@@ -87,6 +88,12 @@ int openPendingUrl()
     const int opened = pendingUrl[0] ? openWebAddress(pendingUrl) : 0;
     pendingUrl = nullptr;
     return opened;
+}
+
+void loadGameImages()
+{
+    loadImageBanks();
+    customTileset.storeUndo(0);
 }
 
 int fitZoom(int z, int frameHeight, int captionHeight, int workAreaHeight)

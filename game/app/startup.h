@@ -10,6 +10,10 @@ void initWindowAndSound();
 // The largest zoom from start down to 1 whose window fits a work area of the given height.
 int fitZoom(int start, int frameHeight, int captionHeight, int workAreaHeight);
 
+// Reads the image banks and keeps the shipped tileset picture in undo slot 0, which the tileset
+// editor starts from and clearing returns to.
+void loadGameImages();
+
 // One turn of the main loop.
 void mainLoopTurn();
 

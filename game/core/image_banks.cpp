@@ -6,7 +6,6 @@
 #include "game/core/persona_name.h"
 #include "game/core/settings.h"
 #include "game/core/sprite_recorder.h"
-#include "game/world/tileset.h"
 
 #include <cstring>
 
@@ -167,8 +166,6 @@ void loadImageBanks()
     smoothTextures = 0;
     endIdbPrefetch();
     checkBankShapes();
-    // The shipped tileset is what the tileset editor starts from and clearing returns to.
-    customTileset.storeUndo(0);
     splitCustomBackgroundBlock();
     copyHeroPictures();
 }

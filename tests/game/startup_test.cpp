@@ -162,7 +162,7 @@ TEST_F(BankChecksTest, NewWindowKeepsEditedPictures)
 
 TEST_F(BankChecksTest, ClearingTheTilesetGivesBackTheShippedPicture)
 {
-    loadImageBanks();
+    loadGameImages();
     const t_texture& texture = bankCustomBackground.textures.list[0];
     const size_t bytes = size_t(texture.width) * texture.height * 4;
     ASSERT_EQ(bytes, size_t(256 * 256 * 4));
