@@ -98,7 +98,8 @@ int main(int argc, char** argv)
     const int frames = argc > 1 ? std::atoi(argv[1]) : 500;
     if (!std::getenv(modeVariable)) {
         int failed = runChild(argv, "record", false);
-        if (std::getenv("DISPLAY"))
+        const char* display = std::getenv("DISPLAY");
+        if (display && display[0])
             failed |= runChild(argv, "window", true);
         else
             std::printf("no DISPLAY: the real window was not measured\n");
@@ -111,7 +112,7 @@ int main(int argc, char** argv)
     }
     std::string steamRoot = "/tmp/title_bench_steam." + std::to_string(getpid());
     setenv("LUMA_STEAM_ROOT", steamRoot.c_str(), 0);
-    const bool window = std::getenv("DISPLAY") != nullptr;
+    const bool window = std::getenv("DISPLAY") != nullptr && std::getenv("DISPLAY")[0] != 0;
 
     const auto begin = std::chrono::steady_clock::now();
     connectEngineLayers();
