@@ -6,6 +6,7 @@
 // friend-list thread, which works apart from the frame, counted apart), the GL work and the size
 // of the frame's stream to a watching friend.
 //   play_frame_bench [frames] [story RX RY]       (frames run at 50 per second, as in play)
+// With PLAY_FRAME_BENCH_RUNS set, each case also lists the last frame's texture runs in order.
 // With "story", the room RX,RY of the game's own map is played instead of the bench's busy room.
 #include "engine/audio/audio.h"
 #include "engine/platform/input.h"
@@ -13,6 +14,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/gl_recorder.h"
+#include "engine/render/image_bank.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
 #include "engine/util/random.h"
@@ -133,12 +135,23 @@ namespace {
 int textureRuns = 0;
 int lastTexturing = -1;
 unsigned lastTexture = ~0u;
+// Each run's texture (0 = untextured) and its quads, for the run listing.
+constexpr int maxListedRuns = 512;
+unsigned runTexture[maxListedRuns];
+int runQuads[maxListedRuns];
 void countingDrawQuads(const float* xyz, const float* rgba, const float* uv, int vertices)
 {
     const unsigned texture = glRecording.boundTexture;
     const int texturing = glRecording.texturing;
-    if (texturing != lastTexturing || (texturing && texture != lastTexture))
+    if (texturing != lastTexturing || (texturing && texture != lastTexture)) {
+        if (textureRuns < maxListedRuns) {
+            runTexture[textureRuns] = texturing ? texture : 0;
+            runQuads[textureRuns] = 0;
+        }
         textureRuns++;
+    }
+    if (textureRuns <= maxListedRuns)
+        runQuads[textureRuns - 1] += vertices / 4;
     lastTexturing = texturing;
     lastTexture = texture;
     glBackendRecorder.drawQuads(xyz, rgba, uv, vertices);
@@ -150,6 +163,29 @@ GlBackend makeCountingBackend()
     return b;
 }
 const GlBackend countingBackend = makeCountingBackend();
+
+// "bank#texture" of a GL texture name, from the registry of loaded banks.
+std::string textureLabel(unsigned name)
+{
+    if (name == 0)
+        return "plain";
+    for (int b = 0; b < idbRegistry.count; b++) {
+        const t_idb* bank = idbRegistry.banks[b];
+        for (int t = 0; bank && t < bank->textures.count; t++)
+            if (bank->textures.list[t].glName == name)
+                return std::string(idbRegistry.names[b]) + "#" + std::to_string(t);
+    }
+    return "gl" + std::to_string(name);
+}
+
+// The runs of the last frame drawn: which textures, in the drawing order, cost the draw calls.
+void printRuns()
+{
+    std::printf("      runs of the last frame (texture x quads):");
+    for (int i = 0; i < std::min(textureRuns, maxListedRuns); i++)
+        std::printf("%s %s x%d", i % 6 ? "" : "\n       ", textureLabel(runTexture[i]).c_str(), runQuads[i]);
+    std::printf("\n");
+}
 
 double threadCpuSeconds()
 {
@@ -323,6 +359,7 @@ int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
     const bool story = argc > 4 && std::strcmp(argv[2], "story") == 0;
+    const bool listRuns = std::getenv("PLAY_FRAME_BENCH_RUNS") != nullptr;
     if (chdir(LUMA_GAME_DIR) != 0) {
         std::perror("play_frame_bench: game folder");
         return 1;
@@ -374,6 +411,8 @@ int main(int argc, char** argv)
         std::snprintf(landed, sizeof landed, "%ld/%ld", f.hits, f.shotsLanded);
         std::printf("%5d %28s %16s %7.1f %7.1f %6.1f %6.1f %16s %10s\n", n, cpu, allocs, f.draws / d, f.runs / d,
                     f.binds / d, f.viewports / d, stream, landed);
+        if (listRuns)
+            printRuns();
         std::printf("%5s most draws in one frame %d; sound plays %ld; allocations in warm-up %ld, on the friend-list "
                     "thread %ld; frames out of the room %ld\n", "", f.maxDraws, f.plays, f.warmUpAllocations,
                     f.friendList, f.framesAway);
