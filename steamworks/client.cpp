@@ -23,6 +23,8 @@ Client* client() { return g_client; }
 void dropInheritedClient() {
   if (!g_client) return;
   g_client->network.reset();
+  // The view's thread stayed in the parent: its object is left behind unjoined, on purpose.
+  (void)g_client->friends.release();
   closeLock(g_client->userLock);
   delete g_client;
   g_client = nullptr;
@@ -62,12 +64,14 @@ bool SteamAPI_Init() {
     return false;
   }
   writePresence(c->profile, c->app, port);
+  c->friends = std::make_unique<FriendsView>(c->root, c->profile);
   g_client = c.release();
   return true;
 }
 
 void SteamAPI_Shutdown() {
   if (!g_client) return;
+  g_client->friends.reset();
   g_client->network.reset();
   removeFile(g_client->profile.folder + "/presence");
   closeLock(g_client->userLock);

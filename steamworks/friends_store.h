@@ -22,6 +22,8 @@ std::vector<FriendRecord> loadFriends(const Profile& profile);
 bool findFriend(const Profile& profile, CSteamID id, FriendRecord& record);
 bool saveFriend(const Profile& profile, const FriendRecord& record, std::string& error);
 bool removeFriend(const Profile& profile, CSteamID id);
+// Counts the friend-list changes made by this process, so that a cached list can tell it is old.
+unsigned friendListChanges();
 bool parseFriendRecord(const std::string& text, FriendRecord& record);
 
 // On one root: records the wish of `from`; when `to` already asked for `from`, both become friends.

@@ -157,7 +157,11 @@ void PeerNetwork::flush(Connection& c) {
 
 void PeerNetwork::probeRemoteFriends() {
   // Friends on other machines are seen playing when their game answers the handshake.
-  for (const FriendRecord& f : loadFriends(client_->profile)) {
+  // From the client's snapshot of the friend list: the poll reads nothing from disk.
+  const auto snapshot = client_->friends ? client_->friends->current() : nullptr;
+  if (!snapshot) return;
+  for (const FriendEntry& e : *snapshot) {
+    const FriendRecord& f = e.record;
     if (f.address.empty() || !f.localUser.empty()) continue;
     Peer& peer = peerOf(f.id);
     if (peer.sendVia || Clock::now() - peer.lastAttempt < kReconnectPause) continue;
@@ -187,14 +191,17 @@ void PeerNetwork::poll() {
     c->deadline = Clock::now() + kHandshakeTime;
     connections_.push_back(std::move(c));
   }
-  std::vector<pollfd> fds(connections_.size());
+  // Kept between polls, so that a poll each frame allocates nothing.
+  std::vector<pollfd>& fds = pollFds_;
+  fds.assign(connections_.size(), pollfd{});
   for (size_t i = 0; i < connections_.size(); i++) {
     Connection& c = *connections_[i];
     fds[i].fd = c.fd;
     fds[i].events = short(POLLIN | (c.connecting || !c.session->outgoing().empty() ? POLLOUT : 0));
   }
   if (!fds.empty()) ::poll(fds.data(), fds.size(), 0);
-  std::vector<size_t> dead;
+  std::vector<size_t>& dead = deadConnections_;
+  dead.clear();
   unsigned char buffer[65536];
   for (size_t i = 0; i < connections_.size(); i++) {
     Connection& c = *connections_[i];
@@ -264,8 +271,11 @@ void PeerNetwork::poll() {
 
 bool PeerNetwork::send(CSteamID remote, const void* data, uint32_t size, int channel) {
   if (!client_ || size == 0 || size > kMaxP2PPacket || !data || channel < 0 || channel > 255) return false;
-  FriendRecord record;
-  if (!findFriend(client_->profile, remote, record)) return false;
+  // The friend list from the client's snapshot: a send reads nothing from disk.
+  const auto snapshot = client_->friends ? client_->friends->current() : nullptr;
+  const FriendEntry* entry = snapshot ? findEntry(*snapshot, remote) : nullptr;
+  if (!entry) return false;
+  const FriendRecord& record = entry->record;
   Peer& peer = peerOf(remote);
   if (peer.sendVia) {
     if (peer.sendVia->session->outgoing().size() > kMaxUnsentBytes) return false;
@@ -273,6 +283,12 @@ bool PeerNetwork::send(CSteamID remote, const void* data, uint32_t size, int cha
     flush(*peer.sendVia);
   } else {
     if (peer.waitingBytes + size > kMaxUnsentBytes) return false;
+    // A local friend the snapshot sees not running is asked of the disk again only now and then,
+    // so that a game sending every frame to a friend who left does not read the disk every frame.
+    if (!record.localUser.empty() && !entry->presence.running && peer.waiting.empty()) {
+      if (Clock::now() - peer.lastPresenceRead < kReconnectPause) return false;
+      peer.lastPresenceRead = Clock::now();
+    }
     if (!connectTo(remote, record)) return false;
     const unsigned char* p = static_cast<const unsigned char*>(data);
     peer.waiting.emplace_back(p, p + size);

@@ -1,6 +1,7 @@
 // The client's peer-to-peer transport: a listening TCP socket and connections to friends,
 // all non-blocking and serviced by poll() from SteamAPI_RunCallbacks.
 #pragma once
+#include <poll.h>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -53,6 +54,7 @@ class PeerNetwork {
     size_t waitingBytes = 0;
     Connection* sendVia = nullptr;
     Clock::time_point lastAttempt;
+    Clock::time_point lastPresenceRead;
   };
 
   std::unique_ptr<PeerSession> newSession();
@@ -69,6 +71,8 @@ class PeerNetwork {
   std::vector<std::unique_ptr<Connection>> connections_;
   std::map<uint64_t, Peer> peers_;
   std::deque<ReceivedPacket> delivered_;
+  std::vector<pollfd> pollFds_;
+  std::vector<size_t> deadConnections_;
   Clock::time_point lastProbe_;
 };
 

@@ -241,10 +241,13 @@ bool PeerSession::onMessage(const std::string& text, std::deque<ReceivedPacket>&
 
 bool PeerSession::seal(uint8_t channel, const void* data, size_t size) {
   if (state_ != kEstablished || size > kMaxP2PPacket || (size > 0 && !data)) return false;
-  std::vector<unsigned char> plain(1 + size);
+  // Scratch kept by the session: a packet sent every frame allocates nothing once warm.
+  std::vector<unsigned char>& plain = sealPlain_;
+  plain.resize(1 + size);
   plain[0] = channel;
   if (size) std::memcpy(plain.data() + 1, data, size);
-  std::string frame(plain.size() + crypto_aead_chacha20poly1305_ietf_ABYTES, '\0');
+  std::string& frame = sealFrame_;
+  frame.resize(plain.size() + crypto_aead_chacha20poly1305_ietf_ABYTES);
   unsigned long long frameSize = 0;
   unsigned char nonce[crypto_aead_chacha20poly1305_ietf_NPUBBYTES];
   nonceFor(sendCounter_++, nonce);

@@ -99,6 +99,8 @@ class PeerSession {
   uint64_t sendCounter_ = 0, receiveCounter_ = 0;
   MessageReader reader_;
   std::string out_, error_;
+  std::vector<unsigned char> sealPlain_;
+  std::string sealFrame_;
 };
 
 }  // namespace steamlocal

@@ -1,5 +1,6 @@
-// How long the mixer takes for a second of sound with every channel of the game busy: 32 effect
-// duplicates (half of them at another rate, so resampled) and 8 streaming rings.
+// How long the mixer alone takes for a second of sound with every channel of the game busy: 32 effect
+// duplicates (half of them at another rate, so resampled) and 8 looping rings without decoding; the
+// streams as the game decodes them are measured by stream_bench.
 #include <chrono>
 #include <cstdio>
 #include <vector>

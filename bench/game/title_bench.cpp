@@ -1,6 +1,8 @@
 // Start-up to the first title frame (window, audio engine, 22 image banks, all 31 sounds decoded),
-// then the cost of a title frame: CPU time of the game frame on the main thread and the heap
-// allocations it makes. Runs the real window when DISPLAY is set, else the recording GL backend.
+// measured from exec, then the cost of a title frame: CPU time of the game frame and present() on
+// the main thread and the heap allocations it makes, with the title music playing. Run plainly it
+// starts itself twice, side by side in one run: once on the recording GL backend and once with
+// the real window on the X display in DISPLAY (skipped when there is none).
 //   title_bench [frames]
 #include "engine/audio/audio.h"
 #include "engine/platform/timer.h"
@@ -13,6 +15,8 @@
 #include "game/app/startup.h"
 #include "game/core/app_globals.h"
 #include "game/core/game.h"
+#include "game/core/image_banks.h"
+#include "game/core/sound_manager.h"
 #include "steamworks/steam_api.h"
 
 #include <chrono>
@@ -20,6 +24,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // Every heap allocation of the main thread is counted.
@@ -51,6 +56,34 @@ extern "C" void* realloc(void* p, size_t n)
 
 namespace {
 
+constexpr const char* execClockVariable = "LUMA_TITLE_BENCH_EXEC_NS";
+constexpr const char* modeVariable = "LUMA_TITLE_BENCH_MODE";
+
+long long monotonicNanoseconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// Starts this program again in the given mode, noting the time just before exec, and waits.
+int runChild(char** argv, const char* mode, bool withDisplay)
+{
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv(modeVariable, mode, 1);
+        if (!withDisplay)
+            unsetenv("DISPLAY");
+        setenv(execClockVariable, std::to_string(monotonicNanoseconds()).c_str(), 1);
+        execv("/proc/self/exe", argv);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 double threadCpuSeconds()
 {
     timespec t;
@@ -63,13 +96,23 @@ double threadCpuSeconds()
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 500;
+    if (!std::getenv(modeVariable)) {
+        int failed = runChild(argv, "record", false);
+        const char* display = std::getenv("DISPLAY");
+        if (display && display[0])
+            failed |= runChild(argv, "window", true);
+        else
+            std::printf("no DISPLAY: the real window was not measured\n");
+        return failed;
+    }
+    const long long execNs = std::atoll(std::getenv(execClockVariable) ? std::getenv(execClockVariable) : "0");
     if (chdir(LUMA_GAME_DIR) != 0) {
         std::perror("title_bench: game folder");
         return 1;
     }
     std::string steamRoot = "/tmp/title_bench_steam." + std::to_string(getpid());
     setenv("LUMA_STEAM_ROOT", steamRoot.c_str(), 0);
-    const bool window = std::getenv("DISPLAY") != nullptr;
+    const bool window = std::getenv("DISPLAY") != nullptr && std::getenv("DISPLAY")[0] != 0;
 
     const auto begin = std::chrono::steady_clock::now();
     connectEngineLayers();
@@ -80,10 +123,13 @@ int main(int argc, char** argv)
     if (window) {
         initWindowAndSound();
     } else {
+        // As initWindowAndSound does, without the window: decoding starts before the audio engine.
+        soundManager.predecodeAll();
+        prefetchImageBanks();
         setGlBackend(&glBackendRecorder);
         viewport.windowWidth = 4 * 256 + 32;
         viewport.windowHeight = 4 * 192 + 32;
-        vrxAudio.Init(nullptr, VRXAudioSetup{SoundOutput::manual, false});
+        vrxAudio.Init(nullptr, VRXAudioSetup{SoundOutput::silent, true});
     }
     const auto windowReady = std::chrono::steady_clock::now();
     game.init();
@@ -94,11 +140,13 @@ int main(int argc, char** argv)
         frameTime.tick(0.04f);
         game.frame();
         drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+        mainWindow.present();
     }
     const double startup = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double fromExec = double(monotonicNanoseconds() - execNs) * 1e-9;
     auto secondsBetween = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
-    std::printf("start-up to the first title frame (%s): %.3f s\n", window ? "real window" : "recording GL backend",
-                startup);
+    std::printf("start-up to the first title frame (%s): %.3f s from exec, %.3f s from main\n",
+                window ? "real window under X" : "recording GL backend", fromExec, startup);
     std::printf("  Steam, window and audio engine: %.3f s%s\n", secondsBetween(begin, windowReady),
                 window ? " (with the start-up's 0.1 s pause; sounds and banks decode meanwhile on workers)" : "");
     std::printf("  game initialisation (22 banks, 31 sounds decoded, speedrun table): %.3f s\n",
@@ -118,13 +166,12 @@ int main(int argc, char** argv)
         countThisThread = true;
         game.frame();
         drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+        mainWindow.present();
         countThisThread = false;
         cpu += threadCpuSeconds() - t0;
         allocated += allocations - before;
-        if (window)
-            mainWindow.present();
     }
-    std::printf("title frame: %.1f us of main-thread CPU in the game frame (mean of %d frames)\n",
+    std::printf("title frame: %.1f us of main-thread CPU in the game frame and present() (mean of %d frames)\n",
                 cpu / frames * 1e6, frames);
     std::printf("title frame: %.2f heap allocations per frame\n", double(allocated) / frames);
 
@@ -139,6 +186,7 @@ int main(int argc, char** argv)
             countThisThread = true;
             game.frame();
             drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+            mainWindow.pumpMessages();
             countThisThread = false;
             own += allocations - before;
         }

@@ -1,12 +1,16 @@
 // The cost of the mob update on a full list: 128 mobs of the busy kinds (walkers, fliers, gunners,
-// turrets, blocks) in one room, each testing a full list of 72 shots that hit nothing, drawn over
-// the recording GL backend. Prints the time per update and the heap allocations it made.
+// turrets, blocks) in one room, each testing a full list of 72 shots placed on the mobs (so they
+// land), a hero who can be hurt, the game's sounds played through the audio engine on the silent
+// output, drawn over the recording GL backend. Prints the time per update and the heap allocations
+// of every thread during the timed frames. The whole play frame is play_frame_bench's.
 //   mobs_bench [frames]
 #include "engine/platform/timer.h"
 #include "engine/render/gl_recorder.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
 #include "engine/util/tools.h"
+#include "engine/audio/audio.h"
+#include "game/core/sound_manager.h"
 #include "game/actors/mob.h"
 #include "game/actors/mob_links.h"
 #include "game/core/image_banks.h"
@@ -14,6 +18,7 @@
 #include "game/world/map.h"
 #include "game/world/room.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,22 +28,23 @@ extern "C" void* __libc_malloc(size_t);
 extern "C" void* __libc_calloc(size_t, size_t);
 extern "C" void* __libc_realloc(void*, size_t);
 namespace {
-bool counting = false;
-long allocations = 0;
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+int heroHits = 0;
 } // namespace
 extern "C" void* malloc(size_t n)
 {
-    allocations += counting;
+    allocations += counting ? 1 : 0;
     return __libc_malloc(n);
 }
 extern "C" void* calloc(size_t n, size_t size)
 {
-    allocations += counting;
+    allocations += counting ? 1 : 0;
     return __libc_calloc(n, size);
 }
 extern "C" void* realloc(void* p, size_t n)
 {
-    allocations += counting;
+    allocations += counting ? 1 : 0;
     return __libc_realloc(p, n);
 }
 
@@ -56,6 +62,11 @@ int main(int argc, char** argv)
     viewport.set(0, 0, 512, 384);
     tools.setFrameClock(&frameTime.dt, &frameTime.total);
     loadImageBanks();
+    if (!vrxAudio.Init(nullptr, VRXAudioSetup{SoundOutput::silent, true})) {
+        std::fprintf(stderr, "mobs_bench: the audio engine did not start\n");
+        return 1;
+    }
+    soundManager.loadAll();
 
     // An open room walled with rock, with a floor under each block row.
     worldMap.clear();
@@ -68,9 +79,14 @@ int main(int argc, char** argv)
 
     mobLinks.heroX = [] { return 120.0f; };
     mobLinks.heroY = [] { return 40.0f; };
-    mobLinks.heroHurtTimer = [] { return 1.0f; };  // no hits: the list stays as it is
+    mobLinks.heroHurtTimer = [] { return 0.0f; };  // every touch and bullet counts
+    mobLinks.hurtHero = [](int, const char*) { heroHits++; };
     mobLinks.shotCount = [] { return 72; };
-    mobLinks.readShot = [](int i, t_shotView* out) { *out = {float(-100 - i), -100, i % 7, 0, 0, 1}; };
+    // Each shot sits on a mob, so that shots land.
+    mobLinks.readShot = [](int i, t_shotView* out) {
+        const int m = mobs.count ? i % mobs.count : 0;
+        *out = {mobs.list[m].x + 4, mobs.list[m].y + 4, i % 7 == 2 ? 0 : i % 7, 0, 0, 1};
+    };
 
     const int kinds[] = {10, 6, 24, 25, 11, 17, 5, 4, 27, 9, 30, 28, 13, 8, 16, 26};
     const int perKind = MOBS_MAX / int(sizeof kinds / sizeof kinds[0]);
@@ -81,6 +97,7 @@ int main(int argc, char** argv)
     frameTime.dt = 0.02f;
 
     auto runFrame = [] {
+        soundManager.beginFrame();
         spriteRecorder.clear();
         mobs.update();
         drawSpriteBatch(SPRITE_NO_TEXTURE);
@@ -96,6 +113,8 @@ int main(int argc, char** argv)
     counting = false;
     std::printf("mob update, %d mobs (at the end %d) x 72 shots: %.4f ms per frame over %d frames\n", MOBS_MAX,
                 mobs.count, ms / frames, frames);
-    std::printf("heap allocations during the timed frames: %ld\n", allocations);
+    std::printf("heap allocations during the timed frames (every thread): %ld; hero hits: %d\n", allocations.load(),
+                heroHits);
+    vrxAudio.shutdown();
     return 0;
 }

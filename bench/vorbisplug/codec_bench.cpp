@@ -1,6 +1,6 @@
 // Encode and decode speed, output size and peak memory of the codec plug-in (driven through
 // cdxhost, as a user would) against oggenc and oggdec, on 30 s of stereo 44.1 kHz audio made
-// here. Prints figures; asserts nothing.
+// here, and the two decodings compared sample by sample. Prints figures; asserts nothing.
 //   vorbisplug_bench [rounds]     runs of each program (default 9): best and median
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,43 @@ long fileSize(const std::string& path) {
   return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
 }
 
+// The sample bytes of a WAVE file's data chunk; empty when there is none.
+std::vector<unsigned char> waveSamples(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (size_t at = 12; at + 8 <= file.size();) {
+    const uint32_t size = uint32_t(file[at + 4]) | uint32_t(file[at + 5]) << 8 | uint32_t(file[at + 6]) << 16 |
+                          uint32_t(file[at + 7]) << 24;
+    if (std::memcmp(&file[at], "data", 4) == 0) {
+      const size_t end = std::min(file.size(), at + 8 + size_t(size));
+      return std::vector<unsigned char>(file.begin() + long(at + 8), file.begin() + long(end));
+    }
+    at += 8 + size_t(size) + (size & 1);
+  }
+  return {};
+}
+
+// Sample by sample: how many 16-bit samples differ between the two decodings, and by how much.
+struct SampleDifference {
+  size_t samples = 0, differing = 0;
+  int largest = 0;
+  bool sameLength = false;
+};
+SampleDifference compareSamples(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  SampleDifference d;
+  d.sameLength = a.size() == b.size();
+  d.samples = std::min(a.size(), b.size()) / 2;
+  for (size_t i = 0; i < d.samples; ++i) {
+    const int x = int16_t(uint16_t(a[2 * i] | a[2 * i + 1] << 8));
+    const int y = int16_t(uint16_t(b[2 * i] | b[2 * i + 1] << 8));
+    if (x != y) {
+      d.differing++;
+      d.largest = std::max(d.largest, std::abs(x - y));
+    }
+  }
+  return d;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +172,8 @@ int main(int argc, char** argv) {
   }
   const long sizeOurs = fileSize(ours), sizeTheirs = fileSize(theirs);
   const long decodedOurs = fileSize(base + "/cdxhost.wav"), decodedTheirs = fileSize(base + "/oggdec.wav");
+  const SampleDifference decodedDifference =
+      compareSamples(waveSamples(base + "/cdxhost.wav"), waveSamples(base + "/oggdec.wav"));
   for (const char* name : {"/input.wav", "/cdxhost.ogg", "/oggenc.ogg", "/cdxhost.wav", "/oggdec.wav"})
     std::remove((base + name).c_str());
   rmdir(dir);
@@ -152,6 +194,9 @@ int main(int argc, char** argv) {
   std::printf("output size: cdxhost %ld bytes, oggenc %ld bytes, ratio %.4f\n", sizeOurs, sizeTheirs,
               static_cast<double>(sizeOurs) / static_cast<double>(sizeTheirs));
   std::printf("decoded WAVE: cdxhost %ld bytes, oggdec %ld bytes\n", decodedOurs, decodedTheirs);
+  std::printf("decoded samples compared: %zu, differing %zu (largest difference %d)%s\n", decodedDifference.samples,
+              decodedDifference.differing, decodedDifference.largest,
+              decodedDifference.sameLength ? "" : ", and the lengths differ");
   std::printf("peak memory (KiB): encode cdxhost %ld, oggenc %ld; decode cdxhost %ld, oggdec %ld\n",
               encodeOurs.peakKiB, encodeTheirs.peakKiB, decodeOurs.peakKiB, decodeTheirs.peakKiB);
   return 0;

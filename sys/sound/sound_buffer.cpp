@@ -25,6 +25,25 @@ SoundBuffer::SoundBuffer(SoundDevice& device, Samples samples, const PcmFormat& 
       frames_(bytes_ / format.blockAlign()),
       step_((static_cast<uint64_t>(format.rate) << 32) / SoundDevice::kRate) {}
 
+SoundBuffer::SoundBuffer(SoundDevice& device)
+    : device_(device), format_{}, bytes_(0), frames_(0), step_(0), pooled_(true) {}
+
+void SoundBuffer::becomeDuplicateOf(const SoundBuffer& original) {
+  samples_ = original.samples_;
+  format_ = original.format_;
+  bytes_ = original.bytes_;
+  frames_ = original.frames_;
+  step_ = original.step_;
+  playing_ = false;
+  looping_ = false;
+  position_ = 0;
+  volume_ = original.volume_;
+  gain_ = original.gain_;
+  locked_ = false;
+  lockOffset_ = 0;
+  handedOut_ = SoundLock{};
+}
+
 bool SoundBuffer::lock(uint32_t offset, uint32_t bytes, SoundLock& out) {
   std::lock_guard guard(device_.mixerLock_);
   if (locked_ || offset >= bytes_ || bytes == 0 || bytes > bytes_) return false;

@@ -40,6 +40,11 @@ class SoundBuffer {
   friend class SoundDevice;
   using Samples = std::shared_ptr<std::vector<uint8_t>>;
   SoundBuffer(SoundDevice& device, Samples samples, const PcmFormat& format);
+  // A pooled handle with no samples yet, made a duplicate later by becomeDuplicateOf.
+  explicit SoundBuffer(SoundDevice& device);
+  // Shares the original's samples and format, stopped at position 0 with its volume; the handle's
+  // own memory is reused, so nothing is allocated. Mixer lock held.
+  void becomeDuplicateOf(const SoundBuffer& original);
   // Adds this buffer's next `frames` output frames into a stereo accumulator; mixer lock held.
   void mixInto(int32_t* accumulator, uint32_t frames);
   int16_t sampleAt(uint32_t frame, int channel) const;
@@ -61,4 +66,5 @@ class SoundBuffer {
   uint32_t lockOffset_ = 0;
   SoundLock handedOut_;
   std::vector<uint8_t> staging_;
+  bool pooled_ = false;  // goes back to the device's spare duplicates when released
 };

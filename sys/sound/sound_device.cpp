@@ -17,10 +17,17 @@ bool SoundDevice::open(SoundOutput wanted) {
   }
   if (output_ == SoundOutput::silent)
     silent_.start([this](int16_t* out, uint32_t frames) { render(out, frames); }, kRate);
+  std::vector<SoundBuffer*> pool;
+  pool.reserve(kPooledDuplicates);
+  for (size_t i = 0; i < kPooledDuplicates; i++) pool.push_back(new SoundBuffer(*this));
   std::lock_guard guard(mixerLock_);
+  spareDuplicates_.swap(pool);
+  reserveForDuplicates();
   open_ = true;
   return true;
 }
+
+void SoundDevice::reserveForDuplicates() { buffers_.reserve(buffers_.size() + spareDuplicates_.size()); }
 
 void SoundDevice::close() {
   if (!open_) return;
@@ -32,6 +39,8 @@ void SoundDevice::close() {
   {
     std::lock_guard guard(mixerLock_);
     left.swap(buffers_);
+    left.insert(left.end(), spareDuplicates_.begin(), spareDuplicates_.end());
+    spareDuplicates_.clear();
     open_ = false;
   }
   for (SoundBuffer* buffer : left) delete buffer;
@@ -62,6 +71,7 @@ SoundBuffer* SoundDevice::createBuffer(const PcmFormat& format, uint32_t bytes) 
     return nullptr;
   }
   buffers_.push_back(buffer);
+  reserveForDuplicates();
   return buffer;
 }
 
@@ -71,6 +81,13 @@ SoundBuffer* SoundDevice::duplicateBuffer(SoundBuffer* original) {
   std::lock_guard guard(mixerLock_);
   if (!open_ || std::find(buffers_.begin(), buffers_.end(), original) == buffers_.end())
     return nullptr;
+  if (!spareDuplicates_.empty()) {
+    copy = spareDuplicates_.back();
+    spareDuplicates_.pop_back();
+    copy->becomeDuplicateOf(*original);
+    buffers_.push_back(copy);  // room kept by reserveForDuplicates
+    return copy;
+  }
   try {
     copy = new SoundBuffer(*this, original->samples_, original->format_);
     buffers_.push_back(copy);
@@ -89,6 +106,11 @@ void SoundDevice::destroy(SoundBuffer* buffer) {
     auto it = std::find(buffers_.begin(), buffers_.end(), buffer);
     if (it == buffers_.end()) return;
     buffers_.erase(it);
+    if (buffer->pooled_ && spareDuplicates_.size() < kPooledDuplicates) {
+      buffer->samples_.reset();
+      spareDuplicates_.push_back(buffer);
+      return;
+    }
   }
   delete buffer;
 }

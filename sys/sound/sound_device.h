@@ -19,6 +19,9 @@ class SoundDevice {
  public:
   static constexpr int kRate = 44100;
   static constexpr int kChannels = 2;
+  // Duplicates made ready at open, so that playing a sound allocates nothing: one for each of the
+  // engine's in-memory channels with room to spare. More are made (allocating) if ever needed.
+  static constexpr size_t kPooledDuplicates = 64;
   // The largest buffer taken (256 MiB): also the bound on sample sizes read from sound files.
   static constexpr uint32_t kMaxBufferBytes = 0x0FFFFFFF;
 
@@ -46,9 +49,12 @@ class SoundDevice {
  private:
   friend class SoundBuffer;
   void destroy(SoundBuffer* buffer);
+  // Keeps buffers_ able to take every pooled duplicate without growing; mixer lock held.
+  void reserveForDuplicates();
 
   mutable std::mutex mixerLock_;
   std::vector<SoundBuffer*> buffers_;
+  std::vector<SoundBuffer*> spareDuplicates_;  // pooled handles not in use; capacity kPooledDuplicates
   std::vector<int32_t> accumulator_;
   bool open_ = false;
   SoundOutput output_ = SoundOutput::manual;

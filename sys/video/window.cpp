@@ -26,6 +26,23 @@ namespace {
 
 std::vector<Window*> windows;
 
+// Vectors the pump fills every frame keep their memory from one pump to the next, so that a frame
+// allocates nothing. Taken and given back, so that a nested pump simply gets a fresh one.
+template <class T>
+struct ReusedVector {
+  std::vector<T> spare;
+  std::vector<T> take() {
+    std::vector<T> v = std::move(spare);
+    v.clear();
+    return v;
+  }
+  void giveBack(std::vector<T>& v) {
+    if (v.capacity() > spare.capacity()) spare = std::move(v);
+  }
+};
+ReusedVector<Window*> windowLists;
+ReusedVector<Message> messageLists;
+
 void send(Window* w, MessageKind kind, int a = 0, int b = 0) {
   if (w->spec.proc) w->spec.proc(w, Message{kind, a, b}, w->spec.user);
 }
@@ -205,9 +222,10 @@ void dispatchEvent(const SDL_Event& e) {
   }
   Window* w = windowFor(eventWindowId(e));
   if (!w || !w->spec.proc) return;
-  std::vector<Message> messages;
+  std::vector<Message> messages = messageLists.take();
   w->translator.translate(e, messages);
   deliver(w, messages);
+  messageLists.giveBack(messages);
 }
 
 void pumpMessages() {
@@ -215,13 +233,17 @@ void pumpMessages() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) dispatchEvent(e);
   // A copy: a procedure may destroy its window while it handles a message.
-  std::vector<Window*> open = windows;
+  std::vector<Window*> open = windowLists.take();
+  open.assign(windows.begin(), windows.end());
+  std::vector<Message> messages = messageLists.take();
   for (Window* w : open) {
     if (std::find(windows.begin(), windows.end(), w) == windows.end() || !w->spec.proc) continue;
-    std::vector<Message> messages;
+    messages.clear();
     w->translator.endOfPump(messages);
     deliver(w, messages);
   }
+  messageLists.giveBack(messages);
+  windowLists.giveBack(open);
 }
 
 SDL_Window* sdlWindow(Window* w) { return w ? w->sdl : nullptr; }

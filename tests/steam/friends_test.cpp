@@ -57,12 +57,13 @@ TEST(Friends, FriendshipNeedsBothSidesAndShowsNamesAndPresence) {
     return 0;
   });
   ASSERT_TRUE(ready.wait());
+  // Presence reaches the friend list within the client's refresh.
   FriendGameInfo_t info{};
-  EXPECT_TRUE(bobPlays(&info));
+  EXPECT_TRUE(pumpUntil([&] { return bobPlays(&info); }));
   EXPECT_EQ(info.m_gameID, uint64_t(k_lumaAppId));
   quit.send();
   EXPECT_EQ(waitChild(child), 0);
-  EXPECT_FALSE(bobPlays(&info));
+  EXPECT_TRUE(pumpUntil([&] { return !bobPlays(&info); }));
   EXPECT_EQ(info.m_gameID, 0u);
 
   child = startChild("bob", [&] {
@@ -72,10 +73,10 @@ TEST(Friends, FriendshipNeedsBothSidesAndShowsNamesAndPresence) {
     return 0;
   });
   ASSERT_TRUE(ready.wait());
-  EXPECT_TRUE(bobPlays());
+  EXPECT_TRUE(pumpUntil([&] { return bobPlays(); }));
   kill(child, SIGKILL);
   waitChild(child);
-  EXPECT_FALSE(bobPlays()) << "presence of a dead process is stale";
+  EXPECT_TRUE(pumpUntil([&] { return !bobPlays(); })) << "presence of a dead process is stale";
   EXPECT_FALSE(f->GetFriendGamePlayed(carol.steamId(), &info));
   SteamAPI_Shutdown();
 }

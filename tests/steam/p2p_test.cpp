@@ -171,7 +171,7 @@ TEST(PeerToPeer, FriendsExchangeFullSizePacketsInOrder) {
   expected += std::to_string(alice.account) + " 4 " + digest("LBK\x02", 4) + "\n";
   EXPECT_EQ(acksFrom(bob.steamId(), 4), 4);
   FriendGameInfo_t info;
-  EXPECT_TRUE(SteamFriends()->GetFriendGamePlayed(bob.steamId(), &info));
+  EXPECT_TRUE(pumpUntil([&] { return SteamFriends()->GetFriendGamePlayed(bob.steamId(), &info); }));
   stop.send();
   EXPECT_EQ(waitChild(child), 0);
   SteamAPI_Shutdown();
