@@ -2,6 +2,7 @@
 #include "engine/platform/frame_links.h"
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
+#include "engine/util/tools.h"
 #include "render_test_support.h"
 
 #include <GL/gl.h>
@@ -93,6 +94,39 @@ TEST_F(Viewport, FrameCycleReachesTheViewportThroughItsLinks)
     frameLinks.applyViewportToWindow(800, 600);
     EXPECT_EQ(glRecording.viewport[2], 800);
     EXPECT_EQ(viewport.physicalHeight, 600);
+}
+
+TEST_F(Viewport, SavedViewportComesBackAfterAnotherMapping)
+{
+    viewport.windowHeight = 768;
+    viewport.apply(32, 16, 1024, 720);
+    viewport.set(8, 4, 256, 192);
+    tools.saveViewport();
+    viewport.apply(100, 50, 384, 288);
+    viewport.set(0, 0, 512, 384);
+    resetGlRecording();
+    tools.restoreViewport();
+    EXPECT_EQ(viewport.logicalX, 8);
+    EXPECT_EQ(viewport.logicalY, 4);
+    EXPECT_EQ(viewport.logicalWidth, 256);
+    EXPECT_EQ(viewport.logicalHeight, 192);
+    EXPECT_FLOAT_EQ(viewport.clipOffsetX, -(8.0f * 2 / 256));
+    const int physical[4] = {viewport.physicalX, viewport.physicalY, viewport.physicalWidth, viewport.physicalHeight};
+    const int wanted[4] = {32, 16, 1024, 720};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(physical[i], wanted[i]) << i;
+    // The GL viewport is set again too, not just the record.
+    EXPECT_EQ(glRecording.viewport[0], 32);
+    EXPECT_EQ(glRecording.viewport[1], 768 - 16 - 720);
+    EXPECT_EQ(glRecording.viewport[2], 1024);
+    EXPECT_EQ(glRecording.viewport[3], 720);
+    // One slot, not a stack: a second save replaces the first.
+    viewport.apply(1, 2, 3, 4);
+    tools.saveViewport();
+    viewport.apply(0, 0, 512, 384);
+    tools.restoreViewport();
+    EXPECT_EQ(viewport.physicalX, 1);
+    EXPECT_EQ(viewport.physicalHeight, 4);
 }
 
 } // namespace
