@@ -3,6 +3,7 @@
 #include "engine/platform/frame_links.h"
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
+#include "engine/render/fade_overlay.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/util/tools.h"
@@ -35,7 +36,7 @@ struct FrameCycleLinks {
             viewport.windowHeight = height;
         };
         frameLinks.viewportFade = [] { return viewport.fade; };
-        frameLinks.applyViewportToWindow = [](int width, int height) { viewport.apply(0, 0, width, height); };
+        frameLinks.drawFadeOverlay = drawFadeOverlay;
     }
 } frameCycleLinks;
 
