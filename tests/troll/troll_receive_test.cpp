@@ -91,7 +91,9 @@ TEST_F(TrollReceiveTest, ShootHimAimsTwoBulletsFromTheFarSide)
 
 TEST_F(TrollReceiveTest, BarrelsBlindKangarooAndPlatforms)
 {
+    // Barrels only while the hero is lower on the screen than y 64 (y grows downwards).
     tools.setRandomIndex(0);
+    fakeRoom().heroY = 65;
     act(2, 0, TROLL_BARRELS);
     ASSERT_EQ(mobs().size(), 1u);
     EXPECT_EQ(mobs()[0].type, TROLL_MOB_BARREL);
@@ -99,9 +101,17 @@ TEST_F(TrollReceiveTest, BarrelsBlindKangarooAndPlatforms)
     EXPECT_LE(mobs()[0].x, 17);
     EXPECT_EQ(mobs()[0].y, 0);
 
-    fakeRoom().heroY = 64;
-    act(100, 0, TROLL_BARRELS);
-    EXPECT_EQ(mobs().size(), 1u) << "no barrel while the hero is at y 64 or below it";
+    for (float y : {64.0f, 40.0f, 0.0f}) {
+        fakeRoom().heroY = y;
+        act(100, 0, TROLL_BARRELS);
+        EXPECT_EQ(mobs().size(), 1u) << "no barrel while the hero is at y 64 or above it: y " << y;
+    }
+    fakeRoom().heroY = 160;
+    act(300, 0, TROLL_BARRELS);
+    ASSERT_EQ(mobs().size(), 2u);
+    EXPECT_EQ(mobs()[1].x, 248) << "clamped into the screen";
+    mobs().pop_back();
+    fakeRoom().heroY = 40;
 
     act(10, 120, TROLL_KANGAROO);
     ASSERT_EQ(mobs().size(), 2u);
