@@ -251,8 +251,18 @@ TEST_F(TrollReceiveTest, HeroPicturesAndRequestsThatAreIgnored)
     receive(lbk(t_trollPacketKind::HERO_PICTURE, picture));
     EXPECT_EQ(customHeroSkin, 0);
 
+    // TROLL_DONE counts only from the friend this player trolls.
     receive(lbk(t_trollPacketKind::TROLL_DONE, {}));
-    receive(lbk(t_trollPacketKind::TROLL_DONE, {0}));
+    EXPECT_TRUE(fakeRoom().unlocked.empty()) << "no friend selected";
+    troll.friendCount = 2;
+    troll.friendIds[0] = FRIEND;
+    troll.friendIds[1] = FRIEND + 1;
+    troll.selectedFriend = 1;
+    receive(lbk(t_trollPacketKind::TROLL_DONE, {}));
+    EXPECT_TRUE(fakeRoom().unlocked.empty()) << "another friend's report";
+    receive(lbk(t_trollPacketKind::TROLL_DONE, {0}), FRIEND + 1);
+    EXPECT_TRUE(fakeRoom().unlocked.empty()) << "wrong size";
+    receive(lbk(t_trollPacketKind::TROLL_DONE, {}), FRIEND + 1);
     EXPECT_EQ(fakeRoom().unlocked, std::vector<int>{TROLL_DONE_ACHIEVEMENT});
 
     receive(lbk(t_trollPacketKind::WATCH_REQUEST, {1}));
