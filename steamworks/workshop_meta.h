@@ -12,6 +12,10 @@ constexpr size_t kWorkshopMaxTitle = 128;
 constexpr size_t kWorkshopMaxDescription = 7999;
 constexpr size_t kWorkshopMaxTags = 1024;
 constexpr size_t kWorkshopMaxFileName = 259;
+// A promise of this store: published file ids run from 1 to 2^31 - 1 and never beyond. Games keep
+// them in 32-bit signed fields of their own files (and widen them again by sign extension), so an
+// id past this would reach them cut or negative. When the ids run out, publishing is refused
+// (k_EResultLimitExceeded); an id beyond it in a damaged store file is rejected on reading.
 constexpr PublishedFileId_t kWorkshopMaxId = 0x7fffffff;
 
 struct ItemMeta {

@@ -57,6 +57,9 @@ int VRXAudio::Play(int id, int loop, float volume) {
 // Called with the audio lock held, for a loaded streamed sound. The audio thread does the rest.
 int VRXAudio::PlayStream(int id, int loops, float volume) {
   VRXSound* sound = sounds[id];
+  // Only the thread starts a stream: with its queue full the start would be lost and the channel
+  // left pending for ever, so the play is refused and the channel left as it was.
+  if (queue.count >= kAudioQueueSize) return 0;
   int index = getFreePlayerChannel(sound->priority, sound->channels == 2);
   if (index < 0) return 0;
   ++playCounter;
@@ -64,7 +67,6 @@ int VRXAudio::PlayStream(int id, int loops, float volume) {
   channel.state = CHANNEL_PENDING;
   channel.soundId = id;
   channel.playNumber = playCounter;
-  // A full queue drops the command; the channel stays pending until it is chosen again.
   queue.push(VRXAudioCommand{AUDIO_COMMAND_PLAY_STREAM, id, playCounter, loops, index, volume});
   return playCounter;
 }

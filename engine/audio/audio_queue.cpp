@@ -84,6 +84,9 @@ void VRXAudioQueue::executeHead() {
       channel.buffer->setPlayCursor(0);
       if (channel.PlaySetup(command, *sound) && channel.DSBufferInit()) {
         channel.setVolume(command.volume, audio->masterVolume);
+        // The ring is laid out for 44,100 Hz; a file of another rate plays at its own speed and
+        // pitch, resampled by the device. A rate it cannot take plays at the ring's own.
+        if (!channel.buffer->setFrequency(channel.rate)) channel.buffer->setFrequency(0);
         channel.start();
       } else {
         channel.stop();

@@ -6,6 +6,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+
+#include "sys/video/message_box.h"
 
 namespace {
 
@@ -23,8 +26,14 @@ void fatalError(const char* text) {
   if (text == nullptr) text = "";
   if (FatalErrorHook hook = errorHook.load()) hook(text);
 
-  std::fprintf(stderr, "App error: %s\n", text);
-  std::fflush(stderr);
+  // The texts are Windows-1252; the message box's stderr line converts them for the terminal. The
+  // conversion needs a little memory, which an exhausted heap may refuse: then the bytes as they are.
+  try {
+    video::writeMessageToStderr(text, "App error");
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "App error: %s\n", text);
+    std::fflush(stderr);
+  }
   // The exit-time clean-up may itself fail fatally; going round again would recurse or hang.
   if (exiting.exchange(true)) _exit(255);
   if (FatalMessageBox show = messageBox.load()) show("App error", text);

@@ -6,8 +6,8 @@ struct t_frameLinks {
   void (*setViewportWindowSize)(int width, int height) = nullptr;
   // t_viewport's fade level in [-1, 1].
   float (*viewportFade)() = nullptr;
-  // t_viewport::apply(0, 0, width, height): flushes queued sprites and maps the whole window,
-  // before the fade overlay is drawn over it.
-  void (*applyViewportToWindow)(int width, int height) = nullptr;
+  // The fade overlay of the given level over the whole window, drawn by the renderer (it flushes
+  // the queued sprites and maps the whole window first).
+  void (*drawFadeOverlay)(float fade, int width, int height) = nullptr;
 };
 extern t_frameLinks frameLinks;

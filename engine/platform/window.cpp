@@ -176,50 +176,9 @@ int t_window::present() {
 }
 
 void t_window::drawFadeOverlay() {
-  float fade = frameLinks.viewportFade ? frameLinks.viewportFade() : 0.0f;
-  if (fade == 0 || !glContext) return;
-  if (frameLinks.applyViewportToWindow) {
-    frameLinks.applyViewportToWindow(width, height);
-  } else {
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
-  }
-  // The whole frame is multiplied by 1 + fade: black at -1, every component doubled at 1.
-  float f = fade + 1;
-  int grey;
-  if (f > 1) {
-    glBlendFunc(GL_DST_COLOR, GL_ONE);
-    grey = static_cast<int>((f - 1) * 255);
-  } else {
-    glBlendFunc(GL_ZERO, GL_SRC_COLOR);
-    grey = static_cast<int>(f * 255);
-  }
-  // A plain quad over the whole viewport; the renderer's texture and depth state is kept.
-  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_ALPHA_TEST);
-  glEnable(GL_BLEND);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glColor4ub(static_cast<GLubyte>(grey), static_cast<GLubyte>(grey), static_cast<GLubyte>(grey), 255);
-  glBegin(GL_QUADS);
-  glVertex2f(-1, -1);
-  glVertex2f(1, -1);
-  glVertex2f(1, 1);
-  glVertex2f(-1, 1);
-  glEnd();
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glPopAttrib();
+  if (!glContext || !frameLinks.viewportFade || !frameLinks.drawFadeOverlay) return;
+  // The renderer draws it, through the same GL backend as every other draw.
+  frameLinks.drawFadeOverlay(frameLinks.viewportFade(), width, height);
 }
 
 void t_window::swapBuffers() {

@@ -3,6 +3,7 @@
 #include "engine/platform/frame_links.h"
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
+#include "engine/render/fade_overlay.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/util/tools.h"
@@ -23,6 +24,9 @@ void mapMouse(const t_viewport& v)
                                         v.physicalY, v.physicalWidth, v.physicalHeight);
 }
 
+// The utilities' one saved viewport: logical x, y, width, height, then the physical rectangle.
+float savedViewport[8];
+
 // The window's frame cycle reaches the viewport through these links.
 struct FrameCycleLinks {
     FrameCycleLinks()
@@ -32,7 +36,7 @@ struct FrameCycleLinks {
             viewport.windowHeight = height;
         };
         frameLinks.viewportFade = [] { return viewport.fade; };
-        frameLinks.applyViewportToWindow = [](int width, int height) { viewport.apply(0, 0, width, height); };
+        frameLinks.drawFadeOverlay = drawFadeOverlay;
     }
 } frameCycleLinks;
 
@@ -70,4 +74,21 @@ void t_viewport::set(float x, float y, float width, float height)
 void t_viewport::setFade(float level)
 {
     fade = tools.clamp(level, -1, 1);
+}
+
+// The utilities' viewport slot lives here, beside the viewport it copies.
+void t_tools::saveViewport()
+{
+    const t_viewport& v = viewport;
+    const float slot[8] = {v.logicalX,          v.logicalY,          v.logicalWidth,          v.logicalHeight,
+                           float(v.physicalX), float(v.physicalY), float(v.physicalWidth), float(v.physicalHeight)};
+    for (int i = 0; i < 8; ++i)
+        savedViewport[i] = slot[i];
+}
+
+void t_tools::restoreViewport()
+{
+    const float* s = savedViewport;
+    viewport.set(s[0], s[1], s[2], s[3]);
+    viewport.apply(int(s[4]), int(s[5]), int(s[6]), int(s[7]));
 }

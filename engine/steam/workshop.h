@@ -13,6 +13,9 @@ constexpr int kWorkshopMaxResults = 256;
 constexpr int kWorkshopNameSize = 128;
 // Items larger than this are not taken from the store.
 constexpr int kWorkshopMaxItemBytes = 16 * 1024 * 1024;
+// Published ids are kept as int32 in the items' own files: only 1 .. 2^31 - 1 can be kept as they
+// are (the store promises no other). An id outside this is refused, never cut or sign-extended.
+constexpr uint64_t kWorkshopMaxPublishedId = 0x7fffffff;
 
 class tv_workshop {
  public:

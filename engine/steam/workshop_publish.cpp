@@ -6,6 +6,7 @@
 #include "engine/steam/gaming.h"
 
 namespace {
+// Only ids in 1 .. kWorkshopMaxPublishedId are passed on, so the 64-bit id equals the stored one.
 PublishedFileId_t fullId(int32_t id) { return PublishedFileId_t(int64_t(id)); }
 }  // namespace
 
@@ -38,7 +39,8 @@ int tv_workshop::beginPublish(const char* file, const char* itemTitle, const cha
   std::strncpy(uploadFile, file, sizeof uploadFile - 1);
   uploadFile[sizeof uploadFile - 1] = 0;
   ISteamRemoteStorage* storage = SteamRemoteStorage();
-  if (!storage) {
+  // A negative stored id names no item of ours (a damaged file): the update fails at once.
+  if (!storage || publishedId < 0) {
     uploadState = publishedId == 0 ? 2 : 4;
     return 0;
   }
@@ -71,8 +73,10 @@ void tv_workshop::onFileShared(RemoteStorageFileShareResult_t*, bool) {
 }
 
 void tv_workshop::onPublished(RemoteStoragePublishFileResult_t* result, bool) {
-  if (result->m_eResult == k_EResultOK) {
-    publishedId = int32_t(uint32_t(result->m_nPublishedFileId & 0xffffffffu));
+  // An id that the item's file could not keep as it is counts as a failed publish.
+  const PublishedFileId_t id = result->m_nPublishedFileId;
+  if (result->m_eResult == k_EResultOK && id >= 1 && id <= kWorkshopMaxPublishedId) {
+    publishedId = int32_t(id);
     uploadState = 3;
   } else {
     uploadState = 2;
@@ -99,7 +103,7 @@ int tv_workshop::beginPreview(const char* preview, const char* shareName, int32_
   }
   previewName = preview;
   ISteamRemoteStorage* storage = SteamRemoteStorage();
-  if (!storage || !shareName) {
+  if (!storage || !shareName || publishedId < 0) {
     uploadState = 7;
     return 0;
   }

@@ -3,6 +3,7 @@
 
 #include "engine/platform/timer.h"
 #include "engine/render/image_bank.h"
+#include "engine/render/split_sprite.h"
 #include "engine/util/random.h"
 #include "engine/util/tools.h"
 #include "game/actors/items.h"
@@ -24,10 +25,7 @@ t_img topRowsCut;
 
 t_img* topRows(const t_img* source, int rows)
 {
-    topRowsCut = *source;
-    const float dv = (source->vBottom - source->vTop) / float(source->bottom - source->top);
-    topRowsCut.vBottom = source->vTop + float(rows) * dv;
-    topRowsCut.bottom = source->top + rows;
+    splitSprite(&topRowsCut, source, 0, 0, source->right - source->left, rows);
     return &topRowsCut;
 }
 

@@ -130,6 +130,10 @@ void encodeRecord(const t_spriteRecorder& rec, const t_sprite& s, StreamRecord& 
         out.putFloat(s.angle);
 }
 
+// The count comes from another player's game: only records that start inside the bytes received
+// are decoded (a cut last one is completed with zeros), and never more than a frame records.
+bool recordStartsInside(const StreamReader& in) { return in.pos < in.size; }
+
 void decodeRecord(const t_spriteRecorder& rec, StreamReader& in, t_sprite& s)
 {
     s.reset();
@@ -247,7 +251,7 @@ int t_spriteRecorder::decode(const unsigned char* buffer, int length, t_sprite* 
     StreamReader in{buffer, length};
     const int count = in.s16();
     int n = 0;
-    for (int i = 0; i < count && n < maxSprites; i++)
+    for (int i = 0; i < count && n < maxSprites && recordStartsInside(in); i++)
         decodeRecord(*this, in, out[n++]);
     return n;
 }
@@ -259,7 +263,7 @@ void t_spriteRecorder::decodeAndDraw(const unsigned char* buffer, int length)
     StreamReader in{buffer, length};
     const int count = in.s16();
     t_sprite s;
-    for (int i = 0; i < count; i++) {
+    for (int i = 0; i < count && i < RECORDER_MAX_SPRITES && recordStartsInside(in); i++) {
         decodeRecord(*this, in, s);
         putSprite(s);
     }

@@ -59,6 +59,7 @@ void t_troll::reset()
     watchRequested = 0;
     watcherId = 0;
     heroRequestTimer = tilesetRequestTimer = 0;
+    watcherTimer = heroReplyTimer = tilesetReplyTimer = 0;
     trollScreenLength = 0;
 }
 
@@ -78,15 +79,21 @@ uint64_t t_troll::selectedFriendId() const
     return friendIds[selectedFriend];
 }
 
+int t_troll::isWatching(uint64_t peer) const { return peer && peer == watcherId && watcherTimer > 0; }
+
 bool t_troll::send(int kind, const void* payload, int length, uint64_t peer)
 {
     if (!peer)
         peer = selectedFriendId();
-    ISteamNetworking* net = SteamNetworking();
-    if (!peer || !net)
+    if (!peer)
         return false;
     const int size = buildTrollPacket(kind, payload, length, sendBuffer, int(sizeof sendBuffer));
     if (size < 0)
+        return false;
+    if (trollLinks.sendPacket)
+        return trollLinks.sendPacket(peer, sendBuffer, size) != 0;
+    ISteamNetworking* net = SteamNetworking();
+    if (!net)
         return false;
     return net->SendP2PPacket(CSteamID(peer), sendBuffer, uint32_t(size), k_EP2PSendReliable, 0);
 }
@@ -111,6 +118,10 @@ void t_troll::update()
             size <= sizeof packetBuffer && isImmediateFriend(from))
             handlePacket(packetBuffer, int(size), from.ConvertToUint64());
     }
+
+    watcherTimer = countDown(watcherTimer, dt);
+    heroReplyTimer = countDown(heroReplyTimer, dt);
+    tilesetReplyTimer = countDown(tilesetReplyTimer, dt);
 
     activePeers = 0;
     for (int i = 0; i < TROLL_PEERS; i++) {
@@ -157,6 +168,7 @@ void t_troll::handlePacket(const unsigned char* data, int length, uint64_t sende
     case t_trollPacketKind::WATCH_REQUEST:
         watcherId = sender;
         watchRequested = 1;
+        watcherTimer = TROLL_WATCH_SECONDS;
         break;
     case t_trollPacketKind::SCREEN:
         if (fromWatched) {
@@ -170,27 +182,39 @@ void t_troll::handlePacket(const unsigned char* data, int length, uint64_t sende
             applyAction(p, n, 0);
         break;
     case t_trollPacketKind::HERO_REQUEST:
-        replyHero(sender);
+        // 256 KiB per answer: only for the friend who watches, and not faster than it asks.
+        if (isWatching(sender) && heroReplyTimer == 0) {
+            heroReplyTimer = TROLL_REPLY_SECONDS;
+            replyHero(sender);
+        }
         break;
     case t_trollPacketKind::HERO_REPLY:
         if (fromWatched)
             replaceHeroPicture(p);
         break;
     case t_trollPacketKind::TROLL_DONE:
+        // Only the friend this player trolls can report that the troll landed.
+        if (!sender || sender != selectedFriendId())
+            break;
         if (trollLinks.unlockAchievement)
             trollLinks.unlockAchievement(TROLL_DONE_ACHIEVEMENT);
         else
             gaming.unlockAchievement(TROLL_DONE_ACHIEVEMENT);
         break;
     case t_trollPacketKind::TILESET_REQUEST:
-        replyTileset(sender);
+        if (isWatching(sender) && tilesetReplyTimer == 0) {
+            tilesetReplyTimer = TROLL_REPLY_SECONDS;
+            replyTileset(sender);
+        }
         break;
     case t_trollPacketKind::TILESET_PICTURE:
         if (fromWatched && !editorOn)
             applyTileset(p, n, 1);
         break;
     case t_trollPacketKind::TILESET_INDEX:
-        if (!editorOn)
+        // An answer to this game's own request while it watches, like the picture: from anyone
+        // else it could revert the tileset of a custom map being played.
+        if (fromWatched && !editorOn)
             applyTileset(p, n, 0);
         break;
     case t_trollPacketKind::MESSAGE:

@@ -18,6 +18,12 @@ constexpr float TROLL_BAR_MAX = 60;
 constexpr int TROLL_ACTIONS = 8;
 constexpr int TROLL_TYPED_MAX = 27;
 constexpr int TROLL_DONE_ACHIEVEMENT = 17;
+// A friend counts as watching this long after its last watch request (it asks every 4 s and
+// after each screen).
+constexpr float TROLL_WATCH_SECONDS = 10;
+// A watching friend's hero or tileset request is answered at most once in this time (it asks
+// every 5 s); each answer is 256 KiB.
+constexpr float TROLL_REPLY_SECONDS = 4;
 
 // Troll actions (the action byte).
 constexpr int TROLL_SHOOT = 0;
@@ -71,6 +77,11 @@ struct t_troll {
     float heroRequestTimer;
     float tilesetRequestTimer;
     CCallback<t_troll, P2PSessionRequest_t> sessionRequest;
+    // Seconds the watcher still counts as watching, and until its hero or tileset request is
+    // answered again.
+    float watcherTimer;
+    float heroReplyTimer;
+    float tilesetReplyTimer;
 
     t_troll();
     ~t_troll();
@@ -106,6 +117,8 @@ struct t_troll {
 
     // The selected friend's id, or 0 when none is selected.
     uint64_t selectedFriendId() const;
+    // 1 while peer is the friend watching this game's screen.
+    int isWatching(uint64_t peer) const;
 };
 
 extern t_troll troll;

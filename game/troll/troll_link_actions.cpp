@@ -85,7 +85,8 @@ void t_troll::applyAction(const unsigned char* data, int length, int withName)
     }
     case TROLL_BARRELS: {
         const int64_t x = int64_t(a.x) - 16 + tools.random(32);
-        if (hero && heroY < 64)
+        // Only while the hero is below y 64, lower on the screen (y grows downwards).
+        if (hero && heroY > 64)
             spawn(TROLL_MOB_BARREL, int(x < 8 ? 8 : (x > 248 ? 248 : x)), 0, 0, 0, 0, a.name);
         break;
     }

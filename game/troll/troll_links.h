@@ -3,6 +3,8 @@
 // editor, the options menu, the achievement unlock, the title menu). Start-up points these at the game's
 // objects; a null entry means that part is not there, and the effect that needs it is skipped.
 
+#include <cstdint>
+
 struct t_trollLinks {
     // The victim's hero: top-left of his box in logical pixels; 0 when there is none.
     int (*heroPosition)(float* x, float* y);
@@ -31,6 +33,10 @@ struct t_trollLinks {
 
     // Leaving the troll screen: the title menu is built again with its cursor on TROLL FRIENDS.
     void (*returnToTitleMenu)();
+
+    // Where built packets go; null sends them with Steam's networking (tests capture them here).
+    // Returns 1 when the packet was sent.
+    int (*sendPacket)(uint64_t peer, const unsigned char* packet, int size);
 };
 
 extern t_trollLinks trollLinks;

@@ -39,23 +39,6 @@ constexpr int TROLL_MESSAGE_CHARS = TROLL_MESSAGE_SIZE - 1;
 
 char friendMenuTexts[TROLL_MAX_FRIENDS][32];
 
-struct SavedViewport {
-    int px, py, pw, ph;
-    float lx, ly, lw, lh;
-};
-
-SavedViewport saveViewport()
-{
-    return {viewport.physicalX,   viewport.physicalY,   viewport.physicalWidth, viewport.physicalHeight,
-            viewport.logicalX,    viewport.logicalY,    viewport.logicalWidth,  viewport.logicalHeight};
-}
-
-void restoreViewport(const SavedViewport& v)
-{
-    viewport.apply(v.px, v.py, v.pw, v.ph);
-    viewport.set(v.lx, v.ly, v.lw, v.lh);
-}
-
 // The window that shows logical (8, 8) to (8 + w, 8 + h) of the game area, placed as the full
 // layout places the screen, with the friend's whole 512 x 384 drawing space mapped onto it.
 void setWatchViewport(int w, int h)
@@ -150,12 +133,13 @@ void friendMenu(t_troll& t)
     }
 }
 
-// The friend's stored screen in a window of w x h logical pixels; 0 when none is stored.
-int drawWatchedScreen(int w, int h, SavedViewport& saved)
+// The friend's stored screen in a window of w x h logical pixels; 0 when none is stored. The
+// caller restores the viewport saved here (tools.restoreViewport) once it has drawn over it.
+int drawWatchedScreen(int w, int h)
 {
     if (trollScreenLength <= 0)
         return 0;
-    saved = saveViewport();
+    tools.saveViewport();
     setWatchViewport(w, h);
     spriteRecorder.decodeAndDraw(trollScreenBuffer, trollScreenLength);
     return 1;
@@ -164,9 +148,8 @@ int drawWatchedScreen(int w, int h, SavedViewport& saved)
 void smallWindow(t_troll& t)
 {
     drawBox(0, 0, 16, 12, 1);
-    SavedViewport saved;
-    if (drawWatchedScreen(128, 96, saved))
-        restoreViewport(saved);
+    if (drawWatchedScreen(128, 96))
+        tools.restoreViewport();
     else
         drawText(";;CONNECTING...;", 8, 56, 0, 0xFFFFFF, 0);
     drawText("VIEWING:", 144, 8, 0, 0x4040FF, 0);
@@ -339,10 +322,9 @@ void actionGrid(t_troll& t)
 void largeWindow(t_troll& t)
 {
     drawBox(0, 0, 24, 18, 1);
-    SavedViewport saved;
-    if (drawWatchedScreen(192, 144, saved)) {
+    if (drawWatchedScreen(192, 144)) {
         aim(t);
-        restoreViewport(saved);
+        tools.restoreViewport();
     } else {
         drawText(";;CONNECTING...;", 32, 80, 0, 0xFFFFFF, 0);
     }

@@ -15,6 +15,8 @@ int32_t gainFor(int hundredthsOfDb) {
   if (hundredthsOfDb <= kVolumeSilent) return 0;
   return static_cast<int32_t>(std::lround(65536.0 * std::pow(10.0, hundredthsOfDb / 2000.0)));
 }
+
+uint64_t stepFor(int rate) { return (static_cast<uint64_t>(rate) << 32) / SoundDevice::kRate; }
 }  // namespace
 
 SoundBuffer::SoundBuffer(SoundDevice& device, Samples samples, const PcmFormat& format)
@@ -23,7 +25,8 @@ SoundBuffer::SoundBuffer(SoundDevice& device, Samples samples, const PcmFormat& 
       format_(format),
       bytes_(static_cast<uint32_t>(samples_->size())),
       frames_(bytes_ / format.blockAlign()),
-      step_((static_cast<uint64_t>(format.rate) << 32) / SoundDevice::kRate) {}
+      frequency_(format.rate),
+      step_(stepFor(format.rate)) {}
 
 SoundBuffer::SoundBuffer(SoundDevice& device)
     : device_(device), format_{}, bytes_(0), frames_(0), step_(0), pooled_(true) {}
@@ -113,6 +116,20 @@ bool SoundBuffer::setVolume(int hundredthsOfDb) {
 int SoundBuffer::volume() const {
   std::lock_guard guard(device_.mixerLock_);
   return volume_;
+}
+
+bool SoundBuffer::setFrequency(int rate) {
+  if (rate == 0) rate = format_.rate;
+  if (rate < 100 || rate > 200000) return false;
+  std::lock_guard guard(device_.mixerLock_);
+  frequency_ = rate;
+  step_ = stepFor(rate);
+  return true;
+}
+
+int SoundBuffer::frequency() const {
+  std::lock_guard guard(device_.mixerLock_);
+  return frequency_;
 }
 
 void SoundBuffer::release() { device_.destroy(this); }

@@ -33,6 +33,10 @@ class SoundBuffer {
   bool setPlayCursor(uint32_t byteOffset);
   bool setVolume(int hundredthsOfDb);  // kVolumeSilent..kVolumeFull, anything else is refused
   int volume() const;
+  // Plays the samples as frames of this rate, resampled to the device like any buffer; 0 goes
+  // back to the format's own rate. Rates outside 100..200,000 Hz are refused.
+  bool setFrequency(int rate);
+  int frequency() const;
 
   void release();  // ends this handle
 
@@ -54,9 +58,10 @@ class SoundBuffer {
   PcmFormat format_;
   uint32_t bytes_;
   uint32_t frames_;
-  uint64_t step_;  // source frames per device frame, 32.32 fixed point
 
   // Guarded by the device's mixer lock.
+  int frequency_;
+  uint64_t step_;  // source frames per device frame, 32.32 fixed point
   bool playing_ = false;
   bool looping_ = false;
   uint64_t position_ = 0;  // source frame, 32.32 fixed point

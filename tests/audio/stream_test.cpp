@@ -137,15 +137,51 @@ TEST_F(StreamTest, CommandsRunOnePerCycleOldestFirstAndTheSeventeenthIsDropped) 
 
   for (int i = 0; i < 16; ++i) audio->stopAll();
   EXPECT_EQ(audio->queue.count, 16);
-  EXPECT_NE(audio->play(6, 0, 1.0f), 0) << "the channel is reserved all the same";
+  audio->pauseAll();
+  EXPECT_EQ(audio->queue.count, 16) << "the seventeenth command is dropped";
+  // A start that cannot be queued is refused: no channel is left pending for ever.
+  EXPECT_EQ(audio->play(6, 0, 1.0f), 0);
   EXPECT_EQ(audio->queue.count, 16);
+  EXPECT_EQ(channelState(1), CHANNEL_UNUSED);
   for (int i = 0; i < 16; ++i) {
     audio->queue.cycle();
     EXPECT_EQ(audio->queue.count, 15 - i);
   }
   auto out = runCycles(4);
-  EXPECT_EQ(out, std::vector<int16_t>(out.size(), 0)) << "the dropped start never ran";
-  EXPECT_EQ(channelState(1), CHANNEL_PENDING);
+  EXPECT_EQ(out, std::vector<int16_t>(out.size(), 0)) << "all stopped";
+  EXPECT_EQ(channelState(0), CHANNEL_STOPPED);
+  EXPECT_FALSE(audio->isPlaying(6));
+  // With room again the same start goes through.
+  EXPECT_NE(audio->play(6, 0, 1.0f), 0);
+  runCycles(1);
+  EXPECT_TRUE(audio->isPlaying(6));
+}
+
+TEST_F(StreamTest, AFileOfAnotherRatePlaysAtItsOwnSpeed) {
+  struct Case { int rate; int stretch; };  // device frames per file frame
+  for (const Case c : {Case{22050, 2}, Case{11025, 4}, Case{44100, 1}}) {
+    const int id = 20 + c.stretch;
+    const std::string path = "rate" + std::to_string(c.rate) + ".ogg";
+    writeOgg(path, sineSamples(30000, 440, 8000, 2, c.rate), 2, c.rate);
+    pcm = decodeOgg(path);
+    ASSERT_TRUE(audio->loadSound(id, path.c_str(), true, 0));
+    ASSERT_NE(audio->play(id, 0, 1.0f), 0);
+    std::vector<int16_t> out;
+    int cycles = 0;
+    while (channelState(0) != CHANNEL_STOPPED && cycles < 200) {
+      auto part = runCycles(1);
+      out.insert(out.end(), part.begin(), part.end());
+      ++cycles;
+    }
+    ASSERT_EQ(channelState(0), CHANNEL_STOPPED) << c.rate;
+    const size_t frames = pcm.size() / 2, played = frames * c.stretch;
+    ASSERT_GE(out.size() / 2, played) << c.rate << " Hz ended early: played at the wrong speed";
+    EXPECT_LE(out.size() / 2, played + 2 * kFramesPerCycle) << c.rate;
+    // The file's frames land on every stretch-th device frame (in between they are interpolated).
+    for (size_t f = 0; f < frames; ++f)
+      ASSERT_EQ(out[f * c.stretch * 2], atVolume(pcm[f * 2], -1800)) << c.rate << " Hz, frame " << f;
+    for (size_t f = played; f < out.size() / 2; ++f) ASSERT_EQ(out[f * 2], 0) << c.rate;
+  }
 }
 
 TEST_F(StreamTest, PauseResumeAndVolumeOfAStream) {

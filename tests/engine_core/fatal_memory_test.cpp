@@ -105,6 +105,17 @@ TEST_F(FatalExit, ShowsTheInstalledMessageBoxWithItsCaption) {
       ::testing::ExitedWithCode(255), "box\\[App error\\|boom\\]");
 }
 
+TEST_F(FatalExit, WritesTheWindows1252TextToStderrAsUtf8) {
+  // The fatal texts are Windows-1252; a terminal reads UTF-8.
+  EXPECT_EXIT(
+      {
+        setFatalErrorHook(nullptr);
+        fatalError("Excediendo el m\xE1ximo de alocataci\xF3n \x80");
+      },
+      ::testing::ExitedWithCode(255),
+      "^App error: Excediendo el m\xC3\xA1ximo de alocataci\xC3\xB3n \xE2\x82\xAC\n$");
+}
+
 void fatalAgainAtExit() { fatalError("second"); }
 
 TEST_F(FatalExit, ASecondFatalDuringTheExitEndsTheProcessAtOnce) {

@@ -148,14 +148,14 @@ TEST_F(SpriteRecorderTest, HostileHeadsDrawOnePixelRectangles)
 
 TEST_F(SpriteRecorderTest, ShortAndEmptyStreams)
 {
-    // A count of 4 with one half record: the rest decodes from zeros (bank 0, image 0).
+    // A count of 4 with one half record: that record is completed from zeros; the three that
+    // would start past the end are not there at all.
     std::vector<unsigned char> buf = {4, 0, 1, 2};
     auto back = decodeAll(buf);
-    ASSERT_EQ(back.size(), 4u);
+    ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].bank, &banks[1]);
     EXPECT_EQ(back[0].imgChosen, banks[1].getImg(2));
-    EXPECT_EQ(back[3].bank, &banks[0]);
-    EXPECT_EQ(back[3].x, 0);
+    EXPECT_EQ(back[0].x, 0);
 
     for (auto stream : {std::vector<unsigned char>{0, 0}, std::vector<unsigned char>{0xFF, 0xFF}}) {
         resetGlRecording();
@@ -164,6 +164,37 @@ TEST_F(SpriteRecorderTest, ShortAndEmptyStreams)
         EXPECT_EQ(glRecording.draws, 0);
     }
     spriteRecorder.decodeAndDraw(nullptr, 10);
+}
+
+TEST_F(SpriteRecorderTest, TheCountIsBoundedByTheBytesPresent)
+{
+    // One plain 8-byte record: rectangle head, position, flags.
+    const std::vector<unsigned char> record = {0xFF, 4, 4, 10, 0, 20, 0, 0};
+    struct Case {
+        int count;
+        int records;  // whole records present
+        size_t drawn;
+    } cases[] = {
+        {32767, 0, 0},  // two bytes that claim the largest count
+        {32767, 1, 1},
+        {3, 2, 2},
+        {2, 3, 2},      // the count still limits
+        {-5, 2, 0},
+        {32767, 600, RECORDER_MAX_SPRITES},  // never more than a frame holds
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> buf = {(unsigned char)(c.count & 255), (unsigned char)((c.count >> 8) & 255)};
+        for (int i = 0; i < c.records; i++)
+            buf.insert(buf.end(), record.begin(), record.end());
+        EXPECT_EQ(decodeAll(buf).size(), c.drawn) << c.count << " with " << c.records;
+        resetGlRecording();
+        spriteRecorder.decodeAndDraw(buf.data(), int(buf.size()));
+        drawSpriteBatch(SPRITE_NO_TEXTURE);
+        int quads = 0;
+        for (int i = 0; i < glRecording.draws && i < GlRecording::maxDraws; i++)
+            quads += glRecording.drawLog[i].vertices / 4;
+        EXPECT_EQ(size_t(quads), c.drawn) << c.count << " with " << c.records << " drawn";
+    }
 }
 
 TEST_F(SpriteRecorderTest, RecordingLimitsAndCount)

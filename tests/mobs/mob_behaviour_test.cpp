@@ -403,6 +403,21 @@ TEST_F(MobBehaviourTest, SpikePistonRisesStrikesAndSinks)
     ASSERT_GE(spriteRecorder.spriteCount, 1);
     const t_sprite& s = spriteRecorder.sprites[0];
     EXPECT_FLOAT_EQ(s.y / 2, 104 + 16 - p->timer + 30 * dt);
+    // The cut keeps the piece's columns and top edge and narrows its texture rows to match.
+    const t_img* piece = bankMisc.getImg(122);
+    const t_img* cut = s.imgChosen;
+    ASSERT_NE(cut, nullptr);
+    ASSERT_NE(cut, piece);
+    const int rows = cut->bottom - cut->top;
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, piece->bottom - piece->top);
+    EXPECT_EQ(cut->left, piece->left);
+    EXPECT_EQ(cut->right, piece->right);
+    EXPECT_EQ(cut->top, piece->top);
+    EXPECT_FLOAT_EQ(cut->uRight, piece->uRight);
+    EXPECT_FLOAT_EQ(cut->vTop, piece->vTop);
+    EXPECT_FLOAT_EQ(cut->vBottom,
+                    piece->vTop + float(rows) * (piece->vBottom - piece->vTop) / float(piece->bottom - piece->top));
     frames(40);
     EXPECT_EQ(p->state, 2);
     EXPECT_GE(H().hurts.size(), 1u);

@@ -16,7 +16,7 @@ TEST(FatalMessageBox, WithoutADisplayTheTextIsWrittenOnceAndTheProcessEnds) {
         installFatalMessageBox();
         fatalError("Excediendo el m\xE1ximo");
       },
-      ::testing::ExitedWithCode(255), "^App error: Excediendo el m.ximo\n$");
+      ::testing::ExitedWithCode(255), "^App error: Excediendo el m\xC3\xA1ximo\n$");
 }
 
 }  // namespace

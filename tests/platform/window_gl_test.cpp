@@ -18,6 +18,8 @@
 #include "engine/memory/fatal_test_hook.h"
 #include "engine/platform/frame_links.h"
 #include "engine/platform/window.h"
+#include "engine/render/gl_recorder.h"
+#include "engine/render/viewport.h"
 #include "sys/video/clock.h"
 #include "sys/video/window.h"
 
@@ -52,16 +54,31 @@ auto withoutForeignFocusLoss(Attempt attempt) {
   }
 }
 
+// The renderer's links as static construction left them; each test starts from these with no
+// fade of its own.
+const t_frameLinks& rendererLinks() {
+  static const t_frameLinks links = frameLinks;
+  return links;
+}
+
 class WindowGl : public ::testing::Test {
  protected:
   void SetUp() override {
     installThrowingFatalHook();
-    frameLinks = t_frameLinks{};
+    frameLinks = rendererLinks();
+    frameLinks.viewportFade = nullptr;
   }
   void TearDown() override {
+    setGlBackend(nullptr);
     mainWindow.destroy();
     t_input::allowReinit();
-    frameLinks = t_frameLinks{};
+    frameLinks = rendererLinks();
+  }
+  // The fade overlay is as large as the viewport's logical screen; this one maps the window 1:1.
+  void mapWholeWindow() {
+    viewport.windowWidth = mainWindow.width;
+    viewport.windowHeight = mainWindow.height;
+    viewport.set(0, 0, float(mainWindow.width), float(mainWindow.height));
   }
   void open(int width, int height, int mode, const t_resolution* list = nullptr) {
     t_input::allowReinit();
@@ -158,6 +175,7 @@ TEST_F(WindowGl, FixedWindowHasExactlyTheAskedClientSizeCentredOnTheWorkArea) {
 
 TEST_F(WindowGl, FadeOverlayMultipliesTheFrameByOnePlusFade) {
   open(512, 384, WINDOW_FIXED);
+  mapWholeWindow();
   frameLinks.viewportFade = [] { return fadeLevel; };
   struct { float fade; } cases[] = {{-1}, {-0.5f}, {0}, {0.5f}, {1}};
   for (auto c : cases) {
@@ -177,7 +195,6 @@ TEST_F(WindowGl, FadeOverlayMultipliesTheFrameByOnePlusFade) {
     std::string what = "fade " + std::to_string(c.fade);
     for (auto [x, y] : {std::pair{0, 0}, {511, 0}, {256, 192}, {0, 383}, {511, 383}})
       expectNear(backPixel(x, y), want, 1, what + " at " + std::to_string(x) + "," + std::to_string(y));
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D)) << what;  // the renderer's state is left alone
     if (c.fade != 0) {
       GLint src, dst;
       glGetIntegerv(GL_BLEND_SRC, &src);
@@ -192,6 +209,22 @@ TEST_F(WindowGl, FadeOverlayMultipliesTheFrameByOnePlusFade) {
   fadeLevel = 1;
   mainWindow.drawFadeOverlay();
   expectNear(backPixel(10, 10), {204, 102, 52}, 2, "doubled");
+}
+
+TEST_F(WindowGl, PresentDrawsTheFadeThroughTheGlBackend) {
+  // Recorded frames and benchmarks swap the driver for the recorder: the fade must show there.
+  open(512, 384, WINDOW_FIXED);
+  mapWholeWindow();
+  frameLinks.viewportFade = [] { return fadeLevel; };
+  setGlBackend(&glBackendRecorder);
+  for (float fade : {-0.5f, 0.0f, 0.75f}) {
+    fadeLevel = fade;
+    resetGlRecording();
+    mainWindow.present();
+    EXPECT_EQ(glRecording.draws, fade == 0 ? 0 : 1) << fade;
+    EXPECT_EQ(glRecording.blendDst, fade == 0 ? 0u : fade < 0 ? unsigned(GL_SRC_COLOR) : unsigned(GL_ONE)) << fade;
+  }
+  setGlBackend(nullptr);
 }
 
 TEST_F(WindowGl, CloseRequestEndsTheLoop) {
@@ -330,6 +363,7 @@ void quad(float x0, float y0, float x1, float y1, float r, float g, float b) {
 
 TEST_F(WindowGl, ScreenshotOfTheWindowShowsWhatWasDrawn) {
   open(512, 384, WINDOW_FIXED);
+  mapWholeWindow();
   fadeLevel = -0.5f;
   frameLinks.viewportFade = [] { return fadeLevel; };
   auto drawFrame = [] {

@@ -40,13 +40,14 @@ std::vector<size_t> missingEntries(const Table& table, std::initializer_list<siz
 TEST(LinkTables, EveryEntryOfEveryTableIsConnected)
 {
     connectGameLinks();
-    // No entry is optional in the game: every part is there once start-up has run.
+    // Every part is there once start-up has run. The one optional entry is the troll link's
+    // packet sink: null sends through Steam's networking, and tests capture packets there.
     EXPECT_THAT(missingEntries(actorLinks, {}), ::testing::IsEmpty()) << "actorLinks";
     EXPECT_THAT(missingEntries(mobLinks, {}), ::testing::IsEmpty()) << "mobLinks";
     EXPECT_THAT(missingEntries(worldLinks, {}), ::testing::IsEmpty()) << "worldLinks";
     EXPECT_THAT(missingEntries(editorLinks, {}), ::testing::IsEmpty()) << "editorLinks";
     EXPECT_THAT(missingEntries(menuLinks, {}), ::testing::IsEmpty()) << "menuLinks";
-    EXPECT_THAT(missingEntries(trollLinks, {}), ::testing::IsEmpty()) << "trollLinks";
+    EXPECT_THAT(missingEntries(trollLinks, {offsetof(t_trollLinks, sendPacket)}), ::testing::IsEmpty()) << "trollLinks";
 }
 
 // The checker itself: an empty entry is found by its slot, unless it is named optional.

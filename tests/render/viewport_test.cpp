@@ -2,9 +2,12 @@
 #include "engine/platform/frame_links.h"
 #include "engine/platform/input.h"
 #include "engine/platform/window.h"
+#include "engine/render/fade_overlay.h"
+#include "engine/util/tools.h"
 #include "render_test_support.h"
 
 #include <GL/gl.h>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,10 +92,85 @@ TEST_F(Viewport, FrameCycleReachesTheViewportThroughItsLinks)
     EXPECT_EQ(viewport.windowHeight, 600);
     viewport.setFade(-0.5f);
     EXPECT_EQ(frameLinks.viewportFade(), -0.5f);
+    ASSERT_NE(frameLinks.drawFadeOverlay, nullptr);
+    frameLinks.drawFadeOverlay(frameLinks.viewportFade(), 800, 600);
     viewport.setFade(0);
-    frameLinks.applyViewportToWindow(800, 600);
     EXPECT_EQ(glRecording.viewport[2], 800);
     EXPECT_EQ(viewport.physicalHeight, 600);
+    EXPECT_EQ(glRecording.draws, 1) << "the overlay drawn through the backend";
+}
+
+TEST_F(Viewport, SavedViewportComesBackAfterAnotherMapping)
+{
+    viewport.windowHeight = 768;
+    viewport.apply(32, 16, 1024, 720);
+    viewport.set(8, 4, 256, 192);
+    tools.saveViewport();
+    viewport.apply(100, 50, 384, 288);
+    viewport.set(0, 0, 512, 384);
+    resetGlRecording();
+    tools.restoreViewport();
+    EXPECT_EQ(viewport.logicalX, 8);
+    EXPECT_EQ(viewport.logicalY, 4);
+    EXPECT_EQ(viewport.logicalWidth, 256);
+    EXPECT_EQ(viewport.logicalHeight, 192);
+    EXPECT_FLOAT_EQ(viewport.clipOffsetX, -(8.0f * 2 / 256));
+    const int physical[4] = {viewport.physicalX, viewport.physicalY, viewport.physicalWidth, viewport.physicalHeight};
+    const int wanted[4] = {32, 16, 1024, 720};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(physical[i], wanted[i]) << i;
+    // The GL viewport is set again too, not just the record.
+    EXPECT_EQ(glRecording.viewport[0], 32);
+    EXPECT_EQ(glRecording.viewport[1], 768 - 16 - 720);
+    EXPECT_EQ(glRecording.viewport[2], 1024);
+    EXPECT_EQ(glRecording.viewport[3], 720);
+    // One slot, not a stack: a second save replaces the first.
+    viewport.apply(1, 2, 3, 4);
+    tools.saveViewport();
+    viewport.apply(0, 0, 512, 384);
+    tools.restoreViewport();
+    EXPECT_EQ(viewport.physicalX, 1);
+    EXPECT_EQ(viewport.physicalHeight, 4);
+}
+
+TEST_F(Viewport, FadeOverlayIsOnePlainQuadThroughTheBackend)
+{
+    struct Case {
+        float fade;
+        unsigned src, dst;
+        int grey;
+    } cases[] = {
+        {-1, GL_ZERO, GL_SRC_COLOR, 0},
+        {-0.5f, GL_ZERO, GL_SRC_COLOR, 127},
+        {0.5f, GL_DST_COLOR, GL_ONE, 127},
+        {1, GL_DST_COLOR, GL_ONE, 255},
+    };
+    viewport.windowWidth = 640;
+    viewport.windowHeight = 480;
+    for (const Case& c : cases) {
+        // Something else was mapped and queued before: the overlay maps the whole window again.
+        viewport.apply(10, 10, 100, 100);
+        resetGlRecording();
+        drawFadeOverlay(c.fade, 640, 480);
+        EXPECT_EQ(glRecording.draws, 1) << c.fade;
+        EXPECT_EQ(glRecording.lastVertices, 4);
+        EXPECT_EQ(glRecording.drawLog[0].texturing, 0);
+        EXPECT_EQ(glRecording.blendSrc, c.src) << c.fade;
+        EXPECT_EQ(glRecording.blendDst, c.dst) << c.fade;
+        const int wholeWindow[4] = {0, 0, 640, 480};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(glRecording.viewport[i], wholeWindow[i]);
+        for (int v = 0; v < 4; ++v) {
+            for (int k = 0; k < 3; ++k)
+                EXPECT_FLOAT_EQ(glRecording.rgba[v * 4 + k], float(c.grey) / 255) << c.fade;
+            EXPECT_FLOAT_EQ(std::fabs(glRecording.xyz[v * 3 + 0]), 1) << "covers the frame";
+            EXPECT_FLOAT_EQ(std::fabs(glRecording.xyz[v * 3 + 1]), 1) << "covers the frame";
+        }
+    }
+    resetGlRecording();
+    drawFadeOverlay(0, 640, 480);
+    EXPECT_EQ(glRecording.draws, 0);
+    EXPECT_EQ(glRecording.viewportCalls, 0);
 }
 
 } // namespace

@@ -102,6 +102,48 @@ TEST_F(SteamServicesTest, OnlyTheOwnerUpdatesAndPreviewsFollowTheRules) {
   EXPECT_EQ(meta.previewName, "preview_map.png");
 }
 
+TEST_F(SteamServicesTest, IdsOutsideThe31BitRangeAreRefusedNotCut) {
+  // What the store answers a publish with: only 1 .. 2^31 - 1 fits the items' int32 field.
+  struct Case {
+    PublishedFileId_t id;
+    int state;
+    int32_t kept;
+  } cases[] = {
+      {1, 3, 1},
+      {0x7fffffff, 3, 0x7fffffff},
+      {0x80000000ull, 2, 0},       // would read back negative
+      {0x100000005ull, 2, 0},      // would be cut to 5, another item
+      {0xffffffff80000001ull, 2, 0},
+      {0, 2, 0},
+  };
+  for (const Case& c : cases) {
+    g->workshop.uploadState = 1;
+    g->workshop.publishedId = 0;
+    RemoteStoragePublishFileResult_t result{};
+    result.m_eResult = k_EResultOK;
+    result.m_nPublishedFileId = c.id;
+    g->workshop.onPublished(&result, false);
+    EXPECT_EQ(g->getUploadStatus(), c.state) << c.id;
+    EXPECT_EQ(g->getPublishedId(), c.kept) << c.id;
+  }
+
+  // A negative stored id (a damaged item file) is never widened into an update of some item.
+  PublishedFileId_t id = storeItem(root, "alice", "a.map", "alice's");
+  startAs("alice");
+  ASSERT_TRUE(writeCloud("maps/a.map", "changed"));
+  ASSERT_TRUE(writeCloud("preview_map.png", "png"));
+  EXPECT_EQ(g->publishWorkshopItem("maps/a.map", "t", "d", -int32_t(id), "map"), 0);
+  EXPECT_EQ(g->getUploadStatus(), 4);
+  EXPECT_EQ(g->uploadPreview("preview_map.png", "maps/a.map", int32_t(0x80000000u | uint32_t(id))), 0);
+  EXPECT_EQ(g->getUploadStatus(), 7);
+  std::string content;
+  ItemMeta meta;
+  ASSERT_TRUE(WorkshopStore(root).load(id, meta));
+  ASSERT_TRUE(WorkshopStore(root).readContent(meta, content));
+  EXPECT_EQ(content, "alice's");
+  EXPECT_EQ(meta.revision, 1u);
+}
+
 TEST_F(SteamServicesTest, HundredTwentySubscriptionsArriveThroughThreePages) {
   for (int i = 0; i < 120; i++) subscribe(root, "bob", storeItem(root, "alice", "m" + std::to_string(i) + ".map", "x"));
   startAs("bob");

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "steamworks/disk_files.h"
 #include "steamworks/profile.h"
 #include "steamworks/ugc_state.h"
 #include "steamworks/workshop_store.h"
@@ -207,6 +208,52 @@ TEST(Workshop, StoreRefusesBadItems) {
             k_EResultInvalidParam);
   EXPECT_EQ(store.publish(alice.steamId(), k_lumaAppId, item("a.map", std::string(kWorkshopMaxContent, 'x')), "", meta),
             k_EResultOK);
+}
+
+TEST(Workshop, IdsStayWithinThirtyOneBits) {
+  // Games keep published ids in int32 fields: the store never issues one above 2^31 - 1.
+  std::string root = freshRoot("id-range");
+  Profile alice;
+  std::string error;
+  ASSERT_TRUE(openProfile(root, "alice", alice, error));
+  WorkshopStore store(root);
+  ItemChange item;
+  item.fileName = "a.map";
+  item.content = "x";
+  item.title = "t";
+  item.description = "d";
+  ItemMeta meta;
+  ASSERT_EQ(store.publish(alice.steamId(), k_lumaAppId, item, "", meta), k_EResultOK);
+  EXPECT_EQ(meta.id, 1u);
+
+  // The counter near the end of the range: the last id is issued, then publishing is refused.
+  ASSERT_TRUE(writeFileAtomic(root + "/workshop/next-id", "2147483646"));
+  ASSERT_EQ(store.publish(alice.steamId(), k_lumaAppId, item, "", meta), k_EResultOK);
+  EXPECT_EQ(meta.id, 2147483646u);
+  ASSERT_EQ(store.publish(alice.steamId(), k_lumaAppId, item, "", meta), k_EResultOK);
+  EXPECT_EQ(meta.id, 2147483647u);
+  EXPECT_EQ(store.publish(alice.steamId(), k_lumaAppId, item, "", meta), k_EResultLimitExceeded);
+  EXPECT_EQ(meta.id, 0u);
+  ASSERT_TRUE(writeFileAtomic(root + "/workshop/next-id", "4294967301"));
+  EXPECT_EQ(store.publish(alice.steamId(), k_lumaAppId, item, "", meta), k_EResultLimitExceeded);
+  for (const ItemMeta& m : store.items(k_lumaAppId)) EXPECT_LE(m.id, kWorkshopMaxId);
+  EXPECT_EQ(store.items(k_lumaAppId).size(), 3u);
+
+  // Nor is one beyond it read back from a damaged description or asked for.
+  ItemMeta m;
+  m.id = 2147483647u;
+  m.app = k_lumaAppId;
+  m.owner = alice.steamId().ConvertToUint64();
+  m.fileName = "x.map";
+  m.size = 1;
+  m.revision = 1;
+  std::string text = writeItemMeta(m);
+  ItemMeta back;
+  ASSERT_TRUE(readItemMeta(text, back));
+  text.replace(text.find("2147483647"), 10, "2147483648");
+  EXPECT_FALSE(readItemMeta(text, back));
+  EXPECT_FALSE(store.load(2147483648ull, back));
+  EXPECT_FALSE(store.load(0x100000001ull, back)) << "not item 1 cut to 32 bits";
 }
 
 TEST(WorkshopMeta, DamagedDescriptionsAreRejected) {

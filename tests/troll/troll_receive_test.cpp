@@ -91,7 +91,9 @@ TEST_F(TrollReceiveTest, ShootHimAimsTwoBulletsFromTheFarSide)
 
 TEST_F(TrollReceiveTest, BarrelsBlindKangarooAndPlatforms)
 {
+    // Barrels only while the hero is lower on the screen than y 64 (y grows downwards).
     tools.setRandomIndex(0);
+    fakeRoom().heroY = 65;
     act(2, 0, TROLL_BARRELS);
     ASSERT_EQ(mobs().size(), 1u);
     EXPECT_EQ(mobs()[0].type, TROLL_MOB_BARREL);
@@ -99,9 +101,17 @@ TEST_F(TrollReceiveTest, BarrelsBlindKangarooAndPlatforms)
     EXPECT_LE(mobs()[0].x, 17);
     EXPECT_EQ(mobs()[0].y, 0);
 
-    fakeRoom().heroY = 64;
-    act(100, 0, TROLL_BARRELS);
-    EXPECT_EQ(mobs().size(), 1u) << "no barrel while the hero is at y 64 or below it";
+    for (float y : {64.0f, 40.0f, 0.0f}) {
+        fakeRoom().heroY = y;
+        act(100, 0, TROLL_BARRELS);
+        EXPECT_EQ(mobs().size(), 1u) << "no barrel while the hero is at y 64 or above it: y " << y;
+    }
+    fakeRoom().heroY = 160;
+    act(300, 0, TROLL_BARRELS);
+    ASSERT_EQ(mobs().size(), 2u);
+    EXPECT_EQ(mobs()[1].x, 248) << "clamped into the screen";
+    mobs().pop_back();
+    fakeRoom().heroY = 40;
 
     act(10, 120, TROLL_KANGAROO);
     ASSERT_EQ(mobs().size(), 2u);
@@ -241,8 +251,18 @@ TEST_F(TrollReceiveTest, HeroPicturesAndRequestsThatAreIgnored)
     receive(lbk(t_trollPacketKind::HERO_PICTURE, picture));
     EXPECT_EQ(customHeroSkin, 0);
 
+    // TROLL_DONE counts only from the friend this player trolls.
     receive(lbk(t_trollPacketKind::TROLL_DONE, {}));
-    receive(lbk(t_trollPacketKind::TROLL_DONE, {0}));
+    EXPECT_TRUE(fakeRoom().unlocked.empty()) << "no friend selected";
+    troll.friendCount = 2;
+    troll.friendIds[0] = FRIEND;
+    troll.friendIds[1] = FRIEND + 1;
+    troll.selectedFriend = 1;
+    receive(lbk(t_trollPacketKind::TROLL_DONE, {}));
+    EXPECT_TRUE(fakeRoom().unlocked.empty()) << "another friend's report";
+    receive(lbk(t_trollPacketKind::TROLL_DONE, {0}), FRIEND + 1);
+    EXPECT_TRUE(fakeRoom().unlocked.empty()) << "wrong size";
+    receive(lbk(t_trollPacketKind::TROLL_DONE, {}), FRIEND + 1);
     EXPECT_EQ(fakeRoom().unlocked, std::vector<int>{TROLL_DONE_ACHIEVEMENT});
 
     receive(lbk(t_trollPacketKind::WATCH_REQUEST, {1}));
