@@ -9,8 +9,8 @@
 
 #include "engine/render/gl_backend.h"
 #include "engine/render/gl_recorder.h"
-#include "game/app/image_banks.h"
-#include "game/world/bank_pictures.h"
+#include "game/core/image_banks.h"
+#include "game/core/bank_pictures.h"
 #include "tools/mapbuild/map_source.h"
 #include "tools/mapbuild/world_picture.h"
 
