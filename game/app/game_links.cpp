@@ -29,6 +29,9 @@ int customMap = 0;
 
 namespace {
 
+constexpr int ACH_HIDDEN_ROOM = 0;
+constexpr int ACH_PACIFIST = 12;
+
 t_runFacts currentRunFacts()
 {
     t_runFacts f{};
@@ -38,6 +41,16 @@ t_runFacts currentRunFacts()
         f.anyItem = player.items[i] != 0;
     f.customMap = customMap;
     return f;
+}
+
+// Entering the first boss's room crowns a pacifist run; any room of the story's bottom row is a
+// hidden one.
+void unlockRoomAchievements(int roomX, int roomY, int storyMap)
+{
+    if (roomX == 2 && roomY == 4 && !achievementFailed(ACH_PACIFIST, currentRunFacts()))
+        achievements.unlock(ACH_PACIFIST);
+    if (storyMap && roomY == 7)
+        achievements.unlock(ACH_HIDDEN_ROOM);
 }
 
 // The nearest live enemy's centre; homing shots steer to it.
@@ -265,6 +278,7 @@ void connectGameLinks()
     connectEditorToWorld();
     connectMobWorldLinks();
     worldLinks.storyMap = [] { return customMap ? 0 : 1; };
+    worldLinks.unlockRoomAchievements = unlockRoomAchievements;
     connectMobs();
     connectActors();
     connectEditor();
