@@ -119,7 +119,9 @@ int main(int argc, char** argv)
     worldMap = source;
     std::memset(mobSkinFlags, 0, sizeof mobSkinFlags);
     std::memset(customTilesetSlots, 0, sizeof customTilesetSlots);
-    if (!worldMap.save(out.c_str(), 0)) {
+    const int written = worldMap.save(out.c_str(), 0);
+    bankCharacters.free(1);
+    if (!written) {
         std::fprintf(stderr, "mapbuild: cannot write %s\n", out.c_str());
         return 1;
     }
