@@ -111,6 +111,8 @@ TEST_F(StoryReplayTest, PacifistRouteToTheFirstBoss)
     EXPECT_EQ(currentRoom.roomX, 2);
     EXPECT_EQ(currentRoom.roomY, 4);
     EXPECT_TRUE(owns(12));
+    EXPECT_TRUE(owns(2));   // picked up on the way: the crew corridor's and the seed bay's
+    EXPECT_TRUE(owns(10));
     EXPECT_EQ(player.stateFlags & (RUN_KILLED_ENEMY | RUN_HIT_BY_ENEMY | RUN_DIED | RUN_SAVED), 0);
     EXPECT_EQ(player.hp, player.maxHp);
     EXPECT_TRUE(achievementEarned("LOGRO_PACIFIST"));

@@ -3,6 +3,9 @@
 // Route file lines ('#' starts a comment):
 //   menu                   press enter in menus, fire in the comic (every other frame) until play runs
 //   goto RX RY X Y [TOL]   reach room RX,RY at X,Y (room pixels, TOL pixels, default 6)
+//   kill TYPE X Y          destroy every mob of TYPE in the room, keeping near X,Y
+//   take N                 shoot the container of item N, or walk to it, until owned
+//   replay FILE            play the keys of a script (path from the route file's folder)
 //   owns N                 stop unless the hero owns item N
 //   wait N                 hold nothing for N frames
 //   keys N KEYS            hold KEYS for N frames
@@ -13,6 +16,8 @@
 // not enough, and keeps the first move of the sequence that ends nearest the goal. Usage: routemaker ROUTE OUT.replay (run with LUMA_GAME_DIR and LUMA_STEAM_ROOT).
 
 #include "game/actors/achievements.h"
+#include "game/actors/items.h"
+#include "game/actors/mob.h"
 #include "game/actors/player.h"
 #include "game/core/game.h"
 #include "game/ui/options_menu.h"
@@ -23,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,15 +59,19 @@ bool spoiled()
         return true;
     if (pacifist && (player.stateFlags & (RUN_KILLED_ENEMY | RUN_HIT_BY_ENEMY | RUN_DIED)))
         return true;
-    return player.hp < startHp;
+    return pacifist && player.hp < startHp;
 }
+
+enum t_goalKind { GOAL_POINT, GOAL_KILL, GOAL_OWN };
 
 struct Goal {
     int rx, ry;
     float x, y, tolerance;
+    t_goalKind kind = GOAL_POINT;
+    int what = 0;  // the mob type to destroy, or the item to own
 };
 
-double distanceTo(const Goal& g)
+double pointDistance(const Goal& g)
 {
     const double wx = currentRoom.roomX * 256.0 + player.x;
     const double wy = currentRoom.roomY * 192.0 + player.y;
@@ -70,8 +80,42 @@ double distanceTo(const Goal& g)
     return std::fabs(wx - gx) + 1.5 * std::fabs(wy - gy);
 }
 
+int mobHealth(int type)
+{
+    int total = 0;
+    for (int i = 0; i < mobs.count; i++)
+        if (mobs.list[i].type == type)
+            total += std::max(1, int(mobs.list[i].health));
+    return total;
+}
+
+// Kill goals count what is left of the foe; own goals lead to the item's mob (a container to
+// shoot or the item itself) and stand in line with it.
+double distanceTo(const Goal& g)
+{
+    const double hurt = 400.0 * std::max(0, startHp - player.hp);
+    if (g.kind == GOAL_KILL)
+        return 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + hurt;
+    if (g.kind == GOAL_OWN) {
+        double best = 1e9;
+        for (int i = 0; i < mobs.count; i++) {
+            const t_mob& m = mobs.list[i];
+            if (m.type != 12 && m.type != 22)
+                continue;
+            const double dx = std::fabs(m.x - player.x), dy = std::fabs(m.y - player.y);
+            best = std::min(best, 1.5 * dy + std::max(0.0, dx - (m.type == 12 ? 40.0 : 0.0)) + 50.0 * m.health);
+        }
+        return (best < 1e9 ? best : pointDistance(g)) + hurt;
+    }
+    return pointDistance(g) + hurt;
+}
+
 bool reached(const Goal& g)
 {
+    if (g.kind == GOAL_KILL)
+        return mobHealth(g.what) == 0;
+    if (g.kind == GOAL_OWN)
+        return player.hasItem(g.what - 1) != 0;
     return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry && std::fabs(player.x - g.x) <= g.tolerance &&
            std::fabs(player.y - g.y) <= 8;
 }
@@ -103,7 +147,7 @@ std::vector<Move> moves()
     return m;
 }
 
-constexpr int kSettleFrames = 8;
+constexpr int kSettleFrames = 12;
 
 // Plays the moves in a child, lets the hero settle, and scores where he is.
 double scoreInChild(const std::vector<Move>& seq, const Goal& goal)
@@ -156,8 +200,8 @@ bool runGoto(const Goal& goal, int lineNo)
             continue;
         if (reached(goal))
             return true;
-        // Two moves deep when one does not get closer.
-        const int depth = stale > 2 ? 2 : 1;
+        // Two moves deep when one does not get closer (walking only: a fight moves on by itself).
+        const int depth = stale > 2 && goal.kind == GOAL_POINT ? 2 : 1;
         std::vector<Move> seq(depth);
         double bestScore = 1e18;
         Move bestFirst{"", 1};
@@ -192,7 +236,7 @@ bool runGoto(const Goal& goal, int lineNo)
         } else {
             stale++;
         }
-        if (stale > 40) {
+        if (stale > (goal.kind == GOAL_POINT ? 40 : 150)) {
             std::fprintf(stderr, "line %d: stuck at room %d,%d %.0f,%.0f\n", lineNo, currentRoom.roomX,
                          currentRoom.roomY, player.x, player.y);
             return false;
@@ -218,9 +262,14 @@ bool runMenu()
 
 void report(const char* what)
 {
-    std::fprintf(stderr, "%-40s frame %6d room %d,%d at %.0f,%.0f hp %d cubes %d flags %#x msg %d pause %d screen %d\n", what,
+    std::string owned;
+    for (int i = 0; i < ITEM_FLAGS; i++)
+        if (player.items[i])
+            owned += " " + std::to_string(i + 1);
+    std::fprintf(stderr, "%-40s frame %6d room %d,%d at %.0f,%.0f hp %d cubes %d flags %#x msg %d pause %d screen %d items%s\n", what,
                  replayFrameCount(recorded), currentRoom.roomX, currentRoom.roomY, player.x, player.y, player.hp,
-                 player.cubes, player.stateFlags, player.msgText != nullptr, game.pauseOpen, game.screen);
+                 player.cubes, player.stateFlags, player.msgText != nullptr, game.pauseOpen, game.screen,
+                 owned.c_str());
 }
 
 } // namespace
@@ -232,6 +281,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::ifstream routeFile(argv[1]);
+    const std::string routePath = argv[1];
+    const std::string routeFolder = routePath.rfind('/') == std::string::npos ? "" : routePath.substr(0, routePath.rfind('/') + 1);
     if (!routeFile) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 2;
@@ -270,6 +321,29 @@ int main(int argc, char** argv)
                 g.tolerance = 6;
             startHp = std::min(startHp, player.hp);
             ok = runGoto(g, lineNo);
+        } else if (verb == "kill" || verb == "take") {
+            // kill TYPE X Y: destroy every mob of the type, staying near X,Y of this room;
+            // take ITEM: shoot its container or walk to it until the item is owned.
+            Goal g{currentRoom.roomX, currentRoom.roomY, player.x, player.y, 6};
+            g.kind = verb == "kill" ? GOAL_KILL : GOAL_OWN;
+            words >> g.what;
+            if (g.kind == GOAL_KILL)
+                words >> g.x >> g.y;
+            ok = runGoto(g, lineNo);
+        } else if (verb == "replay") {
+            // replay FILE: the keys of an earlier script (a path from the route file's folder).
+            std::string name;
+            words >> name;
+            std::ifstream in(routeFolder + name);
+            std::stringstream text;
+            text << in.rdbuf();
+            std::string error;
+            const std::vector<t_replayStep> steps = parseReplay(text.str(), error);
+            ok = error.empty() && !steps.empty();
+            if (!ok)
+                std::fprintf(stderr, "line %d: %s %s\n", lineNo, name.c_str(), error.c_str());
+            for (const t_replayStep& st : steps)
+                play(st.keys, st.frames, true);
         } else if (verb == "owns") {
             int item = 0;
             words >> item;
