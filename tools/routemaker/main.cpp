@@ -93,7 +93,7 @@ int mobHealth(int type)
 // shoot or the item itself) and stand in line with it.
 double distanceTo(const Goal& g)
 {
-    const double hurt = 400.0 * std::max(0, startHp - player.hp);
+    const double hurt = 5000.0 * std::max(0, startHp - player.hp);
     if (g.kind == GOAL_KILL)
         return 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + hurt;
     if (g.kind == GOAL_OWN) {
@@ -147,7 +147,13 @@ std::vector<Move> moves()
     return m;
 }
 
-constexpr int kSettleFrames = 12;
+// A fight looks two moves ahead over fewer, longer moves: shots, dodging jumps, a few steps.
+std::vector<Move> fightMoves()
+{
+    return {{"", 4}, {"F", 3}, {"FL", 3}, {"FR", 3}, {"U", 12}, {"RU", 16}, {"LU", 16}, {"L", 6}, {"R", 6}};
+}
+
+constexpr int kSettleFrames = 20;
 
 // Plays the moves in a child, lets the hero settle, and scores where he is.
 double scoreInChild(const std::vector<Move>& seq, const Goal& goal)
@@ -192,7 +198,7 @@ double scoreInChild(const std::vector<Move>& seq, const Goal& goal)
 
 bool runGoto(const Goal& goal, int lineNo)
 {
-    const std::vector<Move> all = moves();
+    const std::vector<Move> all = goal.kind == GOAL_KILL ? fightMoves() : moves();
     double best = distanceTo(goal);
     int stale = 0;
     for (int step = 0; step < 4000; step++) {
@@ -200,8 +206,8 @@ bool runGoto(const Goal& goal, int lineNo)
             continue;
         if (reached(goal))
             return true;
-        // Two moves deep when one does not get closer (walking only: a fight moves on by itself).
-        const int depth = stale > 2 && goal.kind == GOAL_POINT ? 2 : 1;
+        // Two moves deep in a fight, and when walking one move does not get closer.
+        const int depth = goal.kind == GOAL_KILL || (stale > 2 && goal.kind == GOAL_POINT) ? 2 : 1;
         std::vector<Move> seq(depth);
         double bestScore = 1e18;
         Move bestFirst{"", 1};
