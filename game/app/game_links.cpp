@@ -30,6 +30,9 @@ int customMap = 0;
 
 namespace {
 
+constexpr int ACH_HIDDEN_ROOM = 0;
+constexpr int ACH_PACIFIST = 12;
+
 t_runFacts currentRunFacts()
 {
     t_runFacts f{};
@@ -39,6 +42,16 @@ t_runFacts currentRunFacts()
         f.anyItem = player.items[i] != 0;
     f.customMap = customMap;
     return f;
+}
+
+// Entering the first boss's room crowns a pacifist run; any room of the story's bottom row is a
+// hidden one.
+void unlockRoomAchievements(int roomX, int roomY, int storyMap)
+{
+    if (roomX == 2 && roomY == 4 && !achievementFailed(ACH_PACIFIST, currentRunFacts()))
+        achievements.unlock(ACH_PACIFIST);
+    if (storyMap && roomY == 7)
+        achievements.unlock(ACH_HIDDEN_ROOM);
 }
 
 // The nearest live enemy's centre; homing shots steer to it.
@@ -269,13 +282,7 @@ void connectGameLinks()
     connectMobWorldLinks();
     worldLinks.storyMap = [] { return customMap ? 0 : 1; };
     worldLinks.placeHiddenFriends = [] { twitchFriends.spawnInRoom(); };
-    worldLinks.unlockRoomAchievements = [](int roomX, int roomY, int storyMap) {
-        // Boss zone 1's door earns PACIFIST; the story map's bottom row is the secret one.
-        if (roomX == 2 && roomY == 4 && !achievementFailed(12, currentRunFacts()))
-            achievements.unlock(12);
-        if (storyMap && roomY == 7)
-            achievements.unlock(0);
-    };
+    worldLinks.unlockRoomAchievements = unlockRoomAchievements;
     connectMobs();
     connectActors();
     connectEditor();

@@ -1,0 +1,157 @@
+// The story played from the title screen by committed input scripts (tests/story/*.replay): only
+// keys are fed to the real game frame; the outcome is checked after the last frame.
+
+#include "game/actors/achievements.h"
+#include "game/actors/player.h"
+#include "game/core/game.h"
+#include "game/world/room.h"
+#include "tests/story/replay_script.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::vector<t_replayStep> loadScript(const char* name)
+{
+    std::ifstream in(std::string(STORY_REPLAY_DIR) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    std::vector<t_replayStep> steps = parseReplay(text.str(), error);
+    EXPECT_EQ(error, "") << name;
+    EXPECT_FALSE(steps.empty()) << name;
+    return steps;
+}
+
+class StoryReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(startReplayGame(), ""); }
+    void TearDown() override { stopHeadlessGame(); }
+
+    // Plays the steps, the first `limit` frames of them if limit is not negative.
+    void replay(const std::vector<t_replayStep>& steps, int limit = -1)
+    {
+        for (const t_replayStep& s : steps)
+            for (int i = 0; i < s.frames; i++) {
+                if (limit >= 0 && frames == limit)
+                    return;
+                input.frame(s.keys);
+                frames++;
+            }
+    }
+    void hold(const std::string& keys, int count)
+    {
+        for (int i = 0; i < count; i++)
+            input.frame(keys);
+    }
+
+    t_replayInput input;
+    int frames = 0;
+};
+
+struct t_heroRecord {
+    int roomX, roomY;
+    float x, y;
+    int cubes, hp;
+    std::vector<uint8_t> items;
+};
+
+t_heroRecord heroNow()
+{
+    return {currentRoom.roomX, currentRoom.roomY, player.x, player.y, player.cubes, player.hp,
+            std::vector<uint8_t>(player.items, player.items + ITEM_FLAGS)};
+}
+
+bool owns(int item) { return player.hasItem(item - 1) != 0; }
+
+} // namespace
+
+TEST(ReplayScriptFormat, ParsesCountsKeysAndComments)
+{
+    std::string error;
+    const auto steps = parseReplay("# title\n12 E   # accept\n\n3 -\n40 RU\n", error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].frames, 12);
+    EXPECT_EQ(steps[0].keys, "E");
+    EXPECT_EQ(steps[1].keys, "");
+    EXPECT_EQ(steps[2].keys, "RU");
+    EXPECT_EQ(replayFrameCount(steps), 55);
+    EXPECT_EQ(formatReplay(steps), "12 E\n3 -\n40 RU\n");
+}
+
+TEST(ReplayScriptFormat, RefusesBadLinesByNumber)
+{
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"5 R\nx R\n", "line 2: frame count expected"},
+        {"0 R\n", "line 1: frame count expected"},
+        {"5\n", "line 1: one key group expected after the count"},
+        {"5 R L\n", "line 1: one key group expected after the count"},
+        {"5 RZ\n", "line 1: unknown key 'Z'"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_TRUE(parseReplay(c.text, error).empty()) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+// Start, ACCESS CARD 1, then the road into THE GARDENER's room without a kill or a hit.
+TEST_F(StoryReplayTest, PacifistRouteToTheFirstBoss)
+{
+    replay(loadScript("pacifist.replay"));
+    EXPECT_EQ(game.screen, SCREEN_PLAY);
+    EXPECT_EQ(currentRoom.roomX, 2);
+    EXPECT_EQ(currentRoom.roomY, 4);
+    EXPECT_TRUE(owns(12));
+    EXPECT_TRUE(owns(2));   // picked up on the way: the crew corridor's and the seed bay's
+    EXPECT_TRUE(owns(10));
+    EXPECT_EQ(player.stateFlags & (RUN_KILLED_ENEMY | RUN_HIT_BY_ENEMY | RUN_DIED | RUN_SAVED), 0);
+    EXPECT_EQ(player.hp, player.maxHp);
+    EXPECT_TRUE(achievementEarned("LOGRO_PACIFIST"));
+}
+
+// Saved with the save key part-way along the pacifist road (past ACCESS CARD 1), then played on
+// into other rooms, then loaded with the load key (pressed twice): the hero is back in the saved
+// room at the saved spot with the saved items.
+TEST_F(StoryReplayTest, MidGameSaveLoadsBackIntoTheSameRoomWithTheSameItems)
+{
+    const std::vector<t_replayStep> steps = loadScript("pacifist.replay");
+    replay(steps, 700);
+    ASSERT_EQ(game.screen, SCREEN_PLAY);
+    ASSERT_TRUE(owns(12));
+    hold("S", 1);
+    const t_heroRecord saved = heroNow();
+    EXPECT_NE(player.stateFlags & RUN_SAVED, 0);
+    hold("", 1);
+    hold("E", 1);  // shows all of "saved"
+    hold("", 1);
+    hold("E", 1);  // closes it
+    hold("", 1);
+    ASSERT_EQ(player.msgText, nullptr);
+    replay(steps);  // on along the road
+    const t_heroRecord later = heroNow();
+    ASSERT_TRUE(later.roomX != saved.roomX || later.roomY != saved.roomY);
+    ASSERT_NE(later.items, saved.items);
+
+    hold("O", 1);  // arms the load
+    hold("", 1);
+    hold("O", 1);
+    hold("", 1);
+    const t_heroRecord loaded = heroNow();
+    EXPECT_EQ(game.screen, SCREEN_PLAY);
+    EXPECT_EQ(loaded.roomX, saved.roomX);
+    EXPECT_EQ(loaded.roomY, saved.roomY);
+    EXPECT_EQ(int(loaded.x), int(saved.x));  // the save keeps whole pixels
+    EXPECT_EQ(int(loaded.y), int(saved.y));
+    EXPECT_EQ(loaded.cubes, saved.cubes);
+    EXPECT_EQ(loaded.items, saved.items);
+    EXPECT_TRUE(owns(12));
+}

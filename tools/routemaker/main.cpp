@@ -1,0 +1,388 @@
+// routemaker: makes a replay script by playing the headless story game along a route file.
+//
+// Route file lines ('#' starts a comment):
+//   menu                   press enter in menus, fire in the comic (every other frame) until play runs
+//   goto RX RY X Y [TOL]   reach room RX,RY at X,Y (room pixels, TOL pixels, default 6)
+//   kill TYPE X Y          destroy every mob of TYPE in the room, keeping near X,Y
+//   take N                 shoot the container of item N, or walk to it, until owned
+//   replay FILE            play the keys of a script (path from the route file's folder)
+//   owns N                 stop unless the hero owns item N
+//   wait N                 hold nothing for N frames
+//   keys N KEYS            hold KEYS for N frames
+//   fire on|off            let the search shoot
+//   pacifist on|off        refuse any choice that kills, gets hit or dies
+// Each goto step tries every move of a small set (keys held for some frames) in a forked copy of
+// the game (it is deterministic: seeded generator, fixed frame time), two moves deep when one is
+// not enough, and keeps the first move of the sequence that ends nearest the goal. Usage: routemaker ROUTE OUT.replay (run with LUMA_GAME_DIR and LUMA_STEAM_ROOT).
+
+#include "game/actors/achievements.h"
+#include "game/actors/items.h"
+#include "game/actors/mob.h"
+#include "game/actors/player.h"
+#include "game/core/game.h"
+#include "game/ui/options_menu.h"
+#include "game/ui/comic.h"
+#include "game/world/room.h"
+#include "tests/story/replay_script.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<t_replayStep> recorded;
+t_replayInput input;
+bool pacifist = false;
+bool fireAllowed = false;
+int startHp = 0;
+
+void play(const std::string& keys, int frames, bool record)
+{
+    for (int i = 0; i < frames; i++)
+        input.frame(keys);
+    if (record)
+        recorded.push_back({frames, keys});
+}
+
+bool spoiled()
+{
+    if (player.deathTimer != 0 || game.screen == SCREEN_GAME_OVER)
+        return true;
+    if (pacifist && (player.stateFlags & (RUN_KILLED_ENEMY | RUN_HIT_BY_ENEMY | RUN_DIED)))
+        return true;
+    return pacifist && player.hp < startHp;
+}
+
+enum t_goalKind { GOAL_POINT, GOAL_KILL, GOAL_OWN };
+
+struct Goal {
+    int rx, ry;
+    float x, y, tolerance;
+    t_goalKind kind = GOAL_POINT;
+    int what = 0;  // the mob type to destroy, or the item to own
+};
+
+double pointDistance(const Goal& g)
+{
+    const double wx = currentRoom.roomX * 256.0 + player.x;
+    const double wy = currentRoom.roomY * 192.0 + player.y;
+    const double gx = g.rx * 256.0 + g.x;
+    const double gy = g.ry * 192.0 + g.y;
+    return std::fabs(wx - gx) + 1.5 * std::fabs(wy - gy);
+}
+
+int mobHealth(int type)
+{
+    int total = 0;
+    for (int i = 0; i < mobs.count; i++)
+        if (mobs.list[i].type == type)
+            total += std::max(1, int(mobs.list[i].health));
+    return total;
+}
+
+// Kill goals count what is left of the foe; own goals lead to the item's mob (a container to
+// shoot or the item itself) and stand in line with it.
+double distanceTo(const Goal& g)
+{
+    const double hurt = 5000.0 * std::max(0, startHp - player.hp);
+    if (g.kind == GOAL_KILL)
+        return 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + hurt;
+    if (g.kind == GOAL_OWN) {
+        double best = 1e9;
+        for (int i = 0; i < mobs.count; i++) {
+            const t_mob& m = mobs.list[i];
+            if (m.type != 12 && m.type != 22)
+                continue;
+            const double dx = std::fabs(m.x - player.x), dy = std::fabs(m.y - player.y);
+            best = std::min(best, 1.5 * dy + std::max(0.0, dx - (m.type == 12 ? 40.0 : 0.0)) + 50.0 * m.health);
+        }
+        return (best < 1e9 ? best : pointDistance(g)) + hurt;
+    }
+    return pointDistance(g) + hurt;
+}
+
+bool reached(const Goal& g)
+{
+    if (g.kind == GOAL_KILL)
+        return mobHealth(g.what) == 0;
+    if (g.kind == GOAL_OWN)
+        return player.hasItem(g.what - 1) != 0;
+    return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry && std::fabs(player.x - g.x) <= g.tolerance &&
+           std::fabs(player.y - g.y) <= 8;
+}
+
+// Messages stop play until they are closed.
+bool closeMessages()
+{
+    if (!player.msgText)
+        return false;
+    play("", 1, true);
+    play("E", 1, true);
+    return true;
+}
+
+struct Move {
+    std::string keys;
+    int frames;
+};
+
+// Short steps place the hero on a ladder; long ones carry a whole jump.
+std::vector<Move> moves()
+{
+    std::vector<Move> m = {{"", 4},   {"R", 1},   {"L", 1},   {"R", 4},   {"L", 4},   {"D", 4},
+                           {"U", 4},  {"R", 10},  {"L", 10},  {"U", 12},  {"RU", 8},  {"LU", 8},
+                           {"RU", 16}, {"LU", 16}, {"RU", 24}, {"LU", 24}, {"", 16}};
+    if (fireAllowed)
+        for (const char* k : {"F", "FR", "FL", "FU"})
+            m.push_back({k, 2});
+    return m;
+}
+
+// A fight looks two moves ahead over fewer, longer moves: shots, dodging jumps, a few steps.
+std::vector<Move> fightMoves()
+{
+    return {{"", 4}, {"F", 3}, {"FL", 3}, {"FR", 3}, {"U", 12}, {"RU", 16}, {"LU", 16}, {"L", 6}, {"R", 6}};
+}
+
+constexpr int kSettleFrames = 20;
+
+// Plays the moves in a child, lets the hero settle, and scores where he is.
+double scoreInChild(const std::vector<Move>& seq, const Goal& goal)
+{
+    int pipes[2];
+    if (pipe(pipes) != 0)
+        return 1e18;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipes[0]);
+        double score = 0;
+        int frames = 0;
+        for (size_t i = 0; i < seq.size() && score == 0; i++)
+            for (int f = 0; f < seq[i].frames && score == 0; f++) {
+                play(seq[i].keys, 1, false);
+                frames++;
+                if (spoiled())
+                    score = 1e12;
+                else if (reached(goal))
+                    score = -1e6 + frames;
+            }
+        for (int f = 0; f < kSettleFrames && score == 0; f++) {
+            play("", 1, false);
+            if (spoiled())
+                score = 1e12;
+        }
+        if (score == 0)
+            score = distanceTo(goal) + 0.01 * frames;
+        if (write(pipes[1], &score, sizeof score) != sizeof score)
+            _exit(1);
+        _exit(0);
+    }
+    close(pipes[1]);
+    double score = 1e18;
+    if (read(pipes[0], &score, sizeof score) != sizeof score)
+        score = 1e18;
+    close(pipes[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return score;
+}
+
+bool runGoto(const Goal& goal, int lineNo)
+{
+    const std::vector<Move> all = goal.kind == GOAL_KILL ? fightMoves() : moves();
+    double best = distanceTo(goal);
+    int stale = 0;
+    for (int step = 0; step < 4000; step++) {
+        if (closeMessages())
+            continue;
+        if (reached(goal))
+            return true;
+        // Two moves deep in a fight, and when walking one move does not get closer.
+        const int depth = goal.kind == GOAL_KILL || (stale > 2 && goal.kind == GOAL_POINT) ? 2 : 1;
+        std::vector<Move> seq(depth);
+        double bestScore = 1e18;
+        Move bestFirst{"", 1};
+        std::vector<int> idx(depth, 0);
+        while (true) {
+            for (int d = 0; d < depth; d++)
+                seq[d] = all[idx[d]];
+            const double s = scoreInChild(seq, goal);
+            if (s < bestScore) {
+                bestScore = s;
+                bestFirst = seq[0];
+            }
+            int d = depth - 1;
+            while (d >= 0 && ++idx[d] == int(all.size()))
+                idx[d--] = 0;
+            if (d < 0)
+                break;
+        }
+        if (bestScore >= 1e12) {
+            std::fprintf(stderr, "line %d: every choice is spoiled at room %d,%d %.0f,%.0f\n", lineNo,
+                         currentRoom.roomX, currentRoom.roomY, player.x, player.y);
+            return false;
+        }
+        play(bestFirst.keys, bestFirst.frames, true);
+        if (std::getenv("ROUTEMAKER_TRACE"))
+            std::fprintf(stderr, "  [%s %d] room %d,%d at %.0f,%.0f score %.0f\n", bestFirst.keys.c_str(),
+                         bestFirst.frames, currentRoom.roomX, currentRoom.roomY, player.x, player.y, bestScore);
+        const double now = distanceTo(goal);
+        if (now < best - 1) {
+            best = now;
+            stale = 0;
+        } else {
+            stale++;
+        }
+        if (stale > (goal.kind == GOAL_POINT ? 40 : 150)) {
+            std::fprintf(stderr, "line %d: stuck at room %d,%d %.0f,%.0f\n", lineNo, currentRoom.roomX,
+                         currentRoom.roomY, player.x, player.y);
+            return false;
+        }
+    }
+    return false;
+}
+
+bool runMenu()
+{
+    for (int i = 0; i < 400; i++) {
+        if (game.screen == SCREEN_PLAY && !optionsMenu.active && !player.msgText && !game.pauseOpen && i > 0)
+            return true;
+        // The comic turns its pages with fire; menus take enter.
+        play(game.screen == SCREEN_COMIC ? "F" : "E", 1, true);
+        play("", 1, true);
+        if (std::getenv("ROUTEMAKER_TRACE"))
+            std::fprintf(stderr, "menu: screen %d options %d message %d pause %d\n", game.screen,
+                         optionsMenu.active, player.msgText != nullptr, game.pauseOpen);
+    }
+    return false;
+}
+
+void report(const char* what)
+{
+    std::string owned;
+    for (int i = 0; i < ITEM_FLAGS; i++)
+        if (player.items[i])
+            owned += " " + std::to_string(i + 1);
+    std::fprintf(stderr, "%-40s frame %6d room %d,%d at %.0f,%.0f hp %d cubes %d flags %#x msg %d pause %d screen %d items%s\n", what,
+                 replayFrameCount(recorded), currentRoom.roomX, currentRoom.roomY, player.x, player.y, player.hp,
+                 player.cubes, player.stateFlags, player.msgText != nullptr, game.pauseOpen, game.screen,
+                 owned.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: routemaker ROUTE OUT.replay\n");
+        return 2;
+    }
+    std::ifstream routeFile(argv[1]);
+    const std::string routePath = argv[1];
+    const std::string routeFolder = routePath.rfind('/') == std::string::npos ? "" : routePath.substr(0, routePath.rfind('/') + 1);
+    if (!routeFile) {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 2;
+    }
+    // Opened before the game enters its own folder.
+    std::ofstream out(argv[2]);
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        return 2;
+    }
+    const std::string started = startReplayGame();
+    if (!started.empty()) {
+        std::fprintf(stderr, "%s\n", started.c_str());
+        return 1;
+    }
+    std::string line;
+    int lineNo = 0;
+    bool ok = true;
+    while (ok && std::getline(routeFile, line)) {
+        lineNo++;
+        const std::string full = line;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream words(line);
+        std::string verb;
+        if (!(words >> verb))
+            continue;
+        if (verb == "menu") {
+            ok = runMenu();
+            startHp = player.hp;
+        } else if (verb == "goto") {
+            Goal g{0, 0, 0, 0, 6};
+            words >> g.rx >> g.ry >> g.x >> g.y;
+            if (!(words >> g.tolerance))
+                g.tolerance = 6;
+            startHp = std::min(startHp, player.hp);
+            ok = runGoto(g, lineNo);
+        } else if (verb == "kill" || verb == "take") {
+            // kill TYPE X Y: destroy every mob of the type, staying near X,Y of this room;
+            // take ITEM: shoot its container or walk to it until the item is owned.
+            Goal g{currentRoom.roomX, currentRoom.roomY, player.x, player.y, 6};
+            g.kind = verb == "kill" ? GOAL_KILL : GOAL_OWN;
+            words >> g.what;
+            if (g.kind == GOAL_KILL)
+                words >> g.x >> g.y;
+            ok = runGoto(g, lineNo);
+        } else if (verb == "replay") {
+            // replay FILE: the keys of an earlier script (a path from the route file's folder).
+            std::string name;
+            words >> name;
+            std::ifstream in(routeFolder + name);
+            std::stringstream text;
+            text << in.rdbuf();
+            std::string error;
+            const std::vector<t_replayStep> steps = parseReplay(text.str(), error);
+            ok = error.empty() && !steps.empty();
+            if (!ok)
+                std::fprintf(stderr, "line %d: %s %s\n", lineNo, name.c_str(), error.c_str());
+            for (const t_replayStep& st : steps)
+                play(st.keys, st.frames, true);
+        } else if (verb == "owns") {
+            int item = 0;
+            words >> item;
+            ok = item > 0 && player.hasItem(item - 1);
+            if (!ok)
+                std::fprintf(stderr, "line %d: item %d is not owned\n", lineNo, item);
+        } else if (verb == "wait") {
+            int n = 0;
+            words >> n;
+            play("", n, true);
+        } else if (verb == "keys") {
+            int n = 0;
+            std::string k;
+            words >> n >> k;
+            play(k == "-" ? "" : k, n, true);
+        } else if (verb == "fire") {
+            std::string v;
+            words >> v;
+            fireAllowed = v == "on";
+        } else if (verb == "pacifist") {
+            std::string v;
+            words >> v;
+            pacifist = v == "on";
+        } else {
+            std::fprintf(stderr, "line %d: unknown step %s\n", lineNo, verb.c_str());
+            ok = false;
+        }
+        report(full.c_str());
+    }
+    out << "# Made by tools/routemaker from " << argv[1] << ": " << replayFrameCount(recorded)
+        << " frames of 40 ms.\n";
+    out << formatReplay(recorded);
+    out.close();
+    stopHeadlessGame();
+    return ok ? 0 : 1;
+}
