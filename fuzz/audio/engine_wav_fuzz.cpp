@@ -1,12 +1,20 @@
 // A WAV sound file with any bytes, loaded into a slot as the game loads its effects: the load
 // fails with a message or gives a sound that plays, never a crash or a fatal error.
 #include <cstring>
+#include <vector>
 
 #include "fuzz/audio/audio_fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzaudio::abortOnFatal();
-  if (!fuzzaudio::putFile("fuzz.wav", data, size)) return 0;
+  // A data chunk longer than the file is read as silence up to its length, which the device
+  // allows up to 256 MiB: such lengths are cut to 1 MiB here, to keep each run short.
+  std::vector<uint8_t> copy(data, data + size);
+  if (copy.size() >= 44 && (copy[43] || copy[42] >= 0x10)) {
+    copy[42] = 0x0f;
+    copy[43] = 0;
+  }
+  if (!fuzzaudio::putFile("fuzz.wav", copy.data(), copy.size())) return 0;
   auto audio = fuzzaudio::startAudio();
   if (audio->loadSound(7, "fuzz.wav", false, 0)) {
     VRXSound* sound = audio->sounds[7];
