@@ -315,8 +315,13 @@ protected:
         clearCloud();
         const std::string audio = (fs::current_path() / "audio.raw").string();
         fs::remove(audio);
+        // A Steam user of its own for every start: a program left over from an earlier start (a
+        // sanitizer's helper outliving a killed program, say) cannot lock this one out.
+        static int starts = 0;
+        const std::string user = "e2e" + std::to_string(getpid()) + "x" + std::to_string(++starts);
         child = fork();
         if (child == 0) {
+            setenv("LUMA_STEAM_USER", user.c_str(), 1);
             setenv("SDL_AUDIODRIVER", "disk", 1);
             setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
             chdir("/");  // the program finds its own folder
