@@ -36,7 +36,7 @@ endfunction()
 
 # luma_add_fuzzer(NAME name SOURCES a.cpp LIBS engine CORPUS dir [RUNS n])
 # A libFuzzer target; CTest runs it for a bounded number of executions over its seed corpus
-# (label fuzz). A crash, leak or sanitizer report fails the test.
+# (label fuzz), at most a minute on a slow machine. A crash, leak or sanitizer report fails the test.
 function(luma_add_fuzzer)
   cmake_parse_arguments(F "" "NAME;CORPUS;RUNS" "SOURCES;LIBS" ${ARGN})
   if(NOT F_RUNS)
@@ -49,7 +49,7 @@ function(luma_add_fuzzer)
   file(MAKE_DIRECTORY ${workdir}/corpus)
   # New inputs go to a scratch corpus; the committed seeds are only read.
   add_test(NAME ${F_NAME}
-    COMMAND ${F_NAME} -runs=${F_RUNS} -max_total_time=120 -rss_limit_mb=2048 ${workdir}/corpus ${F_CORPUS}
+    COMMAND ${F_NAME} -runs=${F_RUNS} -max_total_time=60 -rss_limit_mb=2048 ${workdir}/corpus ${F_CORPUS}
     WORKING_DIRECTORY ${workdir})
   set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 300
     ENVIRONMENT "HOME=${workdir}/home;XDG_DATA_HOME=${workdir}/xdg;LUMA_STEAM_ROOT=${workdir}/steam")

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -58,7 +59,11 @@ bool PeerNetwork::start(Client& client, uint16_t& port, std::string& error) {
   int one = 1;
   if (listenFd_ < 0 || setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
       ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0) {
-    error = "cannot listen for friends on " + client.profile.listen + ": " + std::strerror(errno);
+    if (errno == EADDRINUSE)
+      error = "cannot listen for friends on address " + host + " port " + std::to_string(wanted) +
+              ": another program holds that port";
+    else
+      error = "cannot listen for friends on " + client.profile.listen + ": " + std::strerror(errno);
     return false;
   }
   socklen_t length = sizeof addr;
@@ -194,10 +199,20 @@ void PeerNetwork::poll() {
   // Kept between polls, so that a poll each frame allocates nothing.
   std::vector<pollfd>& fds = pollFds_;
   fds.assign(connections_.size(), pollfd{});
+  std::vector<char>& reading = pollReading_;
+  reading.assign(connections_.size(), 0);
   for (size_t i = 0; i < connections_.size(); i++) {
     Connection& c = *connections_[i];
+    // A peer whose read quota is full is not read, but its hang-up is still seen.
+    if (c.session->established()) {
+      Queued read = queuedOn(peerOf(c.session->peer()), false);
+      reading[i] = read.packets < kMaxQueuedPacketsPerPeer && read.bytes < kMaxQueuedBytesPerPeer;
+    } else {
+      reading[i] = true;
+    }
     fds[i].fd = c.fd;
-    fds[i].events = short(POLLIN | (c.connecting || !c.session->outgoing().empty() ? POLLOUT : 0));
+    fds[i].events = short((reading[i] ? POLLIN : 0) | POLLRDHUP |
+                          (c.connecting || !c.session->outgoing().empty() ? POLLOUT : 0));
   }
   if (!fds.empty()) ::poll(fds.data(), fds.size(), 0);
   std::vector<size_t>& dead = deadConnections_;
@@ -225,48 +240,104 @@ void PeerNetwork::poll() {
       continue;
     }
     bool closed = false;
-    if (ev & (POLLIN | POLLHUP | POLLERR)) {
-      bool room = true;
-      if (c.session->established()) {
-        const Peer& p = peerOf(c.session->peer());
-        room = p.queuedPackets < kMaxQueuedPacketsPerPeer && p.queuedBytes < kMaxQueuedBytesPerPeer;
-      }
-      if (room) {
-        ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-          closed = true;
-        } else if (n > 0) {
-          std::deque<ReceivedPacket> packets;
-          if (!c.session->receive(buffer, size_t(n), packets)) closed = true;
-          if (!packets.empty()) {
-            Peer& peer = peerOf(c.session->peer());
-            for (ReceivedPacket& p : packets) {
-              peer.queuedPackets++;
-              peer.queuedBytes += p.data.size();
-              if (peer.accepted) {
-                delivered_.push_back(std::move(p));
-              } else {
-                peer.held.push_back(std::move(p));
-                if (!peer.requestRaised) {
-                  peer.requestRaised = true;
-                  P2PSessionRequest_t request{};
-                  request.m_steamIDRemote = c.session->peer();
-                  postCallback(request);
-                }
-              }
-            }
-          }
+    if (!reading[i]) {
+      // Whatever the peer sent before hanging up goes with the connection.
+      closed = (ev & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    } else if (ev & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) {
+      ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        closed = true;
+      } else if (n > 0) {
+        bool wasEstablished = c.session->established();
+        std::deque<ReceivedPacket> packets;
+        if (!c.session->receive(buffer, size_t(n), packets)) closed = true;
+        if (!wasEstablished && c.session->established() &&
+            establishedWith(c.session->peer()) >= kMaxConnectionsPerPeer) {
+          dead.push_back(i);  // over its peer's share of connections: cut off, with what it sent
+          continue;
         }
+        if (c.session->established() && !c.announced) onEstablished(c);
+        for (ReceivedPacket& p : packets) take(c, std::move(p));
       }
     }
     if (closed) {
       dead.push_back(i);
       continue;
     }
-    if (c.session->established() && !c.announced) onEstablished(c);
     flush(c);
   }
   for (size_t k = dead.size(); k-- > 0;) closeConnection(dead[k]);
+}
+
+PeerNetwork::Queued PeerNetwork::queuedOn(const Peer& peer, bool unread) const {
+  Queued total;
+  for (const auto& [channel, q] : peer.queued)
+    if (unreadChannel(channel) == unread) {
+      total.packets += q.packets;
+      total.bytes += q.bytes;
+    }
+  return total;
+}
+
+void PeerNetwork::take(Connection& c, ReceivedPacket&& packet) {
+  CSteamID from = c.session->peer();
+  Peer& peer = peerOf(from);
+  Queued& q = peer.queued[packet.channel];
+  q.packets++;
+  q.bytes += packet.data.size();
+  bool unread = unreadChannel(packet.channel);
+  if (peer.accepted) {
+    delivered_.push_back(std::move(packet));
+  } else {
+    peer.held.push_back(std::move(packet));
+    if (!peer.requestRaised) {
+      peer.requestRaised = true;
+      P2PSessionRequest_t request{};
+      request.m_steamIDRemote = from;
+      postCallback(request);
+    }
+  }
+  if (unread) dropOldestUnread(from, peer);
+}
+
+void PeerNetwork::forget(Peer& peer, const ReceivedPacket& packet) {
+  auto q = peer.queued.find(packet.channel);
+  if (q == peer.queued.end()) return;
+  q->second.packets--;
+  q->second.bytes -= packet.data.size();
+  if (q->second.packets == 0) peer.queued.erase(q);
+}
+
+void PeerNetwork::dropOldestUnread(CSteamID remote, Peer& peer) {
+  for (;;) {
+    Queued unread = queuedOn(peer, true);
+    if (unread.packets <= kMaxUnreadPacketsPerPeer && unread.bytes <= kMaxUnreadBytesPerPeer) return;
+    // Held packets are older than delivered ones: a peer's packets are held until it is accepted.
+    auto it = std::find_if(peer.held.begin(), peer.held.end(), [&](const ReceivedPacket& p) { return unreadChannel(p.channel); });
+    if (it != peer.held.end()) {
+      forget(peer, *it);
+      peer.held.erase(it);
+      continue;
+    }
+    auto d = std::find_if(delivered_.begin(), delivered_.end(),
+                          [&](const ReceivedPacket& p) { return p.from == remote && unreadChannel(p.channel); });
+    if (d == delivered_.end()) return;
+    forget(peer, *d);
+    delivered_.erase(d);
+  }
+}
+
+size_t PeerNetwork::establishedWith(CSteamID remote) const {
+  size_t n = 0;
+  for (const auto& c : connections_) n += c->announced && c->session->peer() == remote;
+  return n;
+}
+
+PeerNetwork::Queued PeerNetwork::queuedFrom(CSteamID remote) const {
+  auto it = peers_.find(remote.ConvertToUint64());
+  if (it == peers_.end()) return {};
+  Queued total = queuedOn(it->second, false), unread = queuedOn(it->second, true);
+  return {total.packets + unread.packets, total.bytes + unread.bytes};
 }
 
 bool PeerNetwork::send(CSteamID remote, const void* data, uint32_t size, int channel) {
@@ -301,7 +372,8 @@ bool PeerNetwork::send(CSteamID remote, const void* data, uint32_t size, int cha
   return true;
 }
 
-bool PeerNetwork::available(uint32_t& size, int channel) const {
+bool PeerNetwork::available(uint32_t& size, int channel) {
+  if (channel >= 0 && channel < 256) readChannels_.set(size_t(channel));
   for (const ReceivedPacket& p : delivered_)
     if (p.channel == channel) {
       size = uint32_t(p.data.size());
@@ -312,14 +384,13 @@ bool PeerNetwork::available(uint32_t& size, int channel) const {
 }
 
 bool PeerNetwork::read(void* dest, uint32_t destSize, uint32_t& size, CSteamID& remote, int channel) {
+  if (channel >= 0 && channel < 256) readChannels_.set(size_t(channel));
   for (auto it = delivered_.begin(); it != delivered_.end(); ++it) {
     if (it->channel != channel) continue;
     size = uint32_t(it->data.size());
     remote = it->from;
     if (dest) std::memcpy(dest, it->data.data(), std::min<size_t>(destSize, it->data.size()));
-    Peer& peer = peerOf(it->from);
-    peer.queuedPackets--;
-    peer.queuedBytes -= it->data.size();
+    forget(peerOf(it->from), *it);
     delivered_.erase(it);
     return true;
   }

@@ -1,7 +1,10 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -37,10 +40,47 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// Our temporary files are "<target>.luma-tmp-<writer pid>-<six random characters>", so that
+// one left by a writer that was killed can be told apart from anything else in the folder.
+constexpr char kTempMark[] = ".luma-tmp-";
+constexpr size_t kTempRandom = 6;
+
+// The writer's process id when name is one of our temporary names; else 0.
+long tempWriter(const char* name) {
+  const char* mark = std::strstr(name, kTempMark);
+  if (mark == nullptr || mark == name) return 0;
+  while (const char* later = std::strstr(mark + 1, kTempMark)) mark = later;
+  const char* p = mark + sizeof kTempMark - 1;
+  long pid = 0;
+  const char* digits = p;
+  while (std::isdigit(static_cast<unsigned char>(*p)) && p - digits < 10) pid = pid * 10 + (*p++ - '0');
+  if (p == digits || *p++ != '-') return 0;
+  for (size_t i = 0; i < kTempRandom; i++, p++)
+    if (!std::isalnum(static_cast<unsigned char>(*p))) return 0;
+  return *p == '\0' ? pid : 0;
+}
+
+// Removes the temporary files of ours in folder whose writer no longer runs: what a writer
+// killed mid-write left behind. Anything else, and a running writer's file, stays.
+void removeStaleTemps(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (dirent* e = readdir(dir)) {
+    long pid = tempWriter(e->d_name);
+    if (pid <= 0 || pid == long(getpid())) continue;
+    if (kill(pid_t(pid), 0) == 0 || errno == EPERM) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      unlinkat(dirfd(dir), e->d_name, 0);
+  }
+  closedir(dir);
+}
+
 // A temporary file beside target, to be renamed over it once complete. Keeps the target's
 // permissions when it exists.
 FILE* createTempBeside(const std::string& target, std::string* tempName) {
-  std::string pattern = target + ".tmpXXXXXX";
+  removeStaleTemps(folderOf(target));
+  std::string pattern = target + kTempMark + std::to_string(getpid()) + "-" + std::string(kTempRandom, 'X');
   std::string buffer = pattern;
   int fd = mkostemp(buffer.data(), O_CLOEXEC);
   if (fd < 0) return nullptr;

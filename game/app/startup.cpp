@@ -151,6 +151,17 @@ void mainLoopTurn()
     mainWindow.present();
 }
 
+void startSteam()
+{
+    if (SteamAPI_Init())
+        return;
+    // The client's own reason (a port another program holds, say) follows the usual advice.
+    const char* reason = SteamAPI_LastInitError();
+    fatalErrorFormat("Cannot connect with Steam. This may happen after a new version of this game is installed. "
+                     "Try to exit from the Steam Client, wait 20 seconds, and restart it again.%s%s",
+                     reason && *reason ? "\n\n" : "", reason ? reason : "");
+}
+
 int gameMain(int argc, char** argv)
 {
     installFatalMessageBox();
@@ -160,9 +171,7 @@ int gameMain(int argc, char** argv)
     logCommandLine(argc, argv);
 
     logInit("starting Steam API");
-    if (!SteamAPI_Init())
-        fatalError("Cannot connect with Steam. This may happen after a new version of this game is installed. "
-                   "Try to exit from the Steam Client, wait 20 seconds, and restart it again.");
+    startSteam();
     config.load();  // read again by the game's initialisation, which uses the result
 
     initWindowAndSound();

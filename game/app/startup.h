@@ -4,6 +4,9 @@
 
 int gameMain(int argc, char** argv);
 
+// Starts the Steam client; ends the program with the client's reason when it cannot.
+void startSteam();
+
 // Creates the window at the zoom that fits the desktop, then starts the audio engine.
 void initWindowAndSound();
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -33,6 +34,21 @@ std::string readFile(const fs::path& p)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Polls until done() holds; false once the deadline has passed. Deadlines are generous: a loaded
+// 2-core machine running the program under ASan takes many times as long as a desk.
+template <class Done>
+bool waitUntil(Done done, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 // The process that owns a window, from the _NET_WM_PID property SDL sets; 0 when unknown.
@@ -142,6 +158,16 @@ struct Screenshot {
                 n += at(x, y).r > 200 && at(x, y).g > 200 && at(x, y).b > 200;
         return n;
     }
+    // Pixels of a rectangle in the menu cursor's yellow and orange (the hero behind it has none
+    // there).
+    int cursorYellowIn(int x0, int y0, int w, int h) const
+    {
+        int n = 0;
+        for (int y = y0; y < y0 + h && y < height; y++)
+            for (int x = x0; x < x0 + w && x < width; x++)
+                n += at(x, y).r > 200 && at(x, y).g > 100 && at(x, y).b < 100;
+        return n;
+    }
     int colours() const
     {
         std::vector<bool> seen(1 << 18);
@@ -207,24 +233,95 @@ protected:
                 fs::remove_all(user.path() / "cloud", ec);
     }
 
-    // The language page of a first start, answered with ENGLISH (under the cursor).
-    void chooseEnglish(Window w)
+    // What the screen shows, as a player would judge it. The desktop of 1280 x 1024 fits zoom 4:
+    // a client area of 1056 x 800 with the picture 16 pixels in.
+    static constexpr int zoom = 4, ox = 16, oy = 16;
+    static constexpr int menuX = 80, menuY = 128, menuStep = 16, cursorX = 56;
+
+    bool look(Window w, Screenshot& shot) { return shot.take(display, w) && shot.width == 1056 && shot.height == 800; }
+
+    // White text in the menu's place: rows of 16 pixels from the given height, from x 80.
+    static bool menuRowsShown(const Screenshot& shot, int top, int rows)
     {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        for (int row = 0; row < rows; row++)
+            if (shot.whiteIn(ox + menuX * zoom, oy + (top + menuStep * row) * zoom, 4 * 8 * zoom, 8 * zoom) <= 50)
+                return false;
+        return true;
+    }
+    // The title: its four entries from y 128 over the cover and the starfield.
+    static bool titleShown(const Screenshot& shot) { return menuRowsShown(shot, menuY, 4) && shot.colours() > 20; }
+    // The language page: the five language names in a box, from y 64.
+    static bool languagePageShown(const Screenshot& shot) { return menuRowsShown(shot, 64, 5); }
+
+    // The menu row the cursor stands on, from the cursor's picture left of the entries; -1 if none.
+    static int cursorRow(const Screenshot& shot)
+    {
+        int best = -1, most = 0;
+        for (int row = 0; row < 4; row++) {
+            const int n = shot.cursorYellowIn(ox + cursorX * zoom, oy + (menuY + menuStep * row) * zoom, 8 * zoom, 8 * zoom);
+            if (n > most) {
+                most = n;
+                best = row;
+            }
+        }
+        return most > 40 ? best : -1;
+    }
+
+    bool waitForScreen(Window w, bool (*shown)(const Screenshot&), int seconds, Screenshot* last = nullptr)
+    {
+        Screenshot shot;
+        const bool ok = waitUntil([&] { return look(w, shot) && shown(shot); }, seconds);
+        if (last)
+            *last = shot;
+        return ok;
+    }
+
+    // Presses a key until the screen shows what it should lead to. A key pressed while the
+    // program is busy between two frames can go unseen on a loaded machine: then, once the screen
+    // has shown the state before for a good while, the key is pressed again. (The menu cursor
+    // blinks: a state is judged over many looks, never one.)
+    bool pressUntil(Window w, KeySym sym, const std::function<bool(const Screenshot&)>& before,
+                    const std::function<bool(const Screenshot&)>& after)
+    {
+        Screenshot shot;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!waitUntil([&] { return look(w, shot) && (before(shot) || after(shot)); }, 60))
+                return false;
+            if (after(shot))
+                return true;
+            key(w, sym);
+            if (waitUntil([&] { return look(w, shot) && after(shot); }, 20))
+                return true;
+        }
+        return false;
+    }
+
+    // The language page of a first start, answered with ENGLISH (under the cursor); true once the
+    // title is there.
+    bool chooseEnglish(Window w)
+    {
+        if (!waitForScreen(w, languagePageShown, 180))
+            return false;
         XSetInputFocus(display, w, RevertToParent, CurrentTime);
         XFlush(display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        key(w, XK_Return);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return pressUntil(w, XK_Return, languagePageShown, titleShown);
     }
+
+    bool logShows(const char* line) { return readFile(folder / "log_initGame.txt").find(line) != std::string::npos; }
 
     void start()
     {
         clearCloud();
         const std::string audio = (fs::current_path() / "audio.raw").string();
         fs::remove(audio);
+        // A Steam user of its own for every start: a program left over from an earlier start (a
+        // sanitizer's helper outliving a killed program, say) cannot lock this one out.
+        static int starts = 0;
+        const std::string user = "e2e" + std::to_string(getpid()) + "x" + std::to_string(++starts);
         child = fork();
         if (child == 0) {
+            setenv("LUMA_STEAM_USER", user.c_str(), 1);
             setenv("SDL_AUDIODRIVER", "disk", 1);
             setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
             chdir("/");  // the program finds its own folder
@@ -236,14 +333,14 @@ protected:
 
     Window waitForWindow()
     {
-        for (int i = 0; i < 600; i++) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (Window w = findWindow(display, DefaultRootWindow(display), "Luma Brook", long(child)))
-                return w;
-            if (waitpid(child, nullptr, WNOHANG) != 0)
-                return 0;  // ended before showing its window
-        }
-        return 0;
+        Window w = 0;
+        waitUntil(
+            [&] {
+                w = findWindow(display, DefaultRootWindow(display), "Luma Brook", long(child));
+                return w != 0 || waitpid(child, nullptr, WNOHANG) != 0;  // or it ended before showing it
+            },
+            180);
+        return w;
     }
 
     // A key press and release, as the X server would deliver them to the focused window.
@@ -269,15 +366,11 @@ protected:
     // Waits for the child to end; its wait status, or -1 on time-out.
     int waitExit(int seconds)
     {
-        for (int i = 0; i < seconds * 20; i++) {
-            int status = 0;
-            if (waitpid(child, &status, WNOHANG) == child) {
-                child = -1;
-                return status;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return -1;
+        int status = -1;
+        if (!waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, seconds))
+            return -1;
+        child = -1;
+        return status;
     }
 };
 
@@ -286,22 +379,21 @@ TEST_F(TitleScreenE2E, ReachesTheTitleAndClosesInOrder)
     start();
     Window w = waitForWindow();
     ASSERT_NE(w, 0u) << "no window titled Luma Brook";
-    chooseEnglish(w);
+    ASSERT_TRUE(chooseEnglish(w)) << "no language page leading to the title";
 
-    // Let the title run for a while, then look at it. The desktop of 1280 x 1024 fits zoom 4:
-    // a client area of 1056 x 800 with the picture 16 pixels in.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
     Screenshot shot;
-    ASSERT_TRUE(shot.take(display, w));
+    const bool title = waitForScreen(w, titleShown, 180, &shot);
     shot.savePng("title.png");
+    ASSERT_TRUE(title) << "no title screen (see title.png)";
     EXPECT_EQ(shot.width, 1056);
     EXPECT_EQ(shot.height, 800);
-    const int zoom = 4, ox = 16, oy = 16;
     // The menu's four entries, white text from x 80 at y 128, 144, 160, 176 of the screen.
     for (int row = 0; row < 4; row++)
-        EXPECT_GT(shot.whiteIn(ox + 80 * zoom, oy + (128 + 16 * row) * zoom, 4 * 8 * zoom, 8 * zoom), 50) << row;
+        EXPECT_GT(shot.whiteIn(ox + menuX * zoom, oy + (menuY + menuStep * row) * zoom, 4 * 8 * zoom, 8 * zoom), 50)
+            << row;
     // The cover, the starfield and the menu make a picture of many colours, not a cleared screen.
     EXPECT_GT(shot.colours(), 20);
+    EXPECT_TRUE(waitUntil([&] { return look(w, shot) && cursorRow(shot) == 0; }, 60)) << "the cursor on the first entry";
 
     // Close the window as a window manager would.
     Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
@@ -316,7 +408,7 @@ TEST_F(TitleScreenE2E, ReachesTheTitleAndClosesInOrder)
     XSendEvent(display, w, False, NoEventMask, &e);
     XFlush(display);
 
-    const int status = waitExit(30);
+    const int status = waitExit(120);
     ASSERT_NE(status, -1) << "the program did not end after its window was closed";
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -338,13 +430,22 @@ TEST_F(TitleScreenE2E, QuitFromTheMenuWithTheKeyboard)
     start();
     Window w = waitForWindow();
     ASSERT_NE(w, 0u) << "no window titled Luma Brook";
-    chooseEnglish(w);
+    ASSERT_TRUE(chooseEnglish(w)) << "no language page leading to the title";
 
-    key(w, XK_Up);  // from the first entry up to QUIT, with the menu sound
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    key(w, XK_Return);
-
-    const int status = waitExit(30);
+    // From the first entry up to QUIT, with the menu sound; then QUIT, until the program ends.
+    ASSERT_TRUE(pressUntil(
+        w, XK_Up, [](const Screenshot& shot) { return titleShown(shot) && cursorRow(shot) == 0; },
+        [](const Screenshot& shot) { return titleShown(shot) && cursorRow(shot) == 3; }))
+        << "the cursor never reached QUIT";
+    int status = -1;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            Screenshot shot;
+            if (look(w, shot) && titleShown(shot) && cursorRow(shot) == 3)
+                key(w, XK_Return);
+            return (status = waitExit(20)) != -1;
+        },
+        180));
     ASSERT_NE(status, -1) << "QUIT did not end the program";
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -368,9 +469,10 @@ TEST_F(TitleScreenE2E, InterruptAndTerminateEndTheGameInOrder)
     for (int signal : {SIGINT, SIGTERM}) {
         start();
         ASSERT_NE(waitForWindow(), 0u) << "no window titled Luma Brook";
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Once the game is set up: a signal before that would meet a half-started program.
+        ASSERT_TRUE(waitUntil([&] { return logShows("win size after shader"); }, 180));
         ::kill(child, signal);
-        const int status = waitExit(30);
+        const int status = waitExit(120);
         ASSERT_NE(status, -1) << "signal " << signal << " did not end the program";
         EXPECT_TRUE(WIFEXITED(status)) << signal;
         EXPECT_EQ(WEXITSTATUS(status), 0) << signal;

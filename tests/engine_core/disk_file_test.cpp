@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/files/pack.h"
 #include "engine_test.h"
@@ -257,6 +258,65 @@ TEST_F(DiskFile, AWriterKilledMidWriteLeavesTheOldFileIntact) {
     const std::string now = fileBytes("world.sav");
     EXPECT_TRUE(now == oldData || now == newData) << "round " << round << ": " << now.size() << " bytes";
   }
+}
+
+// A writer killed mid-write leaves its temporary file; the next write to that folder removes it,
+// and nothing else: not a running writer's file, not names that only look alike.
+TEST_F(DiskFile, TheNextWriteRemovesWhatAKilledWriterLeftAndNothingElse) {
+  const std::string big(6 << 20, 'B');
+  const std::string alive = std::to_string(getpid());
+  const char* keep[] = {
+      "notes.txt",
+      "save.bin.tmpAbC123",                      // someone else's naming
+      "save.bin.luma-tmp-",                      // no writer
+      "save.bin.luma-tmp-1x-ABCDEF",             // not a process id
+      "save.bin.luma-tmp-999999999-ABCDE",       // too short to be ours
+      "save.bin.luma-tmp-999999999-ABCDEFG",     // too long to be ours
+      ".luma-tmp-999999999-ABCDEF",              // no target name
+  };
+  for (const char* name : keep) putFile(name, "keep");
+  putFile("old.bin.luma-tmp-999999999-ABCDEF", "left by a writer long gone");
+  const std::string running = "other.bin.luma-tmp-" + alive + "-AbC123";  // a writer that still runs
+  putFile(running, "keep");
+  fs::create_directory("dir.luma-tmp-999999999-ABCDEF");
+
+  auto ours = [] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator("."))
+      if (e.is_regular_file() && e.path().filename().string().rfind("world.sav.luma-tmp-", 0) == 0)
+        names.push_back(e.path().filename().string());
+    return names;
+  };
+  for (int round = 0; round < 5; ++round) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      tv_file f;
+      if (!f.openForWrite("world.sav")) _exit(1);
+      f.write(big.data(), int(big.size()) / 2);
+      if (write(ready[1], "w", 1) != 1) _exit(1);
+      for (;;) pause();  // killed before it can close
+    }
+    close(ready[1]);
+    char token;
+    ASSERT_EQ(read(ready[0], &token, 1), 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_EQ(ours().size(), 1u) << "round " << round << ": the killed writer's file is there";
+    tv_file f;
+    f.saveAll(round % 2 ? "world.sav" : "other.sav", big.data(), int(big.size()));
+    EXPECT_TRUE(ours().empty()) << "round " << round;
+  }
+  for (const char* name : keep) EXPECT_EQ(fileBytes(name), "keep") << name;
+  EXPECT_EQ(fileBytes(running), "keep");
+  EXPECT_TRUE(fs::is_directory("dir.luma-tmp-999999999-ABCDEF"));
+  EXPECT_FALSE(fs::exists("old.bin.luma-tmp-999999999-ABCDEF"));
+  EXPECT_EQ(fileBytes("world.sav"), big);
+  EXPECT_EQ(fileBytes("other.sav"), big);
 }
 
 }  // namespace

@@ -12,7 +12,12 @@
 #include "game_test_support.h"
 #include "tests/support/recording_window.h"
 
+#include "steamworks/profile.h"
+
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,6 +48,42 @@ TEST(Startup, OnlyCheckedWebAddressesOpen)
         EXPECT_EQ(pendingUrl, nullptr);
     }
     EXPECT_EQ(openPendingUrl(), 0);
+}
+
+// Another program on the port the Steam client listens on: the player learns which one.
+TEST(Startup, APortHeldByAnotherProgramIsNamedWhenSteamCannotStart)
+{
+    SteamAPI_Shutdown();
+    int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+    const std::string port = std::to_string(ntohs(addr.sin_port));
+
+    steamlocal::Profile profile;
+    std::string error;
+    ASSERT_TRUE(steamlocal::openProfile(steamlocal::steamRoot(), steamlocal::steamUserName(), profile, error)) << error;
+    const std::string usual = profile.listen;
+    profile.listen = "127.0.0.1:" + port;
+    ASSERT_TRUE(steamlocal::saveProfile(profile, error)) << error;
+    installThrowingFatalHook();
+    const std::string text = fatalTextOf([] { startSteam(); });
+    profile.listen = usual;
+    ASSERT_TRUE(steamlocal::saveProfile(profile, error)) << error;
+    close(holder);
+
+    EXPECT_EQ(text.rfind("Cannot connect with Steam. This may happen after a new version of this game is installed. "
+                         "Try to exit from the Steam Client, wait 20 seconds, and restart it again.\n\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("address 127.0.0.1 port " + port + ": another program holds that port"), std::string::npos)
+        << text;
+    EXPECT_EQ(fatalTextOf([] { startSteam(); }), "<no fatal error>") << "starts once the port is free";
 }
 
 TEST(Startup, SettingsTravelThroughTheSteamCloud)

@@ -10,6 +10,7 @@
 #include <png.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -132,16 +133,20 @@ TEST_F(WindowGl, FixedWindowHasExactlyTheAskedClientSizeCentredOnTheWorkArea) {
   open(512, 384, WINDOW_FIXED);
   EXPECT_EQ(mainWindow.width, 512);
   EXPECT_EQ(mainWindow.height, 384);
-  for (int i = 0; i < 3; i++) {  // let X deliver whatever it has to say about the window
-    mainWindow.beginFrame();
-    mainWindow.present();
-  }
-  EXPECT_EQ(mainWindow.width, 512);
-  EXPECT_EQ(mainWindow.height, 384);
-
   Display* display;
   ::Window window;
   ASSERT_NO_FATAL_FAILURE(x11(display, window));
+  // Let X deliver whatever it has to say about the window: frames until the server has answered
+  // every request and nothing is left to read (a few at least; a busy server may take long).
+  const auto quietBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int frames = 0; std::chrono::steady_clock::now() < quietBy; frames++) {
+    mainWindow.beginFrame();
+    mainWindow.present();
+    XSync(display, False);
+    if (frames >= 3 && XPending(display) == 0) break;
+  }
+  EXPECT_EQ(mainWindow.width, 512);
+  EXPECT_EQ(mainWindow.height, 384);
   XWindowAttributes attributes;
   ASSERT_NE(XGetWindowAttributes(display, window, &attributes), 0);
   // Desktop metrics as X reports them (no panels on a bare X server: the work area is all of it).
@@ -408,7 +413,9 @@ TEST_F(WindowGl, ScreenshotOfTheWindowShowsWhatWasDrawn) {
   XSetWindowAttributes keep{};
   keep.backing_store = Always;
   XChangeWindowAttributes(display, window, CWBackingStore, &keep);
-  for (int attempt = 0; attempt < 10 && (attempt == 0 || !matches()); attempt++) {
+  // Until the picture is there, or a generous deadline for a loaded machine has passed.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int attempt = 0; attempt == 0 || (!matches() && std::chrono::steady_clock::now() < deadline); attempt++) {
     XRaiseWindow(display, window);
     XSync(display, False);
     drawFrame();

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "steamworks/friends_store.h"
+#include "steamworks/peer_network.h"
 #include "steamworks/peer_session.h"
 #include "tests/steam/steam_test_support.h"
 
@@ -130,6 +131,21 @@ struct RawPeer {
     return true;
   }
   void sendRaw(const std::string& bytes) { send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  // The next packet from the other side on the given channel; false when it closed or fell silent.
+  bool nextPacket(uint8_t channel, std::string& payload) {
+    unsigned char buf[4096];
+    for (;;) {
+      for (; !received.empty(); received.pop_front())
+        if (received.front().channel == channel) {
+          payload.assign(received.front().data.begin(), received.front().data.end());
+          received.pop_front();
+          return true;
+        }
+      ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0 || !session->receive(buf, size_t(n), received)) return false;
+    }
+  }
+  std::deque<ReceivedPacket> received;
   // True when the other side closed the connection (reads until end of stream).
   bool closedByPeer() {
     unsigned char buf[4096];
@@ -379,4 +395,90 @@ TEST(PeerToPeer, AReceiverThatDoesNotReadHoldsTheSenderBackWithoutLosingPackets)
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   SteamAPI_Shutdown();
   EXPECT_EQ(readLog(log), std::to_string(sent) + " in order");
+}
+
+// One friend floods a channel the game never reads, then holds dozens of connections open and
+// drops them: the game keeps reading that friend's channel 0, another friend still gets in,
+// and once the connections are gone the first friend gets in again.
+TEST(PeerToPeer, AFriendFloodingAnUnreadChannelAndHoardingConnectionsLocksNobodyOut) {
+  std::string root = freshRoot("p2plock");
+  Profile alice, bob, carol;
+  std::string error;
+  for (auto [p, name] : {std::pair{&alice, "alice"}, {&bob, "bob"}, {&carol, "carol"}})
+    ASSERT_TRUE(openProfile(root, name, *p, error));
+  ASSERT_TRUE(befriend(root, "alice", "bob"));
+  ASSERT_TRUE(befriend(root, "carol", "bob"));
+  KeyPair aliceKeys, bobKeys;
+  ASSERT_TRUE(loadKeys(alice, aliceKeys, error));
+  ASSERT_TRUE(loadKeys(bob, bobKeys, error));
+  Signal ready, stop;
+  std::string log = root + "/bob.log";
+  pid_t child = startChild("bob", [&] { return receiver(log, ready, stop); });
+  ASSERT_TRUE(ready.wait());
+  Presence bobGame = readPresence(root, "bob");
+  ASSERT_TRUE(bobGame.running);
+  auto connectAlice = [&] { return std::make_unique<RawPeer>(bobGame.port, alice.steamId(), aliceKeys, bob.steamId(), bobKeys.publicKey); };
+
+  auto flood = connectAlice();
+  ASSERT_TRUE(flood->handshake());
+  for (int i = 0; i < 300; i++) ASSERT_TRUE(flood->session->seal(1, &i, sizeof i));
+  ASSERT_TRUE(flood->session->seal(0, "after", 5));
+  flood->flush();
+  std::string answer;
+  ASSERT_TRUE(flood->nextPacket(0, answer)) << "channel 0 is still read after the flood on channel 1";
+  EXPECT_EQ(answer, "ack");
+
+  std::vector<std::unique_ptr<RawPeer>> hoard;
+  for (size_t i = 0; i < kMaxConnections + 6; i++) {
+    hoard.push_back(connectAlice());
+    ASSERT_TRUE(hoard.back()->handshake()) << i;
+  }
+  // The flood's connection is one of alice's few; all but the rest of her share are cut off.
+  const size_t share = kMaxConnectionsPerPeer - 1;
+  std::vector<bool> seenClosed(hoard.size());
+  size_t cutOff = 0;
+  for (int round = 0; round < 600 && cutOff < hoard.size() - share; round++) {
+    for (size_t i = 0; i < hoard.size(); i++) {
+      unsigned char buf[4096];
+      ssize_t n = -1;
+      while (!seenClosed[i] && (n = recv(hoard[i]->fd, buf, sizeof buf, MSG_DONTWAIT)) > 0) {}
+      if (!seenClosed[i] && n == 0) {
+        seenClosed[i] = true;
+        cutOff++;
+      }
+    }
+    usleep(50000);
+  }
+  EXPECT_EQ(cutOff, hoard.size() - share) << "one friend holds only a few connections";
+
+  // Carol, while alice's connections are still open.
+  useUser("carol");
+  ASSERT_TRUE(SteamAPI_Init());
+  ASSERT_TRUE(SteamNetworking()->SendP2PPacket(bob.steamId(), "carol", 5, k_EP2PSendReliable, 0));
+  EXPECT_EQ(acksFrom(bob.steamId(), 1), 1);
+
+  // Alice hangs up everything with her queue on channel 1 still full; her slots come free.
+  hoard.clear();
+  flood.reset();
+  bool again = false;
+  for (int attempt = 0; attempt < 50 && !again; attempt++) {
+    auto raw = connectAlice();
+    again = raw->handshake() && raw->session->seal(0, "again", 5);
+    if (again) {
+      raw->flush();
+      again = raw->nextPacket(0, answer) && answer == "ack";
+    }
+    if (!again) usleep(100000);  // an old connection not seen closed yet: try anew
+  }
+  EXPECT_TRUE(again) << "alice is let in again after closing her connections";
+  ASSERT_TRUE(SteamNetworking()->SendP2PPacket(bob.steamId(), "carol", 5, k_EP2PSendReliable, 0));
+  EXPECT_EQ(acksFrom(bob.steamId(), 1), 1);
+  stop.send();
+  EXPECT_EQ(waitChild(child), 0);
+  SteamAPI_Shutdown();
+  std::string a = std::to_string(alice.account), c = std::to_string(carol.account);
+  std::string expected = a + " 5 " + digest("after", 5) + "\n" + c + " 5 " + digest("carol", 5) + "\n";
+  std::string logged = readLog(log);
+  EXPECT_EQ(logged.rfind(expected, 0), 0u) << logged;
+  EXPECT_NE(logged.find(a + " 5 " + digest("again", 5) + "\n"), std::string::npos) << logged;
 }
