@@ -36,6 +36,7 @@
 #include "game/world/room.h"
 #include "steamworks/friends_view.h"
 #include "steamworks/steam_api.h"
+#include "tests/support/allocation_hooks.h"
 
 #include <pthread.h>
 
@@ -54,12 +55,6 @@
 
 // Every heap allocation of every thread, by every allocation function (operator new reaches
 // malloc or the aligned functions below).
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-extern "C" void* __libc_memalign(size_t, size_t);
-extern "C" void* __libc_valloc(size_t);
-extern "C" void* __libc_pvalloc(size_t);
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allAllocations{0};
@@ -84,50 +79,7 @@ inline void countOne()
     threadAllocations++;
 }
 } // namespace
-extern "C" void* malloc(size_t n)
-{
-    countOne();
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(size_t n, size_t size)
-{
-    countOne();
-    return __libc_calloc(n, size);
-}
-extern "C" void* realloc(void* p, size_t n)
-{
-    countOne();
-    return __libc_realloc(p, n);
-}
-extern "C" void* memalign(size_t alignment, size_t n)
-{
-    countOne();
-    return __libc_memalign(alignment, n);
-}
-extern "C" void* aligned_alloc(size_t alignment, size_t n)
-{
-    countOne();
-    return __libc_memalign(alignment, n);
-}
-extern "C" int posix_memalign(void** out, size_t alignment, size_t n)
-{
-    countOne();
-    void* p = __libc_memalign(alignment, n);
-    if (!p)
-        return 12;  // ENOMEM
-    *out = p;
-    return 0;
-}
-extern "C" void* valloc(size_t n)
-{
-    countOne();
-    return __libc_valloc(n);
-}
-extern "C" void* pvalloc(size_t n)
-{
-    countOne();
-    return __libc_pvalloc(n);
-}
+void countAllocation() { countOne(); }
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "steamworks/profile.h"
 #include "engine/platform/window.h"
 #include "tests/steam/steam_test_support.h"
+#include "tests/support/allocation_hooks.h"
 #include "tests/support/headless_game.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +31,6 @@
 #include <cstring>
 #include <cstdio>
 
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-extern "C" void* __libc_memalign(size_t, size_t);
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
@@ -53,40 +50,7 @@ void countOne()
     (onFriendListThread ? friendListAllocations : allocations).fetch_add(1, std::memory_order_relaxed);
 }
 } // namespace
-extern "C" void* malloc(size_t n)
-{
-    countOne();
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(size_t n, size_t size)
-{
-    countOne();
-    return __libc_calloc(n, size);
-}
-extern "C" void* realloc(void* p, size_t n)
-{
-    countOne();
-    return __libc_realloc(p, n);
-}
-extern "C" void* memalign(size_t alignment, size_t n)
-{
-    countOne();
-    return __libc_memalign(alignment, n);
-}
-extern "C" void* aligned_alloc(size_t alignment, size_t n)
-{
-    countOne();
-    return __libc_memalign(alignment, n);
-}
-extern "C" int posix_memalign(void** out, size_t alignment, size_t n)
-{
-    countOne();
-    void* p = __libc_memalign(alignment, n);
-    if (!p)
-        return 12;  // ENOMEM
-    *out = p;
-    return 0;
-}
+void countAllocation() { countOne(); }
 
 namespace {
 
