@@ -114,6 +114,8 @@ void bindForDrawing(const GlBackend& gl, int texture, int smooth)
 
 } // namespace
 
+int plainQuadsJoinRuns = 1;
+
 void drawSpriteBatch(int texture)
 {
     if (batch.count > 0) {
@@ -155,12 +157,12 @@ void putSprite(t_sprite& s)
     // texturing off (a black one through any opaque texel), so it stays in the run of a texture
     // instead of costing two draw calls. Only into a run queued since the last draw, whose texels
     // were read from the texture as it is now.
-    const bool plainIntoRun = tex == SPRITE_NO_TEXTURE && batch.texture >= 0 && batch.count > 0 &&
-                              texelFor(batch.texels, s.color[0]) && texelFor(batch.texels, s.color[1]) &&
+    const bool plainIntoRun = plainQuadsJoinRuns && tex == SPRITE_NO_TEXTURE && batch.texture >= 0 &&
+                              batch.count > 0 && texelFor(batch.texels, s.color[0]) && texelFor(batch.texels, s.color[1]) &&
                               texelFor(batch.texels, s.color[2]) && texelFor(batch.texels, s.color[3]);
     // Plain quads queued before a textured sprite take its texels and join its run.
-    if (room && tex != SPRITE_NO_TEXTURE && batch.texture == SPRITE_NO_TEXTURE && batch.count > 0 &&
-        remapPlainQuads(textureTexels(*record))) {
+    if (plainQuadsJoinRuns && room && tex != SPRITE_NO_TEXTURE && batch.texture == SPRITE_NO_TEXTURE &&
+        batch.count > 0 && remapPlainQuads(textureTexels(*record))) {
         batch.texture = tex;
         batch.smooth = record->smooth;
     }
