@@ -324,6 +324,7 @@ int main(int argc, char** argv)
         return 1;
     }
     setGlBackend(&countingBackend);
+    resetGlRecording(); // texture names from 1, as GL gives them
     tools.setFrameClock(&frameTime.dt, &frameTime.total);
     viewport.windowWidth = 4 * 256 + 32;
     viewport.windowHeight = 4 * 192 + 32;

@@ -12,6 +12,14 @@ struct t_texture {
     int width, height;
     int bytesPerPixel;     // 4 or 3
     int smooth;            // 1 linear magnification, 0 nearest
+    // A texel whose 3 x 3 neighbourhood is opaque white, found at upload: plain-coloured quads are
+    // drawn through it within a run of this texture (colour × white = colour) instead of breaking
+    // the run. whiteU, whiteV is the texel's centre; hasWhite 0 when the texture has none.
+    int hasWhite;
+    float whiteU, whiteV;
+    // Likewise an opaque texel (any colour): black quads give black through it (0 × texel = 0).
+    int hasOpaque;
+    float opaqueU, opaqueV;
 
     // inflated: the pixels of a compressed record already inflated and swapped by the bank check
     // (taken over);
@@ -25,6 +33,8 @@ struct t_texture {
     void deleteGl();
     void freePixels();
     bool hasAlpha() const;
+    // Looks for the white and the opaque texel in the pixels (upload does this).
+    void findWhiteTexel();
     // Appends the texture, read as 0xAARRGGBB words, to a file opened for writing as a PNG.
     int exportPNG(tv_file& file);
 };

@@ -8,6 +8,37 @@
 
 namespace {
 
+struct PlainTexels {
+    int hasWhite = 0, hasOpaque = 0;
+    float whiteU = 0, whiteV = 0, opaqueU = 0, opaqueV = 0;
+};
+
+PlainTexels textureTexels(const t_texture& t)
+{
+    return {t.hasWhite, t.hasOpaque, t.whiteU, t.whiteV, t.opaqueU, t.opaqueV};
+}
+
+// Whether a plain corner of this colour can be drawn through one of the texels.
+bool texelFor(const PlainTexels& t, const float* rgb)
+{
+    const bool black = rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0;
+    return t.hasWhite || (black && t.hasOpaque);
+}
+
+// Points the quad's four corners at the white texel, or at the opaque one when all are black.
+void mapPlainQuad(const float* rgba, float* uv, const PlainTexels& t)
+{
+    bool black = true;
+    for (int i = 0; i < 4; i++)
+        black = black && rgba[i * 4] == 0 && rgba[i * 4 + 1] == 0 && rgba[i * 4 + 2] == 0;
+    const float u = black && t.hasOpaque ? t.opaqueU : t.whiteU;
+    const float v = black && t.hasOpaque ? t.opaqueV : t.whiteV;
+    for (int i = 0; i < 4; i++) {
+        uv[i * 2 + 0] = u;
+        uv[i * 2 + 1] = v;
+    }
+}
+
 struct SpriteBatch {
     float* vertices;  // 4 × (x, y, z) per quad
     float* colors;    // 4 × (r, g, b, a) per quad
@@ -15,6 +46,8 @@ struct SpriteBatch {
     int count;
     int texture = SPRITE_KEEP_TEXTURE; // so that the first sprite always switches
     int smooth = 1;
+    // The current texture's white and opaque texels (see t_texture): plain quads join its runs.
+    PlainTexels texels;
 };
 
 SpriteBatch batch;
@@ -24,11 +57,28 @@ bool allVisiblyTransparent(const t_sprite& s)
     return s.alpha[0] == 0 && s.alpha[1] == 0 && s.alpha[2] == 0 && s.alpha[3] == 0;
 }
 
+const t_texture* textureRecordOf(const t_sprite& s)
+{
+    return s.imgDrawn ? s.imgDrawn->texture : nullptr;
+}
+
 int textureOf(const t_sprite& s)
 {
     if (!s.imgDrawn || !s.imgDrawn->texture)
         return SPRITE_NO_TEXTURE;
     return int(s.imgDrawn->texture->glName);
+}
+
+// When every queued plain quad can be drawn through the texture's texels, maps them all.
+bool remapPlainQuads(const PlainTexels& t)
+{
+    for (int q = 0; q < batch.count; q++)
+        for (int i = 0; i < 4; i++)
+            if (!texelFor(t, batch.colors + q * 16 + i * 4))
+                return false;
+    for (int q = 0; q < batch.count; q++)
+        mapPlainQuad(batch.colors + q * 16, batch.mapping + q * 8, t);
+    return true;
 }
 
 void writeQuad(const t_sprite& s, float* xyz, float* rgba, float* uv)
@@ -64,6 +114,8 @@ void bindForDrawing(const GlBackend& gl, int texture, int smooth)
 
 } // namespace
 
+int plainQuadsJoinRuns = 1;
+
 void drawSpriteBatch(int texture)
 {
     if (batch.count > 0) {
@@ -72,8 +124,10 @@ void drawSpriteBatch(int texture)
         gl.drawQuads(batch.vertices, batch.colors, batch.mapping, 4 * batch.count);
         gl.batchFlushed(batch.count);
     }
-    if (texture != SPRITE_KEEP_TEXTURE)
+    if (texture != SPRITE_KEEP_TEXTURE) {
         batch.texture = texture;
+        batch.texels = PlainTexels{};
+    }
     batch.count = 0;
 }
 
@@ -97,13 +151,33 @@ void putSprite(t_sprite& s)
         batch.count = 0;
     }
     int tex = textureOf(s);
-    if (tex != batch.texture || batch.count == SPRITE_BATCH_CAPACITY) {
+    const bool room = batch.count < SPRITE_BATCH_CAPACITY;
+    const t_texture* record = textureRecordOf(s);
+    // A plain quad drawn through a white texel with GL_MODULATE keeps its own colour, as with
+    // texturing off (a black one through any opaque texel), so it stays in the run of a texture
+    // instead of costing two draw calls. Only into a run queued since the last draw, whose texels
+    // were read from the texture as it is now.
+    const bool plainIntoRun = plainQuadsJoinRuns && tex == SPRITE_NO_TEXTURE && batch.texture >= 0 &&
+                              batch.count > 0 && texelFor(batch.texels, s.color[0]) && texelFor(batch.texels, s.color[1]) &&
+                              texelFor(batch.texels, s.color[2]) && texelFor(batch.texels, s.color[3]);
+    // Plain quads queued before a textured sprite take its texels and join its run.
+    if (plainQuadsJoinRuns && room && tex != SPRITE_NO_TEXTURE && batch.texture == SPRITE_NO_TEXTURE &&
+        batch.count > 0 && remapPlainQuads(textureTexels(*record))) {
+        batch.texture = tex;
+        batch.smooth = record->smooth;
+    }
+    const bool joins = tex == batch.texture || plainIntoRun;
+    if (!room || !joins) {
         drawSpriteBatch(tex);
         if (tex != SPRITE_NO_TEXTURE)
-            batch.smooth = s.imgDrawn->texture->smooth;
+            batch.smooth = record->smooth;
     }
+    if (tex != SPRITE_NO_TEXTURE)
+        batch.texels = textureTexels(*record);
     int q = batch.count;
     writeQuad(s, batch.vertices + q * 12, batch.colors + q * 16, batch.mapping + q * 8);
+    if (tex == SPRITE_NO_TEXTURE && batch.texture != SPRITE_NO_TEXTURE)
+        mapPlainQuad(batch.colors + q * 16, batch.mapping + q * 8, batch.texels);
     batch.count++;
 }
 

@@ -86,10 +86,49 @@ int t_texture::upload(int keepPixels, unsigned name)
         return 0;
     const GlBackend& gl = glBackend();
     glName = name ? name : gl.createTexture();
+    findWhiteTexel();
     gl.uploadTexture(glName, width, height, bytesPerPixel, pixels);
     if (!keepPixels)
         freePixels();
     return 1;
+}
+
+void t_texture::findWhiteTexel()
+{
+    hasWhite = hasOpaque = 0;
+    if (!pixels || width < 3 || height < 3 || (bytesPerPixel != 3 && bytesPerPixel != 4))
+        return;
+    const int bpp = bytesPerPixel;
+    auto at = [&](int x, int y) { return pixels + (size_t(y) * size_t(width) + size_t(x)) * size_t(bpp); };
+    auto white = [&](int x, int y) {
+        const unsigned char* p = at(x, y);
+        for (int c = 0; c < bpp; c++)
+            if (p[c] != 255)
+                return false;
+        return true;
+    };
+    auto opaque = [&](int x, int y) { return bpp == 3 || at(x, y)[3] == 255; };
+    // The whole neighbourhood must qualify so that linear filtering at the centre reads the same.
+    auto block = [&](int x, int y, auto test) {
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++)
+                if (!test(x + dx, y + dy))
+                    return false;
+        return true;
+    };
+    for (int y = 1; y + 1 < height && !(hasWhite && hasOpaque); y++)
+        for (int x = 1; x + 1 < width && !(hasWhite && hasOpaque); x++) {
+            if (!hasOpaque && opaque(x, y) && block(x, y, opaque)) {
+                hasOpaque = 1;
+                opaqueU = (float(x) + 0.5f) / float(width);
+                opaqueV = (float(y) + 0.5f) / float(height);
+            }
+            if (!hasWhite && white(x, y) && block(x, y, white)) {
+                hasWhite = 1;
+                whiteU = (float(x) + 0.5f) / float(width);
+                whiteV = (float(y) + 0.5f) / float(height);
+            }
+        }
 }
 
 void t_texture::deleteGl() { glBackend().deleteTexture(glName); }

@@ -251,4 +251,101 @@ TEST_F(GlReadback, BankBuiltAtBuildTimeLoadsByNameAndDrawsItsPictures)
     bank.free(1);
 }
 
+
+// Plain quads drawn within a texture's run through its white or opaque texel give the same window
+// pixels as plain quads drawn with texturing off: a room-like scene of tiles, black shadows,
+// see-through fills and coloured bars between sprites, drawn both ways and compared byte for byte.
+int sceneDraws = 0;
+void countingDraw(const float* xyz, const float* rgba, const float* uv, int vertices)
+{
+    sceneDraws++;
+    glBackendOpenGl.drawQuads(xyz, rgba, uv, vertices);
+}
+
+TEST_F(GlReadback, PlainQuadsInTextureRunsGiveTheSamePixels)
+{
+    GlBackend counting = glBackendOpenGl;
+    counting.drawQuads = countingDraw;
+    setGlBackend(&counting);
+    // A tile bank without white (like a room's tileset) and a sprite bank with a white block.
+    std::vector<uint8_t> tilesBytes =
+        buildBank("pixels bgr\nfill 8 8 336699\nchecker 8 8 2 AA5522 224488\ngradient 8 8 102030 F0E0D0\n");
+    std::vector<uint8_t> spritesBytes = buildBank(
+        "palette . 00000000\npalette a FF8000\npalette b 20C040\n"
+        "art 4 4\n.ab.\nabba\nabba\n.ab.\nfill 4 4 FFFFFF\nchecker 6 6 1 FF00FF80 00FFFF\n");
+    struct Fill {
+        int x, y, w, h;
+        unsigned colors[4];
+        float transparency;
+    };
+    auto plain = [](const Fill& f) {
+        t_sprite s;
+        s.reset();
+        s.setSize(float(f.w), float(f.h));
+        s.setPosition(float(f.x), float(f.y));
+        s.setCornerColors(f.colors[0], f.colors[1], f.colors[2], f.colors[3]);
+        s.setTransparency(f.transparency, -1, -1, -1);
+        putSprite(s);
+    };
+    auto image = [](t_idb& bank, int index, int x, int y, float scale) {
+        t_sprite s;
+        s.reset();
+        s.setImage(&bank, index);
+        s.setScale(scale);
+        s.setPosition(float(x), float(y));
+        putSprite(s);
+    };
+    auto scene = [&](t_idb& tiles, t_idb& sprites) {
+        glClearColor(0.2f, 0.4f, 0.6f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        sceneDraws = 0;
+        const unsigned black[4] = {0, 0, 0, 0}, grey[4] = {0x808080, 0x808080, 0x808080, 0x808080};
+        const unsigned ramp[4] = {0xFF0000, 0xFF0000, 0xFFFF00, 0x00FF00};
+        for (int i = 0; i < 3; i++) {
+            image(tiles, i, 10 + 60 * i, 10, 6);
+            plain({12 + 60 * i, 10, 3, 48, {black[0], black[1], black[2], black[3]}, 0});
+            plain({10 + 60 * i, 40, 48, 16, {black[0], black[1], black[2], black[3]}, 0.25f});
+            image(tiles, (i + 1) % 3, 10 + 60 * i, 70, 4);
+            plain({20 + 60 * i, 75, 20, 20, {grey[0], grey[1], grey[2], grey[3]}, 0.5f});
+            image(sprites, 0, 15 + 60 * i, 120, 5);
+            plain({10 + 60 * i, 150, 40, 12, {ramp[0], ramp[1], ramp[2], ramp[3]}, 0});
+            image(sprites, 2, 30 + 60 * i, 170, 3);
+            plain({10 + 60 * i, 200, 40, 6, {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}, 0.1f});
+            plain({10 + 60 * i, 210, 40, 6, {black[0], black[1], black[2], black[3]}, 0});
+            image(tiles, 1, 10 + 60 * i, 220, 3);
+        }
+        drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+        return readBack();
+    };
+    for (int smooth : {0, 1}) {
+        SCOPED_TRACE(smooth ? "linear filtering" : "nearest filtering");
+        smoothTextures = smooth;
+        t_idb tiles{}, sprites{};
+        readBank(tilesBytes, tiles, "tiles.idb");
+        readBank(spritesBytes, sprites, "sprites.idb");
+        ASSERT_FALSE(tiles.textures.list[0].hasWhite);
+        ASSERT_TRUE(tiles.textures.list[0].hasOpaque);
+        ASSERT_TRUE(sprites.textures.list[0].hasWhite);
+        plainQuadsJoinRuns = 0;
+        std::vector<uint8_t> apart = scene(tiles, sprites);
+        const int apartDraws = sceneDraws;
+        plainQuadsJoinRuns = 1;
+        std::vector<uint8_t> joined = scene(tiles, sprites);
+        const int joinedDraws = sceneDraws;
+        int differing = 0;
+        for (size_t i = 0; i < apart.size(); i += 4)
+            differing += std::memcmp(&apart[i], &joined[i], 4) != 0;
+        EXPECT_EQ(differing, 0);
+        // Only the grey fill after a tile without white still breaks a run.
+        EXPECT_GE(apartDraws, 24);
+        EXPECT_LE(joinedDraws, apartDraws / 2);
+        tiles.deleteTextures();
+        sprites.deleteTextures();
+        releaseBank(tiles);
+        releaseBank(sprites);
+    }
+    setGlBackend(nullptr);
+    glClearColor(0, 0, 0, 1);
+}
+
 } // namespace

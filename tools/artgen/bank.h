@@ -26,7 +26,9 @@ struct Bank {
     // Banks whose texels the game's code addresses directly (edited pictures, fixed cells) keep
     // this layout exactly; the others are handed to the bank builder, which packs them itself.
     bool fixedLayout = false;
-    int maxTexture = 256;
+    // Largest texture side the bank builder may pack into: every GL driver we run on takes 1024,
+    // and fewer textures mean fewer texture switches, so fewer draw calls, per frame.
+    int maxTexture = 1024;
 
     int addTexture(int w, int h, int bytesPerPixel = 4);
     // Places an image at a fixed spot of a texture (layouts the game's code relies on).
