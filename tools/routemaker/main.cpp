@@ -90,19 +90,34 @@ double pointDistance(const Goal& g)
 int mobHealth(int type)
 {
     int total = 0;
+    // A beaten boss stays (at 1 health, states 20-29) until its card is taken.
     for (int i = 0; i < mobs.count; i++)
-        if (mobs.list[i].type == type)
+        if (mobs.list[i].type == type && !(type == 19 && mobs.list[i].state >= 20 && mobs.list[i].state <= 29))
             total += std::max(1, int(mobs.list[i].health));
     return total;
 }
 
 // Kill goals count what is left of the foe; own goals lead to the item's mob (a container to
 // shoot or the item itself) and stand in line with it.
+int hpAfterMoves = -1;  // in a scoring child: the health when its moves ended, before the settle
+
+// How far the hero's shot row (8 below him) is from the middle of the boss's hit boxes.
+double offBossRow()
+{
+    for (int i = 0; i < mobs.count; i++)
+        if (mobs.list[i].type == 19 && mobs.list[i].y > 0 && mobs.list[i].y < 160)
+            return std::fabs(player.y + 8 - (mobs.list[i].y + 32));
+    return 0;
+}
+
 double distanceTo(const Goal& g)
 {
-    const double hurt = 5000.0 * std::max(0, startHp - player.hp);
+    // A hit while settling may still be dodged by a later move, so it weighs less than one taken
+    // by the moves themselves; both weigh far more than a hit landed.
+    const int moved = hpAfterMoves >= 0 ? hpAfterMoves : int(player.hp);
+    const double hurt = 5000.0 * std::max(0, startHp - moved) + 1500.0 * std::max(0, moved - int(player.hp));
     if (g.kind == GOAL_KILL)
-        return 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + hurt;
+        return 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + (g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
     if (g.kind == GOAL_OWN) {
         double best = 1e9;
         for (int i = 0; i < mobs.count; i++) {
@@ -178,7 +193,33 @@ double playAndScore(const std::vector<Move>& seq, const Goal& goal)
             else if (reached(goal))
                 score = -1e6 + frames;
         }
-    const int settle = goal.kind == GOAL_KILL ? kFightSettleFrames : kSettleFrames;
+    hpAfterMoves = player.hp;
+    if (score != 0)
+        return score;
+    // A fight settles twice from here, standing and jumping, and keeps the better: either may be
+    // the way out of what is coming.
+    const bool fight = goal.kind == GOAL_KILL;
+    int pipes[2] = {-1, -1};
+    pid_t jumper = -1;
+    if (fight && pipe(pipes) == 0) {
+        jumper = fork();
+        if (jumper == 0) {
+            close(pipes[0]);
+            double s = 0;
+            for (int f = 0; f < kFightSettleFrames && s == 0; f++) {
+                play(f % 14 < 12 ? "U" : "", 1, false);
+                if (spoiled())
+                    s = 1e12;
+            }
+            if (s == 0)
+                s = distanceTo(goal) + 0.01 * frames;
+            if (write(pipes[1], &s, sizeof s) != sizeof s)
+                _exit(1);
+            _exit(0);
+        }
+        close(pipes[1]);
+    }
+    const int settle = fight ? kFightSettleFrames : kSettleFrames;
     for (int f = 0; f < settle && score == 0; f++) {
         play("", 1, false);
         if (spoiled())
@@ -186,6 +227,16 @@ double playAndScore(const std::vector<Move>& seq, const Goal& goal)
     }
     if (score == 0)
         score = distanceTo(goal) + 0.01 * frames;
+    if (jumper > 0) {
+        double s = 1e18;
+        if (read(pipes[0], &s, sizeof s) == sizeof s)
+            score = std::min(score, s);
+        close(pipes[0]);
+        int status = 0;
+        waitpid(jumper, &status, 0);
+    } else if (pipes[0] >= 0) {
+        close(pipes[0]);
+    }
     return score;
 }
 
@@ -234,7 +285,7 @@ std::vector<double> scoreInChildren(const std::vector<std::vector<Move>>& seqs, 
 bool runGoto(const Goal& goal, int lineNo)
 {
     const std::vector<Move> all = goal.kind == GOAL_KILL ? fightMoves() : moves();
-    double best = distanceTo(goal);
+    double best = goal.kind == GOAL_KILL ? 100.0 * mobHealth(goal.what) : distanceTo(goal);
     int stale = 0;
     for (int step = 0; step < 4000; step++) {
         if (closeMessages())
@@ -273,7 +324,8 @@ bool runGoto(const Goal& goal, int lineNo)
         if (std::getenv("ROUTEMAKER_TRACE"))
             std::fprintf(stderr, "  [%s %d] room %d,%d at %.0f,%.0f hp %d boss %d score %.0f\n", bestFirst.keys.c_str(),
                          bestFirst.frames, currentRoom.roomX, currentRoom.roomY, player.x, player.y, player.hp, mobHealth(19), bestScore);
-        const double now = distanceTo(goal);
+        // A fight makes progress while the foe loses health, even if the hero was hit meanwhile.
+        const double now = goal.kind == GOAL_KILL ? 100.0 * mobHealth(goal.what) : distanceTo(goal);
         if (now < best - 1) {
             best = now;
             stale = 0;
