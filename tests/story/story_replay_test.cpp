@@ -118,6 +118,22 @@ TEST_F(StoryReplayTest, PacifistRouteToTheFirstBoss)
     EXPECT_TRUE(achievementEarned("LOGRO_PACIFIST"));
 }
 
+// The story as far as it is played: the pacifist road, THE GARDENER beaten with the main weapon,
+// and ACCESS CARD 2 taken from the container it leaves, which opens the arena's door.
+TEST_F(StoryReplayTest, PlaythroughReachesTheSecondCard)
+{
+    replay(loadScript("story.replay"));
+    EXPECT_EQ(game.screen, SCREEN_PLAY);
+    EXPECT_EQ(player.deathTimer, 0);
+    EXPECT_EQ(currentRoom.roomX, 2);
+    EXPECT_EQ(currentRoom.roomY, 4);
+    for (int item : {2, 10, 12, 13})
+        EXPECT_TRUE(owns(item)) << item;
+    EXPECT_EQ(player.stateFlags & RUN_DIED, 0);
+    for (const char* earned : {"LOGRO_PACIFIST", "LOGRO_CARD_2"})
+        EXPECT_TRUE(achievementEarned(earned)) << earned;
+}
+
 // Saved with the save key part-way along the pacifist road (past ACCESS CARD 1), then played on
 // into other rooms, then loaded with the load key (pressed twice): the hero is back in the saved
 // room at the saved spot with the saved items.

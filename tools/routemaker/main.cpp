@@ -45,6 +45,13 @@ bool pacifist = false;
 bool fireAllowed = false;
 int startHp = 0;
 
+// The health a step must keep: a route started from an earlier script first learns it here (before
+// the first step it is 0, which would let every hit go unpunished).
+void holdHpFromHere()
+{
+    startHp = startHp > 0 ? std::min(startHp, int(player.hp)) : int(player.hp);
+}
+
 void play(const std::string& keys, int frames, bool record)
 {
     for (int i = 0; i < frames; i++)
@@ -83,19 +90,34 @@ double pointDistance(const Goal& g)
 int mobHealth(int type)
 {
     int total = 0;
+    // A beaten boss stays (at 1 health, states 20-29) until its card is taken.
     for (int i = 0; i < mobs.count; i++)
-        if (mobs.list[i].type == type)
+        if (mobs.list[i].type == type && !(type == 19 && mobs.list[i].state >= 20 && mobs.list[i].state <= 29))
             total += std::max(1, int(mobs.list[i].health));
     return total;
 }
 
 // Kill goals count what is left of the foe; own goals lead to the item's mob (a container to
 // shoot or the item itself) and stand in line with it.
+int hpAfterMoves = -1;  // in a scoring child: the health when its moves ended, before the settle
+
+// How far the hero's shot row (8 below him) is from the middle of the boss's hit boxes.
+double offBossRow()
+{
+    for (int i = 0; i < mobs.count; i++)
+        if (mobs.list[i].type == 19 && mobs.list[i].y > 0 && mobs.list[i].y < 160)
+            return std::fabs(player.y + 8 - (mobs.list[i].y + 32));
+    return 0;
+}
+
 double distanceTo(const Goal& g)
 {
-    const double hurt = 5000.0 * std::max(0, startHp - player.hp);
+    // A hit while settling may still be dodged by a later move, so it weighs less than one taken
+    // by the moves themselves; both weigh far more than a hit landed.
+    const int moved = hpAfterMoves >= 0 ? hpAfterMoves : int(player.hp);
+    const double hurt = 5000.0 * std::max(0, startHp - moved) + 1500.0 * std::max(0, moved - int(player.hp));
     if (g.kind == GOAL_KILL)
-        return 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + hurt;
+        return 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + (g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
     if (g.kind == GOAL_OWN) {
         double best = 1e9;
         for (int i = 0; i < mobs.count; i++) {
@@ -154,52 +176,116 @@ std::vector<Move> fightMoves()
 }
 
 constexpr int kSettleFrames = 20;
+constexpr int kFightSettleFrames = 30;
 
-// Plays the moves in a child, lets the hero settle, and scores where he is.
-double scoreInChild(const std::vector<Move>& seq, const Goal& goal)
+// Plays the moves in a child, lets the hero settle, and scores where he is. A fight settles
+// longer, so a beam or shot about to land is seen before the move that walks into it is chosen.
+double playAndScore(const std::vector<Move>& seq, const Goal& goal)
 {
-    int pipes[2];
-    if (pipe(pipes) != 0)
-        return 1e18;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipes[0]);
-        double score = 0;
-        int frames = 0;
-        for (size_t i = 0; i < seq.size() && score == 0; i++)
-            for (int f = 0; f < seq[i].frames && score == 0; f++) {
-                play(seq[i].keys, 1, false);
-                frames++;
-                if (spoiled())
-                    score = 1e12;
-                else if (reached(goal))
-                    score = -1e6 + frames;
-            }
-        for (int f = 0; f < kSettleFrames && score == 0; f++) {
-            play("", 1, false);
+    double score = 0;
+    int frames = 0;
+    for (size_t i = 0; i < seq.size() && score == 0; i++)
+        for (int f = 0; f < seq[i].frames && score == 0; f++) {
+            play(seq[i].keys, 1, false);
+            frames++;
             if (spoiled())
                 score = 1e12;
+            else if (reached(goal))
+                score = -1e6 + frames;
         }
-        if (score == 0)
-            score = distanceTo(goal) + 0.01 * frames;
-        if (write(pipes[1], &score, sizeof score) != sizeof score)
-            _exit(1);
-        _exit(0);
+    hpAfterMoves = player.hp;
+    if (score != 0)
+        return score;
+    // A fight settles twice from here, standing and jumping, and keeps the better: either may be
+    // the way out of what is coming.
+    const bool fight = goal.kind == GOAL_KILL;
+    int pipes[2] = {-1, -1};
+    pid_t jumper = -1;
+    if (fight && pipe(pipes) == 0) {
+        jumper = fork();
+        if (jumper == 0) {
+            close(pipes[0]);
+            double s = 0;
+            for (int f = 0; f < kFightSettleFrames && s == 0; f++) {
+                play(f % 14 < 12 ? "U" : "", 1, false);
+                if (spoiled())
+                    s = 1e12;
+            }
+            if (s == 0)
+                s = distanceTo(goal) + 0.01 * frames;
+            if (write(pipes[1], &s, sizeof s) != sizeof s)
+                _exit(1);
+            _exit(0);
+        }
+        close(pipes[1]);
     }
-    close(pipes[1]);
-    double score = 1e18;
-    if (read(pipes[0], &score, sizeof score) != sizeof score)
-        score = 1e18;
-    close(pipes[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int settle = fight ? kFightSettleFrames : kSettleFrames;
+    for (int f = 0; f < settle && score == 0; f++) {
+        play("", 1, false);
+        if (spoiled())
+            score = 1e12;
+    }
+    if (score == 0)
+        score = distanceTo(goal) + 0.01 * frames;
+    if (jumper > 0) {
+        double s = 1e18;
+        if (read(pipes[0], &s, sizeof s) == sizeof s)
+            score = std::min(score, s);
+        close(pipes[0]);
+        int status = 0;
+        waitpid(jumper, &status, 0);
+    } else if (pipes[0] >= 0) {
+        close(pipes[0]);
+    }
     return score;
+}
+
+// Scores every sequence, each in its own forked copy of the game, a few at a time.
+std::vector<double> scoreInChildren(const std::vector<std::vector<Move>>& seqs, const Goal& goal)
+{
+    const size_t parallel = std::getenv("ROUTEMAKER_JOBS") ? size_t(std::max(1, std::atoi(std::getenv("ROUTEMAKER_JOBS")))) : 4;
+    std::vector<double> scores(seqs.size(), 1e18);
+    for (size_t first = 0; first < seqs.size(); first += parallel) {
+        const size_t last = std::min(seqs.size(), first + parallel);
+        std::vector<std::pair<pid_t, int>> children;
+        for (size_t i = first; i < last; i++) {
+            int pipes[2];
+            if (pipe(pipes) != 0) {
+                children.push_back({-1, -1});
+                continue;
+            }
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(pipes[0]);
+                const double score = playAndScore(seqs[i], goal);
+                if (write(pipes[1], &score, sizeof score) != sizeof score)
+                    _exit(1);
+                _exit(0);
+            }
+            close(pipes[1]);
+            children.push_back({pid, pipes[0]});
+        }
+        for (size_t i = first; i < last; i++) {
+            const auto [pid, fd] = children[i - first];
+            if (fd < 0)
+                continue;
+            double score = 1e18;
+            if (read(fd, &score, sizeof score) != sizeof score)
+                score = 1e18;
+            close(fd);
+            int status = 0;
+            if (pid > 0)
+                waitpid(pid, &status, 0);
+            scores[i] = score;
+        }
+    }
+    return scores;
 }
 
 bool runGoto(const Goal& goal, int lineNo)
 {
     const std::vector<Move> all = goal.kind == GOAL_KILL ? fightMoves() : moves();
-    double best = distanceTo(goal);
+    double best = goal.kind == GOAL_KILL ? 100.0 * mobHealth(goal.what) : distanceTo(goal);
     int stale = 0;
     for (int step = 0; step < 4000; step++) {
         if (closeMessages())
@@ -208,24 +294,27 @@ bool runGoto(const Goal& goal, int lineNo)
             return true;
         // Two moves deep in a fight, and when walking one move does not get closer.
         const int depth = goal.kind == GOAL_KILL || (stale > 2 && goal.kind == GOAL_POINT) ? 2 : 1;
-        std::vector<Move> seq(depth);
-        double bestScore = 1e18;
-        Move bestFirst{"", 1};
+        std::vector<std::vector<Move>> seqs;
         std::vector<int> idx(depth, 0);
         while (true) {
+            std::vector<Move> seq(depth);
             for (int d = 0; d < depth; d++)
                 seq[d] = all[idx[d]];
-            const double s = scoreInChild(seq, goal);
-            if (s < bestScore) {
-                bestScore = s;
-                bestFirst = seq[0];
-            }
+            seqs.push_back(seq);
             int d = depth - 1;
             while (d >= 0 && ++idx[d] == int(all.size()))
                 idx[d--] = 0;
             if (d < 0)
                 break;
         }
+        const std::vector<double> scores = scoreInChildren(seqs, goal);
+        double bestScore = 1e18;
+        Move bestFirst{"", 1};
+        for (size_t i = 0; i < seqs.size(); i++)
+            if (scores[i] < bestScore) {
+                bestScore = scores[i];
+                bestFirst = seqs[i][0];
+            }
         if (bestScore >= 1e12) {
             std::fprintf(stderr, "line %d: every choice is spoiled at room %d,%d %.0f,%.0f\n", lineNo,
                          currentRoom.roomX, currentRoom.roomY, player.x, player.y);
@@ -233,9 +322,10 @@ bool runGoto(const Goal& goal, int lineNo)
         }
         play(bestFirst.keys, bestFirst.frames, true);
         if (std::getenv("ROUTEMAKER_TRACE"))
-            std::fprintf(stderr, "  [%s %d] room %d,%d at %.0f,%.0f score %.0f\n", bestFirst.keys.c_str(),
-                         bestFirst.frames, currentRoom.roomX, currentRoom.roomY, player.x, player.y, bestScore);
-        const double now = distanceTo(goal);
+            std::fprintf(stderr, "  [%s %d] room %d,%d at %.0f,%.0f hp %d boss %d score %.0f\n", bestFirst.keys.c_str(),
+                         bestFirst.frames, currentRoom.roomX, currentRoom.roomY, player.x, player.y, player.hp, mobHealth(19), bestScore);
+        // A fight makes progress while the foe loses health, even if the hero was hit meanwhile.
+        const double now = goal.kind == GOAL_KILL ? 100.0 * mobHealth(goal.what) : distanceTo(goal);
         if (now < best - 1) {
             best = now;
             stale = 0;
@@ -325,7 +415,7 @@ int main(int argc, char** argv)
             words >> g.rx >> g.ry >> g.x >> g.y;
             if (!(words >> g.tolerance))
                 g.tolerance = 6;
-            startHp = std::min(startHp, player.hp);
+            holdHpFromHere();
             ok = runGoto(g, lineNo);
         } else if (verb == "kill" || verb == "take") {
             // kill TYPE X Y: destroy every mob of the type, staying near X,Y of this room;
@@ -335,6 +425,7 @@ int main(int argc, char** argv)
             words >> g.what;
             if (g.kind == GOAL_KILL)
                 words >> g.x >> g.y;
+            holdHpFromHere();
             ok = runGoto(g, lineNo);
         } else if (verb == "replay") {
             // replay FILE: the keys of an earlier script (a path from the route file's folder).
