@@ -119,13 +119,13 @@ TEST_F(StoryReplayTest, PacifistRouteToTheFirstBoss)
 }
 
 // The story as far as it is played: the pacifist road, THE GARDENER beaten with the main weapon,
-// and ACCESS CARD 2 taken from the container it leaves, which opens the arena's door.
+// ACCESS CARD 2 taken from the container it leaves, and out through the arena's door it opens.
 TEST_F(StoryReplayTest, PlaythroughReachesTheSecondCard)
 {
     replay(loadScript("story.replay"));
     EXPECT_EQ(game.screen, SCREEN_PLAY);
     EXPECT_EQ(player.deathTimer, 0);
-    EXPECT_EQ(currentRoom.roomX, 2);
+    EXPECT_EQ(currentRoom.roomX, 1);  // the approach, west of the shut-in arena
     EXPECT_EQ(currentRoom.roomY, 4);
     for (int item : {2, 10, 12, 13})
         EXPECT_TRUE(owns(item)) << item;
