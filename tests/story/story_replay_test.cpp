@@ -119,15 +119,17 @@ TEST_F(StoryReplayTest, PacifistRouteToTheFirstBoss)
 }
 
 // The story as far as it is played: the pacifist road, THE GARDENER beaten with the main weapon,
-// and ACCESS CARD 2 taken from the container it leaves, which opens the arena's door.
-TEST_F(StoryReplayTest, PlaythroughReachesTheSecondCard)
+// ACCESS CARD 2 taken from the container it leaves, out through the arena's door it opens, back
+// east through the ring, past the nursery gate of (8,4), which only card 2 opens, to NIGHT VISION
+// in the cradle hall (9,4).
+TEST_F(StoryReplayTest, PlaythroughReachesNightVisionBehindTheSecondCard)
 {
     replay(loadScript("story.replay"));
     EXPECT_EQ(game.screen, SCREEN_PLAY);
     EXPECT_EQ(player.deathTimer, 0);
-    EXPECT_EQ(currentRoom.roomX, 2);
+    EXPECT_EQ(currentRoom.roomX, 9);
     EXPECT_EQ(currentRoom.roomY, 4);
-    for (int item : {2, 10, 12, 13})
+    for (int item : {2, 4, 10, 12, 13})
         EXPECT_TRUE(owns(item)) << item;
     EXPECT_EQ(player.stateFlags & RUN_DIED, 0);
     for (const char* earned : {"LOGRO_PACIFIST", "LOGRO_CARD_2"})
