@@ -18,6 +18,7 @@
 #include "steamworks/client.h"
 #include "steamworks/disk_files.h"
 #include "steamworks/steam_api.h"
+#include "fuzz/world/picture_banks.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,24 +34,6 @@ const char kSave[] = "lumabrook.sav";
 std::string savePath;
 t_player startPlayer;
 t_room startRoom;
-
-void makeBank(t_idb& bank, int textures, int images)
-{
-    bank.textures.list = static_cast<t_texture*>(memAlloc(int(sizeof(t_texture)) * textures, "fuzz textures", 1));
-    bank.textures.count = bank.textures.capacity = textures;
-    for (int i = 0; i < textures; i++) {
-        t_texture& t = bank.textures.list[i];
-        t.width = t.height = PICTURE_SIZE;
-        t.bytesPerPixel = 4;
-        t.pixels = static_cast<unsigned char*>(memAlloc(PICTURE_BYTES, "fuzz picture", 1));
-    }
-    bank.images.list = static_cast<t_img*>(memAlloc(int(sizeof(t_img)) * images, "fuzz images", 1));
-    bank.images.count = bank.images.capacity = images;
-    for (int i = 0; i < images; i++) {
-        bank.images.list[i].texture = &bank.textures.list[0];
-        bank.images.list[i].right = bank.images.list[i].bottom = 16;
-    }
-}
 
 // Where the client's cloud keeps the saved game: the stored file whose header names it.
 std::string storedPath()
@@ -80,12 +63,12 @@ bool setUp()
     gaming.waitMs = [](int) {};
     setGlBackend(&glBackendRecorder);
     viewport.set(0, 0, 256, 192);  // the game's screen, as its window sets it up
-    makeBank(bankCharacters, 5, 4);
-    makeBank(bankCharSelection, 1, 1);
-    makeBank(bankCustomBackground, 1, 10);
+    makePictureBank(bankCharacters, 5, 4);
+    makePictureBank(bankCharSelection, 1, 1);
+    makePictureBank(bankCustomBackground, 1, 10);
     customBankImageCount = 10;
     for (t_idb& b : bankBackgrounds)
-        makeBank(b, 1, 12);
+        makePictureBank(b, 1, 12);
     worldMap.clear();
     mkdir("data", 0755);
     if (!worldMap.save("data/map.dat", 0) || !worldMap.save("fuzz.map", 1))

@@ -14,6 +14,7 @@
 #include "game/world/content_storage.h"
 #include "game/world/map.h"
 #include "game/world/tileset.h"
+#include "fuzz/world/picture_banks.h"
 
 #include <cstdint>
 #include <cstring>
@@ -22,24 +23,6 @@ namespace {
 
 const uint8_t* input = nullptr;
 size_t inputSize = 0;
-
-void makeBank(t_idb& bank, int textures, int images)
-{
-    bank.textures.list = static_cast<t_texture*>(memAlloc(int(sizeof(t_texture)) * textures, "fuzz textures", 1));
-    bank.textures.count = bank.textures.capacity = textures;
-    for (int i = 0; i < textures; i++) {
-        t_texture& t = bank.textures.list[i];
-        t.width = t.height = PICTURE_SIZE;
-        t.bytesPerPixel = 4;
-        t.pixels = static_cast<unsigned char*>(memAlloc(PICTURE_BYTES, "fuzz picture", 1));
-    }
-    bank.images.list = static_cast<t_img*>(memAlloc(int(sizeof(t_img)) * images, "fuzz images", 1));
-    bank.images.count = bank.images.capacity = images;
-    for (int i = 0; i < images; i++) {
-        bank.images.list[i].texture = &bank.textures.list[0];
-        bank.images.list[i].right = bank.images.list[i].bottom = 16;
-    }
-}
 
 bool memoryCloudRead(const char*, tv_file& file)
 {
@@ -55,12 +38,12 @@ bool memoryCloudRead(const char*, tv_file& file)
 bool setUp()
 {
     setGlBackend(&glBackendRecorder);
-    makeBank(bankCharacters, 5, 4);
-    makeBank(bankCharSelection, 1, 1);
-    makeBank(bankCustomBackground, 1, 10);
+    makePictureBank(bankCharacters, 5, 4);
+    makePictureBank(bankCharSelection, 1, 1);
+    makePictureBank(bankCustomBackground, 1, 10);
     customBankImageCount = 10;
     for (t_idb& b : bankBackgrounds)
-        makeBank(b, 1, 12);
+        makePictureBank(b, 1, 12);
     contentStorage = offlineContentStorage();
     contentStorage.cloudRead = memoryCloudRead;
     return true;
