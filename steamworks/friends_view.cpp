@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <mutex>
 
 namespace steamlocal {
 
@@ -17,11 +18,23 @@ std::shared_ptr<const FriendSnapshot> readSnapshot(const std::string& root, cons
   }
   return snapshot;
 }
+// A refresh reads the disk and allocates on this thread. A fork() in the middle of one (tests
+// start second clients that way) would hand the child an allocator locked by a thread it does
+// not have, under the sanitizers' allocators at least; so a fork waits for the refresh to end.
+std::mutex refreshGate;
+
+void holdRefreshesAcrossForks() {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    pthread_atfork([] { refreshGate.lock(); }, [] { refreshGate.unlock(); }, [] { refreshGate.unlock(); });
+  });
+}
 }  // namespace
 
 FriendsView::FriendsView(std::string root, Profile profile)
     : root_(std::move(root)), profile_(std::move(profile)), changesSeen_(friendListChanges()) {
   snapshot_ = readSnapshot(root_, profile_);
+  holdRefreshesAcrossForks();
   thread_ = std::thread([this] { run(); });
 }
 
@@ -55,14 +68,17 @@ void FriendsView::run() {
     wake_.wait_for(guard, std::chrono::milliseconds(kRefreshMilliseconds), [this] { return stopping_; });
     if (stopping_) break;
     guard.unlock();
-    const unsigned changes = friendListChanges();
-    auto fresh = readSnapshot(root_, profile_);
-    changesSeen_ = changes;
-    guard.lock();
-    // The old snapshot is freed here, on this thread, unless a reader still holds it.
-    std::swap(snapshot_, fresh);
-    guard.unlock();
-    fresh.reset();
+    {
+      std::lock_guard gate(refreshGate);
+      const unsigned changes = friendListChanges();
+      auto fresh = readSnapshot(root_, profile_);
+      changesSeen_ = changes;
+      guard.lock();
+      // The old snapshot is freed here, on this thread, unless a reader still holds it.
+      std::swap(snapshot_, fresh);
+      guard.unlock();
+      fresh.reset();
+    }
     guard.lock();
   }
 }
