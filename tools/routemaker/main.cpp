@@ -11,6 +11,11 @@
 //   keys N KEYS            hold KEYS for N frames
 //   fire on|off            let the search shoot
 //   pacifist on|off        refuse any choice that kills, gets hit or dies
+//   setup RX RY X Y HP CUBES ITEM...
+//                          for working on one stretch of a route only: puts the hero in that room
+//                          with that health, cubes and items (through a save and load), as if the
+//                          road before had been played. The script it makes is no playthrough, so
+//                          the output then starts with a line saying so.
 // Each goto step tries every move of a small set (keys held for some frames) in a forked copy of
 // the game (it is deterministic: seeded generator, fixed frame time), two moves deep when one is
 // not enough, and keeps the first move of the sequence that ends nearest the goal. Usage: routemaker ROUTE OUT.replay (run with LUMA_GAME_DIR and LUMA_STEAM_ROOT).
@@ -44,6 +49,7 @@ t_replayInput input;
 bool pacifist = false;
 bool fireAllowed = false;
 int startHp = 0;
+bool madeWithSetup = false;
 
 // The health a step must keep: a route started from an earlier script first learns it here (before
 // the first step it is 0, which would let every hit go unpunished).
@@ -356,6 +362,36 @@ bool runMenu()
     return false;
 }
 
+// Jumps to a state by writing it as a saved game and loading that back, so the room is entered
+// the way the game itself enters it.
+bool setupState(std::istringstream& words)
+{
+    int rx = -1, ry = -1, hp = 0, cubes = 0;
+    float x = 0, y = 0;
+    if (!(words >> rx >> ry >> x >> y >> hp >> cubes))
+        return false;
+    for (int i = 0; i < ITEM_FLAGS; i++)
+        player.items[i] = 0;
+    int item = 0;
+    while (words >> item)
+        if (item >= 1 && item <= ITEM_FLAGS)
+            player.items[item - 1] = 1;
+    currentRoom.roomX = rx;
+    currentRoom.roomY = ry;
+    player.x = x;
+    player.y = y;
+    player.updateMaxStats();
+    player.hp = hp;
+    player.cubes = cubes;
+    if (!game.saveGame() || !game.loadGame(0))
+        return false;
+    player.updateMaxStats();
+    player.hp = std::min(hp, int(player.maxHp));
+    player.cubes = std::min(cubes, int(player.cubeCapacity));
+    startHp = player.hp;
+    return true;
+}
+
 void report(const char* what)
 {
     std::string owned;
@@ -460,6 +496,11 @@ int main(int argc, char** argv)
             std::string v;
             words >> v;
             fireAllowed = v == "on";
+        } else if (verb == "setup") {
+            ok = setupState(words);
+            madeWithSetup = true;
+            if (!ok)
+                std::fprintf(stderr, "line %d: setup RX RY X Y HP CUBES ITEM... did not take\n", lineNo);
         } else if (verb == "pacifist") {
             std::string v;
             words >> v;
@@ -470,6 +511,8 @@ int main(int argc, char** argv)
         }
         report(full.c_str());
     }
+    if (madeWithSetup)
+        out << "# NOT A PLAYTHROUGH: its route jumps to a state with setup; it replays only after that jump.\n";
     out << "# Made by tools/routemaker from " << argv[1] << ": " << replayFrameCount(recorded)
         << " frames of 40 ms.\n";
     out << formatReplay(recorded);
