@@ -5,7 +5,7 @@
 //   goto RX RY X Y [TOL]   reach room RX,RY at X,Y (room pixels, TOL pixels, default 6)
 //   kill TYPE X Y          destroy every mob of TYPE in the room, keeping near X,Y
 //   take N                 shoot the container of item N, or walk to it, until owned
-//   replay FILE            play the keys of a script (path from the route file's folder)
+//   replay FILE            play the keys of a script (a relative path starts at the route file's folder)
 //   owns N                 stop unless the hero owns item N
 //   wait N                 hold nothing for N frames
 //   keys N KEYS            hold KEYS for N frames
@@ -467,7 +467,7 @@ int main(int argc, char** argv)
             // replay FILE: the keys of an earlier script (a path from the route file's folder).
             std::string name;
             words >> name;
-            std::ifstream in(routeFolder + name);
+            std::ifstream in(name.rfind('/', 0) == 0 ? name : routeFolder + name);
             std::stringstream text;
             text << in.rdbuf();
             std::string error;
