@@ -7,6 +7,8 @@
 // of the frame's stream to a watching friend.
 //   play_frame_bench [frames] [story RX RY]       (frames run at 50 per second, as in play)
 // With PLAY_FRAME_BENCH_RUNS set, each case also lists the last frame's texture runs in order.
+// With PLAY_FRAME_BENCH_NO_ATLAS set, the play banks keep their textures apart (no atlas pages),
+// as they were before the pages, for comparison.
 // With "story", the room RX,RY of the game's own map is played instead of the bench's busy room.
 #include "engine/audio/audio.h"
 #include "engine/platform/input.h"
@@ -16,6 +18,7 @@
 #include "engine/render/gl_recorder.h"
 #include "engine/render/image_bank.h"
 #include "engine/render/sprite_batch.h"
+#include "engine/render/texture_atlas.h"
 #include "engine/render/viewport.h"
 #include "engine/util/random.h"
 #include "engine/util/tools.h"
@@ -121,6 +124,8 @@ std::string textureLabel(unsigned name)
 {
     if (name == 0)
         return "plain";
+    if (isAtlasPage(name))
+        return "atlas" + std::to_string(name);
     for (int b = 0; b < idbRegistry.count; b++) {
         const t_idb* bank = idbRegistry.banks[b];
         for (int t = 0; bank && t < bank->textures.count; t++)
@@ -335,6 +340,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "play_frame_bench: the audio engine did not start\n");
         return 1;
     }
+    textureAtlasEnabled = std::getenv("PLAY_FRAME_BENCH_NO_ATLAS") == nullptr;
     game.init();
     optionsMenu.active = 0;
     windowActive = 1;
@@ -350,6 +356,15 @@ int main(int argc, char** argv)
     }
     std::printf("play frame, %s, %d frames per case (after 100 warm-up frames); CPU = main thread\n",
                 story ? "story map room" : "bench's busy room", frames);
+    long apartBytes = 0;
+    for (int b = 0; b < idbRegistry.count; b++)
+        for (int t = 0; idbRegistry.banks[b] && t < idbRegistry.banks[b]->textures.count; t++) {
+            const t_texture& tex = idbRegistry.banks[b]->textures.list[t];
+            if (!tex.inAtlas)
+                apartBytes += long(tex.width) * tex.height * tex.bytesPerPixel;
+        }
+    std::printf("textures: %d atlas pages, %.1f MiB; apart %.1f MiB\n", atlasPageCount(), atlasPageBytes() / 1048576.0,
+                apartBytes / 1048576.0);
     std::printf("%5s %28s %16s %7s %7s %6s %6s %16s %10s\n", "mobs", "CPU us/frame min/med/max", "allocs/frame",
                 "draws", "runs", "binds", "vports", "stream B avg/max", "hits/shots");
     for (int n : {10, 24, 64, 128}) {

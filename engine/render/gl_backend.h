@@ -18,6 +18,10 @@ struct GlBackend {
     // (bytes R,G,B[,A], rows top to bottom).
     void (*uploadTexture)(unsigned name, int width, int height, int bytesPerPixel, const void* pixels);
     void (*deleteTexture)(unsigned name);
+    // Binds the name and replaces the RGBA pixels of a rectangle of level 0 (glTexSubImage2D).
+    void (*uploadSubTexture)(unsigned name, int x, int y, int width, int height, const void* rgba);
+    // GL_MAX_TEXTURE_SIZE.
+    int (*maxTextureSize)();
     // Told when the sprite batch is drawn (the GL work itself arrives through drawQuads).
     void (*batchFlushed)(int quads);
 };

@@ -73,13 +73,27 @@ void deleteTexture(unsigned name)
     glDeleteTextures(1, &n);
 }
 
+void uploadSubTexture(unsigned name, int x, int y, int width, int height, const void* rgba)
+{
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+int maxTextureSize()
+{
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size;
+}
+
 void batchFlushed(int) {}
 
 } // namespace
 
 const GlBackend glBackendOpenGl = {
     bindTexture, enableTexturing, setMagFilter, drawQuads, setViewport, resetProjection,
-    blendFunc, enableBlend, createTexture, uploadTexture, deleteTexture, batchFlushed,
+    blendFunc, enableBlend, createTexture, uploadTexture, deleteTexture, uploadSubTexture, maxTextureSize, batchFlushed,
 };
 
 namespace {

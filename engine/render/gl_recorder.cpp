@@ -83,19 +83,28 @@ void deleteTexture(unsigned name)
     glRecording.lastDeleted = name;
 }
 
+void uploadSubTexture(unsigned name, int, int, int, int, const void*)
+{
+    glRecording.subUploads++;
+    glRecording.boundTexture = name;
+}
+
+int maxTextureSize() { return glRecording.maxTextureSize; }
+
 void batchFlushed(int) { glRecording.flushes++; }
 
 } // namespace
 
 const GlBackend glBackendRecorder = {
     bindTexture, enableTexturing, setMagFilter, drawQuads, setViewport, resetProjection,
-    blendFunc, enableBlend, createTexture, uploadTexture, deleteTexture, batchFlushed,
+    blendFunc, enableBlend, createTexture, uploadTexture, deleteTexture, uploadSubTexture, maxTextureSize, batchFlushed,
 };
 
 void resetGlRecording()
 {
     std::memset(&glRecording, 0, sizeof glRecording);
     glRecording.nextName = 1;
+    glRecording.maxTextureSize = 4096;
     for (int& f : magFilterOf)
         f = 1;
 }

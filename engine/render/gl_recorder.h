@@ -19,6 +19,7 @@ struct GlRecording {
     int binds;
     int flushes;
     int uploads;
+    int subUploads;
     int deletes;
     int viewportCalls;
     int projectionResets;
@@ -29,6 +30,7 @@ struct GlRecording {
     unsigned blendSrc, blendDst;
     int viewport[4];
     unsigned nextName;
+    int maxTextureSize; // what the recorder answers for GL_MAX_TEXTURE_SIZE (4096 after a reset)
     unsigned lastDeleted;
 
     // The vertex arrays of the last draw.
@@ -48,5 +50,5 @@ struct GlRecording {
 
 extern GlRecording glRecording;
 
-// Clears everything (texture names restart at 1).
+// Clears everything (texture names restart at 1; the texture size limit is 4096).
 void resetGlRecording();

@@ -20,6 +20,16 @@ struct t_texture {
     // Likewise an opaque texel (any colour): black quads give black through it (0 × texel = 0).
     int hasOpaque;
     float opaqueU, opaqueV;
+    // Placed in a shared atlas page (texture_atlas.h): glName is the page's, and the texture's
+    // pixels sit at pageX, pageY in a page of pageWidth × pageHeight. atlasPlace indexes the
+    // atlas's list of places.
+    int inAtlas;
+    int atlasPlace;
+    int pageX, pageY, pageWidth, pageHeight;
+
+    // A coordinate across this texture (0..1) as a coordinate of the GL texture it is drawn from.
+    float glU(float u) const { return inAtlas ? (float(pageX) + u * float(width)) / float(pageWidth) : u; }
+    float glV(float v) const { return inAtlas ? (float(pageY) + v * float(height)) / float(pageHeight) : v; }
 
     // inflated: the pixels of a compressed record already inflated and swapped by the bank check
     // (taken over);

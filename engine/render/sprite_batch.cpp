@@ -15,7 +15,7 @@ struct PlainTexels {
 
 PlainTexels textureTexels(const t_texture& t)
 {
-    return {t.hasWhite, t.hasOpaque, t.whiteU, t.whiteV, t.opaqueU, t.opaqueV};
+    return {t.hasWhite, t.hasOpaque, t.glU(t.whiteU), t.glV(t.whiteV), t.glU(t.opaqueU), t.glV(t.opaqueV)};
 }
 
 // Whether a plain corner of this colour can be drawn through one of the texels.
@@ -93,8 +93,12 @@ void writeQuad(const t_sprite& s, float* xyz, float* rgba, float* uv)
         rgba[i * 4 + 2] = s.color[i][2];
         rgba[i * 4 + 3] = s.alpha[i];
     }
-    const float u[4] = {s.uLeft, s.uRight, s.uRight, s.uLeft};
-    const float v[4] = {s.vTop, s.vTop, s.vBottom, s.vBottom};
+    // A texture in an atlas page is drawn from its place in the page.
+    const t_texture* t = s.imgDrawn ? s.imgDrawn->texture : nullptr;
+    const float left = t ? t->glU(s.uLeft) : s.uLeft, right = t ? t->glU(s.uRight) : s.uRight;
+    const float top = t ? t->glV(s.vTop) : s.vTop, bottom = t ? t->glV(s.vBottom) : s.vBottom;
+    const float u[4] = {left, right, right, left};
+    const float v[4] = {top, top, bottom, bottom};
     for (int i = 0; i < 4; i++) {
         uv[i * 2 + 0] = u[i];
         uv[i * 2 + 1] = v[i];

@@ -3,6 +3,7 @@
 #include "engine/memory/memory.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/image_bank.h"
+#include "engine/render/texture_atlas.h"
 #include "engine/render/texture_inflate.h"
 
 #include <cstdint>
@@ -84,9 +85,25 @@ int t_texture::upload(int keepPixels, unsigned name)
 {
     if (!pixels)
         return 0;
-    const GlBackend& gl = glBackend();
-    glName = name ? name : gl.createTexture();
     findWhiteTexel();
+    if (inAtlas && name && name == glName) {
+        if (ownsAtlasPlace(*this)) {
+            reuploadAtlasTexture(*this);
+            if (!keepPixels)
+                freePixels();
+            return 1;
+        }
+        name = 0; // its page went with a lost context
+    }
+    if (!name) {
+        // A fresh upload: a place held in a page is left (a lost context took it already).
+        releaseAtlasPlace(*this);
+        if (takeIntoAtlas(*this, keepPixels))
+            return 1;
+    }
+    const GlBackend& gl = glBackend();
+    inAtlas = 0;
+    glName = name ? name : gl.createTexture();
     gl.uploadTexture(glName, width, height, bytesPerPixel, pixels);
     if (!keepPixels)
         freePixels();
@@ -131,7 +148,13 @@ void t_texture::findWhiteTexel()
         }
 }
 
-void t_texture::deleteGl() { glBackend().deleteTexture(glName); }
+void t_texture::deleteGl()
+{
+    if (inAtlas)
+        releaseAtlasPlace(*this); // the page is shared
+    else
+        glBackend().deleteTexture(glName);
+}
 
 void t_texture::freePixels()
 {

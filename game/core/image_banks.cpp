@@ -2,12 +2,14 @@
 
 #include "engine/memory/fatal.h"
 #include "engine/render/idb_prefetch.h"
+#include "engine/render/texture_atlas.h"
 #include "game/core/app_globals.h"
 #include "game/core/persona_name.h"
 #include "game/core/settings.h"
 #include "game/core/sprite_recorder.h"
 
 #include <cstring>
+#include <exception>
 
 t_idb bankMisc;
 t_idb bankBoss;
@@ -40,6 +42,7 @@ struct BankEntry {
     const char* file;  // null: the language comic, chosen by the language
     int keep;          // pixels stay in memory: edited or animated at run time
     int smooth;
+    int atlas;         // drawn in play: shares the play atlas pages, so a play frame batches
 };
 
 // The loading order, which is also the order the display-list stream numbers the banks by.
@@ -49,21 +52,35 @@ BankEntry bankTable[BANK_COUNT];
 void buildBankTable()
 {
     int n = 0;
-    bankTable[n++] = {&bankMisc, "image/misc.idb", 0, 0};
-    bankTable[n++] = {&bankBoss, "image/boss.idb", 0, 0};
-    bankTable[n++] = {&bankCover, "image/tapa.idb", 0, 0};
-    bankTable[n++] = {&bankEditor, "image/editor.idb", 0, 0};
-    bankTable[n++] = {&bankFire, "image/fire.idb", 1, 0};
-    bankTable[n++] = {&bankCharacters, "image/characters.idb", 1, 0};
-    bankTable[n++] = {&bankCharSelection, "image/char_selection.idb", 1, 0};
-    bankTable[n++] = {&bankLeaderboard, "image/leaderboard1.idb", 0, 0};
-    bankTable[n++] = {&bankTwitch, "image/twitch.idb", 0, 0};
-    bankTable[n++] = {&bankComic, "image/comic.idb", 0, 1};
-    bankTable[n++] = {&bankLanguageComic, nullptr, 0, 1};
+    bankTable[n++] = {&bankMisc, "image/misc.idb", 0, 0, 1};
+    bankTable[n++] = {&bankBoss, "image/boss.idb", 0, 0, 1};
+    bankTable[n++] = {&bankCover, "image/tapa.idb", 0, 0, 0};
+    bankTable[n++] = {&bankEditor, "image/editor.idb", 0, 0, 0};
+    bankTable[n++] = {&bankFire, "image/fire.idb", 1, 0, 1};
+    bankTable[n++] = {&bankCharacters, "image/characters.idb", 1, 0, 1};
+    bankTable[n++] = {&bankCharSelection, "image/char_selection.idb", 1, 0, 0};
+    bankTable[n++] = {&bankLeaderboard, "image/leaderboard1.idb", 0, 0, 0};
+    bankTable[n++] = {&bankTwitch, "image/twitch.idb", 0, 0, 1};
+    bankTable[n++] = {&bankComic, "image/comic.idb", 0, 1, 0};
+    bankTable[n++] = {&bankLanguageComic, nullptr, 0, 1, 0};
     for (int i = 0; i < BACKGROUND_BANKS; i++)
-        bankTable[n++] = {&bankBackgrounds[i], backgroundBankFiles[i], 1, 0};
-    bankTable[n++] = {&bankCustomBackground, "image/back_custom.idb", 1, 0};
+        bankTable[n++] = {&bankBackgrounds[i], backgroundBankFiles[i], 1, 0, 1};
+    bankTable[n++] = {&bankCustomBackground, "image/back_custom.idb", 1, 0, 1};
 }
+
+// Gathers the play banks' textures into the atlas while the banks load; a load that stops with a
+// fatal error leaves nothing half gathered behind.
+struct AtlasGathering {
+    AtlasGathering() { beginTextureAtlas(); }
+    ~AtlasGathering()
+    {
+        atlasTextures = 0;
+        if (std::uncaught_exceptions() > 0)
+            forgetTextureAtlas();
+    }
+    AtlasGathering(const AtlasGathering&) = delete;
+    AtlasGathering& operator=(const AtlasGathering&) = delete;
+};
 
 const char* fileOf(const BankEntry& e) { return e.file ? e.file : languageComicFile(language); }
 
@@ -158,12 +175,16 @@ void loadImageBanks()
     smoothTextures = 0;
     spriteRecorder.clearIdbs();
     readPersonaName();
+    AtlasGathering gathering;
     for (const BankEntry& e : bankTable) {
         smoothTextures = e.smooth;
+        atlasTextures = e.atlas;
         if (!loadImageBank(*e.bank, fileOf(e), e.keep))
             badBank(fileOf(e), "cannot be read");
     }
     smoothTextures = 0;
+    atlasTextures = 0;
+    finishTextureAtlas();
     endIdbPrefetch();
     checkBankShapes();
     splitCustomBackgroundBlock();
@@ -182,11 +203,14 @@ void reuploadImageBanks()
     // The old context took every texture name with it. Banks loaded without their pixels come
     // from their files again; the others are uploaded from the pixels kept in memory, because
     // those may have been edited (hero skin, applied tilesets) since they were read.
+    forgetTextureAtlas();
     for (const BankEntry& e : bankTable)
         if (e.bank && !e.keep)
             e.bank->free(1);
     spriteRecorder.clearIdbs();
+    AtlasGathering gathering;
     for (const BankEntry& e : bankTable) {
+        atlasTextures = e.atlas;
         if (e.keep) {
             e.bank->uploadTextures(1);
             spriteRecorder.registerIdb(e.bank);
@@ -197,6 +221,8 @@ void reuploadImageBanks()
             badBank(fileOf(e), "cannot be read");
     }
     smoothTextures = 0;
+    atlasTextures = 0;
+    finishTextureAtlas();
     endIdbPrefetch();
 }
 

@@ -1,6 +1,7 @@
 // Start-up pieces that need no window: the zoom fit, web addresses, and the checks on the image
 // banks that start-up relies on, with the game folder's real banks.
 #include "engine/render/gl_recorder.h"
+#include "engine/render/image_bank.h"
 #include "engine/steam/gaming.h"
 #include "game/app/startup.h"
 #include "game/core/actions.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 #include <vector>
 
@@ -174,6 +176,32 @@ TEST_F(BankChecksTest, MissingOrMisshapenBanksNameTheirFile)
     EXPECT_EQ(fatalTextOf([] { loadImageBanks(); }), "<no fatal error>");
 }
 
+// Every whole-texture upload, by GL name, so that what a texture's place holds can be read back.
+struct Uploaded {
+    int width = 0, bytesPerPixel = 0;
+    std::vector<unsigned char> pixels;
+};
+std::map<unsigned, Uploaded> uploadedTextures;
+const GlBackend* capturedBackend = nullptr;
+void capturingUpload(unsigned name, int width, int height, int bytesPerPixel, const void* pixels)
+{
+    capturedBackend->uploadTexture(name, width, height, bytesPerPixel, pixels);
+    const auto* p = static_cast<const unsigned char*>(pixels);
+    uploadedTextures[name] = {width, bytesPerPixel,
+                              std::vector<unsigned char>(p, p + size_t(width) * size_t(height) * size_t(bytesPerPixel))};
+}
+
+// The first bytes of a texture's top-left texel as last uploaded (in its page when it has one).
+const unsigned char* uploadedTexel(const t_texture& t)
+{
+    const auto found = uploadedTextures.find(t.glName);
+    if (found == uploadedTextures.end())
+        return nullptr;
+    const Uploaded& u = found->second;
+    const size_t at = t.inAtlas ? (size_t(t.pageY) * size_t(u.width) + size_t(t.pageX)) * size_t(u.bytesPerPixel) : 0;
+    return at < u.pixels.size() ? u.pixels.data() + at : nullptr;
+}
+
 TEST_F(BankChecksTest, NewWindowKeepsEditedPictures)
 {
     loadImageBanks();
@@ -188,12 +216,27 @@ TEST_F(BankChecksTest, NewWindowKeepsEditedPictures)
     bankCharacters.textures.list[0].pixels[0] = 77;
 
     resetGlRecording();
+    capturedBackend = &glBackend();
+    GlBackend capturing = *capturedBackend;
+    capturing.uploadTexture = capturingUpload;
+    uploadedTextures.clear();
+    setGlBackend(&capturing);
     reuploadImageBanks();
+    setGlBackend(capturedBackend);
     EXPECT_EQ(std::memcmp(bankCustomBackground.textures.list[0].pixels, marker, 4), 0);
     EXPECT_EQ(bankCharacters.textures.list[0].pixels[0], 77);
-    // The custom tileset is the last bank: the last upload carries the edited pixels.
-    EXPECT_EQ(std::memcmp(glRecording.uploadFirstBytes, marker, 4), 0);
-    EXPECT_GE(glRecording.uploads, 22);
+    // The uploads carry the edited pixels, where each texture is drawn from.
+    const unsigned char* tileShown = uploadedTexel(bankCustomBackground.textures.list[0]);
+    ASSERT_NE(tileShown, nullptr);
+    EXPECT_EQ(std::memcmp(tileShown, marker, 4), 0);
+    const unsigned char* heroShown = uploadedTexel(bankCharacters.textures.list[0]);
+    ASSERT_NE(heroShown, nullptr);
+    EXPECT_EQ(heroShown[0], 77);
+    // Every texture of every bank got a texture of the new context.
+    for (int b = 0; b < idbRegistry.count; b++)
+        for (int t = 0; t < idbRegistry.banks[b]->textures.count; t++)
+            EXPECT_NE(uploadedTexel(idbRegistry.banks[b]->textures.list[t]), nullptr)
+                << idbRegistry.names[b] << " texture " << t;
     // The display-list stream numbers the banks as before.
     ASSERT_EQ(spriteRecorder.idbCount, count);
     for (int i = 0; i < count; i++)

@@ -23,13 +23,22 @@
 
 namespace {
 
-// The first pixel of a texture as the GL context holds it.
+// The first pixel of a texture as the GL context holds it (in its atlas page when it has a place
+// in one).
 std::vector<unsigned char> texturePixels(const t_texture& t)
 {
-    std::vector<unsigned char> out(size_t(t.width) * size_t(t.height) * 4);
+    const int width = t.inAtlas ? t.pageWidth : t.width, height = t.inAtlas ? t.pageHeight : t.height;
+    std::vector<unsigned char> all(size_t(width) * size_t(height) * 4);
     glBindTexture(GL_TEXTURE_2D, t.glName);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    return out;
+    GLint gotWidth = 0, gotHeight = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &gotWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &gotHeight);
+    if (gotWidth != width || gotHeight != height)
+        return {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, all.data());
+    const size_t first = t.inAtlas ? (size_t(t.pageY) * size_t(width) + size_t(t.pageX)) * 4 : 0;
+    return std::vector<unsigned char>(all.begin() + std::ptrdiff_t(first), all.begin() + std::ptrdiff_t(first) + 4);
 }
 
 TEST(WindowRecreation, FullScreenToggleKeepsEditedPictures)
@@ -69,6 +78,7 @@ TEST(WindowRecreation, FullScreenToggleKeepsEditedPictures)
     EXPECT_EQ(bankCharacters.textures.list[0].pixels[0], 99);
     // The new context's texture holds the edited pixels, not the file's.
     const std::vector<unsigned char> shown = texturePixels(tile);
+    ASSERT_EQ(shown.size(), 4u) << "the texture's GL size is not what its record says";
     EXPECT_EQ(std::memcmp(shown.data(), marker, 4), 0);
 
     fullScreen = 0;
