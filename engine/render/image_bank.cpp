@@ -145,7 +145,7 @@ int t_idb::read(tv_file& file, const char* name, int keepPixels)
     // Every count, size, index and compressed stream is checked before the record is touched;
     // the check's inflated pixels become the textures'.
     std::vector<unsigned char*> inflated;
-    checkIdbFile(file, name, inflated);
+    checkIdbFile(file, name, inflated, !(texturesPackedUntilDrawn && !keepPixels));
     return readChecked(file, name, keepPixels, inflated);
 }
 

@@ -20,6 +20,10 @@ struct t_texture {
     // Likewise an opaque texel (any colour): black quads give black through it (0 × texel = 0).
     int hasOpaque;
     float opaqueU, opaqueV;
+    // A compressed texture read while `texturesPackedUntilDrawn` was set keeps its zlib stream here
+    // (a tracked block, checked already) and has a GL name but no pixels until it is first drawn.
+    unsigned char* packedPixels;
+    int packedBytes;
 
     // inflated: the pixels of a compressed record already inflated and swapped by the bank check
     // (taken over);
@@ -30,6 +34,14 @@ struct t_texture {
     int inflate(const unsigned char* data, int packedSize, unsigned char** out, int* outSize);
     void swapRedBlue();
     int upload(int keepPixels, unsigned name);
+    // Every draw of the texture passes here first: a texture still packed is inflated and uploaded.
+    void readyForDrawing()
+    {
+        if (packedPixels)
+            unpack(0);
+    }
+    // Inflates the packed stream into the pixels and uploads them under the texture's GL name.
+    void unpack(int keepPixels);
     void deleteGl();
     void freePixels();
     bool hasAlpha() const;
@@ -121,3 +133,7 @@ const char* findIdbName(const t_idb* bank);
 
 // While set, textures being read get the smooth flag. The game sets it around its loads.
 extern int smoothTextures;
+// While set, compressed textures of banks loaded without keeping their pixels stay packed until
+// they are first drawn (their streams are still checked at load). For pictures that start-up does
+// not show.
+extern int texturesPackedUntilDrawn;

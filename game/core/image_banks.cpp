@@ -40,6 +40,7 @@ struct BankEntry {
     const char* file;  // null: the language comic, chosen by the language
     int keep;          // pixels stay in memory: edited or animated at run time
     int smooth;
+    int later;         // only the comic viewer shows it: inflated and uploaded when first drawn
 };
 
 // The loading order, which is also the order the display-list stream numbers the banks by.
@@ -49,20 +50,20 @@ BankEntry bankTable[BANK_COUNT];
 void buildBankTable()
 {
     int n = 0;
-    bankTable[n++] = {&bankMisc, "image/misc.idb", 0, 0};
-    bankTable[n++] = {&bankBoss, "image/boss.idb", 0, 0};
-    bankTable[n++] = {&bankCover, "image/tapa.idb", 0, 0};
-    bankTable[n++] = {&bankEditor, "image/editor.idb", 0, 0};
-    bankTable[n++] = {&bankFire, "image/fire.idb", 1, 0};
-    bankTable[n++] = {&bankCharacters, "image/characters.idb", 1, 0};
-    bankTable[n++] = {&bankCharSelection, "image/char_selection.idb", 1, 0};
-    bankTable[n++] = {&bankLeaderboard, "image/leaderboard1.idb", 0, 0};
-    bankTable[n++] = {&bankTwitch, "image/twitch.idb", 0, 0};
-    bankTable[n++] = {&bankComic, "image/comic.idb", 0, 1};
-    bankTable[n++] = {&bankLanguageComic, nullptr, 0, 1};
+    bankTable[n++] = {&bankMisc, "image/misc.idb", 0, 0, 0};
+    bankTable[n++] = {&bankBoss, "image/boss.idb", 0, 0, 0};
+    bankTable[n++] = {&bankCover, "image/tapa.idb", 0, 0, 0};
+    bankTable[n++] = {&bankEditor, "image/editor.idb", 0, 0, 0};
+    bankTable[n++] = {&bankFire, "image/fire.idb", 1, 0, 0};
+    bankTable[n++] = {&bankCharacters, "image/characters.idb", 1, 0, 0};
+    bankTable[n++] = {&bankCharSelection, "image/char_selection.idb", 1, 0, 0};
+    bankTable[n++] = {&bankLeaderboard, "image/leaderboard1.idb", 0, 0, 0};
+    bankTable[n++] = {&bankTwitch, "image/twitch.idb", 0, 0, 0};
+    bankTable[n++] = {&bankComic, "image/comic.idb", 0, 1, 1};
+    bankTable[n++] = {&bankLanguageComic, nullptr, 0, 1, 1};
     for (int i = 0; i < BACKGROUND_BANKS; i++)
-        bankTable[n++] = {&bankBackgrounds[i], backgroundBankFiles[i], 1, 0};
-    bankTable[n++] = {&bankCustomBackground, "image/back_custom.idb", 1, 0};
+        bankTable[n++] = {&bankBackgrounds[i], backgroundBankFiles[i], 1, 0, 0};
+    bankTable[n++] = {&bankCustomBackground, "image/back_custom.idb", 1, 0, 0};
 }
 
 const char* fileOf(const BankEntry& e) { return e.file ? e.file : languageComicFile(language); }
@@ -147,9 +148,12 @@ void prefetchImageBanks()
 {
     buildBankTable();
     const char* files[BANK_COUNT];
-    for (int i = 0; i < BANK_COUNT; i++)
+    int later[BANK_COUNT];
+    for (int i = 0; i < BANK_COUNT; i++) {
         files[i] = fileOf(bankTable[i]);
-    prefetchIdbFiles(files, BANK_COUNT);
+        later[i] = bankTable[i].later;
+    }
+    prefetchIdbFiles(files, BANK_COUNT, later);
 }
 
 void loadImageBanks()
@@ -160,10 +164,12 @@ void loadImageBanks()
     readPersonaName();
     for (const BankEntry& e : bankTable) {
         smoothTextures = e.smooth;
+        texturesPackedUntilDrawn = e.later;
         if (!loadImageBank(*e.bank, fileOf(e), e.keep))
             badBank(fileOf(e), "cannot be read");
     }
     smoothTextures = 0;
+    texturesPackedUntilDrawn = 0;
     endIdbPrefetch();
     checkBankShapes();
     splitCustomBackgroundBlock();
@@ -193,19 +199,23 @@ void reuploadImageBanks()
             continue;
         }
         smoothTextures = e.smooth;
+        texturesPackedUntilDrawn = e.later;
         if (!loadImageBank(*e.bank, fileOf(e), 0))
             badBank(fileOf(e), "cannot be read");
     }
     smoothTextures = 0;
+    texturesPackedUntilDrawn = 0;
     endIdbPrefetch();
 }
 
 void reloadLanguageComic()
 {
     smoothTextures = 1;
+    texturesPackedUntilDrawn = 1;
     bankLanguageComic.free(1);
     if (!bankLanguageComic.loadFile(languageComicFile(language), 0, 0))
         badBank(languageComicFile(language), "cannot be read");
     spriteRecorder.registerIdb(&bankLanguageComic);
     smoothTextures = 0;
+    texturesPackedUntilDrawn = 0;
 }
