@@ -65,6 +65,9 @@ struct t_img {
     t_texture* texture;
     float uLeft, vTop, uRight, vBottom;
     int left, top, right, bottom;
+    // Every texel of the rectangle is fully opaque, as read from the file (0 when the pixels were
+    // not there to look at: a texture kept packed).
+    int opaque;
 
     void load(tv_file& file, t_texture* textures);
 };

@@ -1,6 +1,7 @@
-// Real play frames of every room of the story map, drawn by the real OpenGL backend twice from the
-// frame's own display list: once with plain fills drawn with texturing off, each a run of its own,
-// once with the fills joining the texture runs around them. The window pixels must be the same.
+// Real play frames of every room of the story map, drawn by the real OpenGL backend from the frame's
+// own display list, two ways that must give the same window pixels: plain fills drawn with texturing
+// off (each a run of its own) or joining the texture runs around them; and the stream as a watching
+// friend gets it (records nobody would see left out) or with every record.
 #include "engine/platform/window.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/sprite_batch.h"
@@ -62,41 +63,72 @@ Replay replay(const unsigned char* list, int length, int width, int height)
 
 unsigned char list[TROLL_SCREEN_MAX];
 
-TEST(PlayFramePixels, FillsInTextureRunsLookTheSameInEveryStoryRoom)
+// The game up to the title, then on the play screen of the story map; shared by the tests below.
+class PlayFramePixels : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const char* dir = std::getenv("LUMA_GAME_DIR");
+        ASSERT_NE(dir, nullptr);
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+        ASSERT_EQ(chdir(dir), 0);
+        connectEngineLayers();
+        ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
+        gaming.cloudDelete(settingsFileName);
+        initWindowAndSound();
+        game.init();
+        mainLoopTurn();
+        ASSERT_TRUE(mainWindow.handle);
+        optionsMenu.active = 0;
+        windowActive = 1;
+        game.screen = SCREEN_PLAY;
+        game.pauseOpen = 0;
+        game.newGame();
+        worldMap.clear();
+        ASSERT_TRUE(worldMap.load(nullptr, 0, 0));
+        worldMap.fixUp();
+    }
+
+    static void TearDownTestSuite()
+    {
+        quitRequested = 1;
+        game.shutdownSteam();
+        mainWindow.release();
+        vrxAudio.shutdown();
+        mainWindow.destroy();
+    }
+
+    // Enters the room and plays a few frames, so that mobs, shots and effects are under way.
+    static void playIn(int rx, int ry)
+    {
+        currentRoom.roomX = rx;
+        currentRoom.roomY = ry;
+        currentRoom.enter();
+        for (int i = 0; i < 3; i++)
+            game.frame();
+        drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+    }
+};
+
+int differingPixels(const Replay& a, const Replay& b)
 {
-    const char* dir = std::getenv("LUMA_GAME_DIR");
-    ASSERT_NE(dir, nullptr);
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
-    connectEngineLayers();
-    ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
-    gaming.cloudDelete(settingsFileName);
-    initWindowAndSound();
-    game.init();
-    mainLoopTurn();
+    int differing = 0;
+    for (size_t p = 0; p < a.pixels.size(); p += 4)
+        differing += std::memcmp(&a.pixels[p], &b.pixels[p], 4) != 0;
+    return differing;
+}
+
+constexpr int width = 512, height = 384;
+
+TEST_F(PlayFramePixels, FillsInTextureRunsLookTheSameInEveryStoryRoom)
+{
     ASSERT_TRUE(mainWindow.handle);
-    optionsMenu.active = 0;
-    windowActive = 1;
-    game.screen = SCREEN_PLAY;
-    game.pauseOpen = 0;
-    game.newGame();
-    worldMap.clear();
-    ASSERT_TRUE(worldMap.load(nullptr, 0, 0));
-    worldMap.fixUp();
     GlBackend counting = glBackendOpenGl;
     counting.drawQuads = countingDraw;
-    const int width = 512, height = 384;
-
     int rooms = 0, apartDraws = 0, joinedDraws = 0;
     for (int ry = 0; ry < 8; ry++)
         for (int rx = 0; rx < 16; rx++) {
-            currentRoom.roomX = rx;
-            currentRoom.roomY = ry;
-            currentRoom.enter();
-            // A few frames, so that mobs, shots and effects are under way.
-            for (int i = 0; i < 3; i++)
-                game.frame();
-            drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+            playIn(rx, ry);
             const int length = spriteRecorder.encode(list, int(sizeof list));
             if (length <= 64)
                 continue;
@@ -107,10 +139,7 @@ TEST(PlayFramePixels, FillsInTextureRunsLookTheSameInEveryStoryRoom)
             plainQuadsJoinRuns = 1;
             const Replay joined = replay(list, length, width, height);
             setGlBackend(nullptr);
-            int differing = 0;
-            for (size_t p = 0; p < apart.pixels.size(); p += 4)
-                differing += std::memcmp(&apart.pixels[p], &joined.pixels[p], 4) != 0;
-            EXPECT_EQ(differing, 0);
+            EXPECT_EQ(differingPixels(apart, joined), 0);
             EXPECT_LE(joined.draws, apart.draws);
             rooms++;
             apartDraws += apart.draws;
@@ -120,12 +149,36 @@ TEST(PlayFramePixels, FillsInTextureRunsLookTheSameInEveryStoryRoom)
     // The rooms' black shadows and fills no longer cost runs of their own.
     EXPECT_LT(joinedDraws, apartDraws * 3 / 4);
     std::printf("%d rooms: %d draw calls with fills apart, %d joined\n", rooms, apartDraws, joinedDraws);
+}
 
-    quitRequested = 1;
-    game.shutdownSteam();
-    mainWindow.release();
-    vrxAudio.shutdown();
-    mainWindow.destroy();
+unsigned char everyRecordList[TROLL_SCREEN_MAX];
+
+int recordsIn(const unsigned char* stream) { return stream[0] | stream[1] << 8; }
+
+TEST_F(PlayFramePixels, TheWatchersStreamLooksLikeEveryRecordInEveryStoryRoom)
+{
+    ASSERT_TRUE(mainWindow.handle);
+    int rooms = 0, allRecords = 0, sentRecords = 0;
+    for (int ry = 0; ry < 8; ry++)
+        for (int rx = 0; rx < 16; rx++) {
+            playIn(rx, ry);
+            const int sent = spriteRecorder.encode(list, int(sizeof list));
+            const int all = spriteRecorder.encode(everyRecordList, int(sizeof everyRecordList), 1);
+            if (all <= 64)
+                continue;
+            SCOPED_TRACE(testing::Message() << "room " << rx << "," << ry);
+            EXPECT_LE(sent, all);
+            const Replay full = replay(everyRecordList, all, width, height);
+            const Replay watched = replay(list, sent, width, height);
+            EXPECT_EQ(differingPixels(full, watched), 0);
+            rooms++;
+            allRecords += recordsIn(everyRecordList);
+            sentRecords += recordsIn(list);
+        }
+    EXPECT_GT(rooms, 20);
+    // Room backgrounds under the blocks are left out in most rooms.
+    EXPECT_LT(sentRecords + rooms * 4, allRecords);
+    std::printf("%d rooms: %d records recorded, %d sent\n", rooms, allRecords, sentRecords);
 }
 
 } // namespace

@@ -474,6 +474,36 @@ TEST_F(ImageBank, PackedLoadsStillCheckEveryStreamAndKeptBanksUnpackAtOnce)
     releaseBank(kept);
 }
 
+// Each image knows whether all its texels are opaque, judged on its own rectangle only.
+TEST_F(ImageBank, ImagesKnowWhetherEveryTexelIsOpaque)
+{
+    struct Case {
+        const char* manifest;
+        int packed;
+        std::vector<int> opaque;
+    } cases[] = {
+        {"palette . 00000000\npalette # 102030\nfill 4 4 FFFFFF\nart 2 2\n##\n#.\nfill 3 3 000000\n", 0, {1, 0, 1}},
+        {"fill 4 4 FFFFFF80\nfill 4 4 FFFFFFFE\nfill 4 4 123456FF\n", 0, {0, 0, 1}},
+        {"pixels bgr\nfill 4 4 FFFFFF\nfill 2 2 000000\n", 0, {1, 1}},
+        {"fill 4 4 FFFFFF\n", 1, {0}},  // still packed: not looked at
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.manifest);
+        std::vector<uint8_t> bytes = buildBank(c.manifest);
+        t_idb bank{};
+        tv_file file;
+        file.openForRead(bytes.data(), int(bytes.size()));
+        texturesPackedUntilDrawn = c.packed;
+        bank.read(file, "opaque.idb", 0);
+        texturesPackedUntilDrawn = 0;
+        file.close();
+        ASSERT_EQ(bank.images.count, int(c.opaque.size()));
+        for (int i = 0; i < bank.images.count; i++)
+            EXPECT_EQ(bank.images.list[i].opaque, c.opaque[size_t(i)]) << i;
+        releaseBank(bank);
+    }
+}
+
 TEST_F(ImageBank, SmoothFlagIsTakenFromTheSwitchAtLoad)
 {
     std::vector<uint8_t> bytes = buildBank("fill 1 1 FFFFFF\n");
