@@ -25,6 +25,7 @@ struct Walker {
     const char* bank;
     long long total;
     std::vector<unsigned char*>& inflated;
+    bool keepPixels;
 
     long long left() { return total - file.tell(); }
 
@@ -97,12 +98,17 @@ struct Walker {
                 bad("texture %d packed size %d does not fit the %lld bytes left", index, packed, left());
             if (size > packed * maxInflateRatio + 1024)
                 fail("Problema al descomprimir: tama\xF1os no concuerdan");
-            const char* why = nullptr;
-            unsigned char* pixels = inflateTexturePixels(file, packed, int(size), &why);
-            if (!pixels)
-                fail(why);
-            swapRedBlueBytes(pixels, size_t(width) * size_t(height), bpp);
-            inflated[size_t(index)] = pixels;
+            if (!keepPixels) {
+                if (const char* why = checkTextureStream(file, packed, int(size)))
+                    fail(why);
+            } else {
+                const char* why = nullptr;
+                unsigned char* pixels = inflateTexturePixels(file, packed, int(size), &why);
+                if (!pixels)
+                    fail(why);
+                swapRedBlueBytes(pixels, size_t(width) * size_t(height), bpp);
+                inflated[size_t(index)] = pixels;
+            }
         }
         skip(4);
     }
@@ -141,12 +147,13 @@ struct Walker {
 
 } // namespace
 
-bool walkIdbFile(tv_file& file, const char* bankName, std::vector<unsigned char*>& inflated, std::string& failure)
+bool walkIdbFile(tv_file& file, const char* bankName, std::vector<unsigned char*>& inflated, std::string& failure,
+                 bool keepPixels)
 {
     inflated.clear();
     failure.clear();
     const int start = file.tell();
-    Walker walker{file, bankName ? bankName : "unnamed idb", 0, inflated, failure};
+    Walker walker{file, bankName ? bankName : "unnamed idb", 0, inflated, keepPixels, failure};
     walker.total = file.size();
     try {
         walker.run();
@@ -157,9 +164,9 @@ bool walkIdbFile(tv_file& file, const char* bankName, std::vector<unsigned char*
     return true;
 }
 
-void checkIdbFile(tv_file& file, const char* bankName, std::vector<unsigned char*>& inflated)
+void checkIdbFile(tv_file& file, const char* bankName, std::vector<unsigned char*>& inflated, bool keepPixels)
 {
     std::string failure;
-    if (!walkIdbFile(file, bankName, inflated, failure))
+    if (!walkIdbFile(file, bankName, inflated, failure, keepPixels))
         fatalError(failure.c_str());
 }

@@ -29,6 +29,7 @@ constexpr int prefetchWorkers = 2;
 
 struct Job {
     std::string name;
+    bool keepPixels = true;
     bool claimed = false, done = false, taken = false;
     PrefetchedIdb result;
 };
@@ -50,7 +51,7 @@ struct Prefetch {
             r.file = std::make_unique<tv_file>();
             r.opened = r.file->openForRead(job.name.c_str());
             if (r.opened)
-                r.checked = walkIdbFile(*r.file, job.name.c_str(), r.inflated, r.failure);
+                r.checked = walkIdbFile(*r.file, job.name.c_str(), r.inflated, r.failure, job.keepPixels);
         } catch (...) {
             r.thrown = std::current_exception();
         }
@@ -101,13 +102,14 @@ Prefetch prefetch;
 
 } // namespace
 
-void prefetchIdbFiles(const char* const* names, int count)
+void prefetchIdbFiles(const char* const* names, int count, const int* packedUntilDrawn)
 {
     prefetch.end();
     prefetch.stop = false;
     for (int i = 0; i < count; i++) {
         auto job = std::make_unique<Job>();
         job->name = names[i] ? names[i] : "";
+        job->keepPixels = !(packedUntilDrawn && packedUntilDrawn[i]);
         prefetch.jobs.push_back(std::move(job));
     }
     for (int i = 0; i < std::min(prefetchWorkers, count); i++) {

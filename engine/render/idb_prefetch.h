@@ -27,8 +27,10 @@ struct PrefetchedIdb {
     void release();
 };
 
-// Starts opening these bank files on worker threads (ending any earlier prefetch).
-void prefetchIdbFiles(const char* const* names, int count);
+// Starts opening these bank files on worker threads (ending any earlier prefetch). A file whose
+// packedUntilDrawn entry is set is only checked: its textures will be loaded with
+// `texturesPackedUntilDrawn` set and inflated when first drawn.
+void prefetchIdbFiles(const char* const* names, int count, const int* packedUntilDrawn = nullptr);
 // The prefetched file of that name, moved into `out`, waiting for it if a worker is on it; false
 // when it was not prefetched (or already taken).
 bool takePrefetchedIdb(const char* name, PrefetchedIdb& out);

@@ -41,6 +41,28 @@ bool sameName(const char* registered, const char* name)
     return std::strcmp(registered, bounded) == 0;
 }
 
+// Whether the image's rectangle holds only fully opaque texels; rectangles come from the file, so
+// they are bounded by the texture first.
+int imageIsOpaque(const t_img& img)
+{
+    const t_texture* t = img.texture;
+    if (!t || !t->pixels)
+        return 0;
+    const int x0 = img.left < 0 ? 0 : img.left, x1 = img.right > t->width ? t->width : img.right;
+    const int y0 = img.top < 0 ? 0 : img.top, y1 = img.bottom > t->height ? t->height : img.bottom;
+    if (x0 >= x1 || y0 >= y1)
+        return 0;
+    if (t->bytesPerPixel == 3)
+        return 1;
+    for (int y = y0; y < y1; y++) {
+        const unsigned char* row = t->pixels + (size_t(y) * size_t(t->width) + size_t(x0)) * 4 + 3;
+        for (int x = x0; x < x1; x++, row += 4)
+            if (*row != 255)
+                return 0;
+    }
+    return 1;
+}
+
 } // namespace
 
 const char* findIdbName(const t_idb* bank)
@@ -145,7 +167,7 @@ int t_idb::read(tv_file& file, const char* name, int keepPixels)
     // Every count, size, index and compressed stream is checked before the record is touched;
     // the check's inflated pixels become the textures'.
     std::vector<unsigned char*> inflated;
-    checkIdbFile(file, name, inflated);
+    checkIdbFile(file, name, inflated, !(texturesPackedUntilDrawn && !keepPixels));
     return readChecked(file, name, keepPixels, inflated);
 }
 
@@ -160,6 +182,8 @@ int t_idb::readChecked(tv_file& file, const char* name, int keepPixels, std::vec
     textures.load(file, name, inflated.data());
     inflated.clear(); // taken over by the textures
     images.load(file, textures.list);
+    for (int i = 0; i < images.count; i++)
+        images.list[i].opaque = imageIsOpaque(images.list[i]);
     animations.load(file);
     for (int i = 0; i < animations.count; i++)
         animations.list[i].images = &images;

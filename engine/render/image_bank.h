@@ -31,6 +31,11 @@ struct t_texture {
     float glU(float u) const { return inAtlas ? (float(pageX) + u * float(width)) / float(pageWidth) : u; }
     float glV(float v) const { return inAtlas ? (float(pageY) + v * float(height)) / float(pageHeight) : v; }
 
+    // A compressed texture read while `texturesPackedUntilDrawn` was set keeps its zlib stream here
+    // (a tracked block, checked already) and has a GL name but no pixels until it is first drawn.
+    unsigned char* packedPixels;
+    int packedBytes;
+
     // inflated: the pixels of a compressed record already inflated and swapped by the bank check
     // (taken over);
     // null reads and inflates the record itself.
@@ -40,6 +45,14 @@ struct t_texture {
     int inflate(const unsigned char* data, int packedSize, unsigned char** out, int* outSize);
     void swapRedBlue();
     int upload(int keepPixels, unsigned name);
+    // Every draw of the texture passes here first: a texture still packed is inflated and uploaded.
+    void readyForDrawing()
+    {
+        if (packedPixels)
+            unpack(0);
+    }
+    // Inflates the packed stream into the pixels and uploads them under the texture's GL name.
+    void unpack(int keepPixels);
     void deleteGl();
     void freePixels();
     bool hasAlpha() const;
@@ -63,6 +76,9 @@ struct t_img {
     t_texture* texture;
     float uLeft, vTop, uRight, vBottom;
     int left, top, right, bottom;
+    // Every texel of the rectangle is fully opaque, as read from the file (0 when the pixels were
+    // not there to look at: a texture kept packed).
+    int opaque;
 
     void load(tv_file& file, t_texture* textures);
 };
@@ -131,3 +147,7 @@ const char* findIdbName(const t_idb* bank);
 
 // While set, textures being read get the smooth flag. The game sets it around its loads.
 extern int smoothTextures;
+// While set, compressed textures of banks loaded without keeping their pixels stay packed until
+// they are first drawn (their streams are still checked at load). For pictures that start-up does
+// not show.
+extern int texturesPackedUntilDrawn;

@@ -62,6 +62,13 @@ const t_texture* textureRecordOf(const t_sprite& s)
     return s.imgDrawn ? s.imgDrawn->texture : nullptr;
 }
 
+// A texture kept packed since its bank was loaded gets its pixels before its first draw.
+void readyToDraw(const t_sprite& s)
+{
+    if (s.imgDrawn && s.imgDrawn->texture)
+        s.imgDrawn->texture->readyForDrawing();
+}
+
 int textureOf(const t_sprite& s)
 {
     if (!s.imgDrawn || !s.imgDrawn->texture)
@@ -154,6 +161,7 @@ void putSprite(t_sprite& s)
         batch.mapping = static_cast<float*>(memAlloc(quads * 4 * 2 * sizeof(float), "putSprite mapping list", 1));
         batch.count = 0;
     }
+    readyToDraw(s);
     int tex = textureOf(s);
     const bool room = batch.count < SPRITE_BATCH_CAPACITY;
     const t_texture* record = textureRecordOf(s);
@@ -191,6 +199,7 @@ void putSpriteNow(t_sprite& s)
         return;
     if (s.dirty)
         s.updateQuad();
+    readyToDraw(s);
     int tex = textureOf(s);
     const GlBackend& gl = glBackend();
     bindForDrawing(gl, tex, tex == SPRITE_NO_TEXTURE ? 1 : s.imgDrawn->texture->smooth);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 int smoothTextures = 1;
+int texturesPackedUntilDrawn = 0;
 
 void t_texture::load(tv_file& file, unsigned char* inflated)
 {
@@ -37,6 +38,12 @@ void t_texture::load(tv_file& file, unsigned char* inflated)
     pixels = static_cast<unsigned char*>(memAlloc(stored, "data (t_texture::load)", 1));
     file.read(pixels, stored);
     file.readInt(); // "tex "
+    if (packed && texturesPackedUntilDrawn) {
+        packedPixels = pixels;
+        packedBytes = stored;
+        pixels = nullptr;
+        return;
+    }
     if (packed) {
         unsigned char* inflated = nullptr;
         int inflatedSize = 0;
@@ -83,6 +90,13 @@ void t_texture::swapRedBlue()
 
 int t_texture::upload(int keepPixels, unsigned name)
 {
+    const GlBackend& gl = glBackend();
+    if (packedPixels) {
+        glName = name ? name : gl.createTexture();
+        if (keepPixels)
+            unpack(1);
+        return 1; // without kept pixels, they follow when the texture is first drawn
+    }
     if (!pixels)
         return 0;
     findWhiteTexel();
@@ -101,13 +115,29 @@ int t_texture::upload(int keepPixels, unsigned name)
         if (takeIntoAtlas(*this, keepPixels))
             return 1;
     }
-    const GlBackend& gl = glBackend();
     inAtlas = 0;
     glName = name ? name : gl.createTexture();
     gl.uploadTexture(glName, width, height, bytesPerPixel, pixels);
     if (!keepPixels)
         freePixels();
     return 1;
+}
+
+void t_texture::unpack(int keepPixels)
+{
+    unsigned char* inflated = nullptr;
+    int inflatedSize = 0;
+    inflate(packedPixels, packedBytes, &inflated, &inflatedSize);
+    memFree(packedPixels, 0);
+    packedPixels = nullptr;
+    packedBytes = 0;
+    pixels = inflated;
+    if (inflatedSize != width * height * bytesPerPixel)
+        fatalError("Problema al descomprimir: tama\xF1os no concuerdan");
+    swapRedBlue();
+    if (!glName)
+        glName = glBackend().createTexture();
+    upload(keepPixels, glName);
 }
 
 void t_texture::findWhiteTexel()
@@ -160,6 +190,9 @@ void t_texture::freePixels()
 {
     memFree(pixels, 0);
     pixels = nullptr;
+    memFree(packedPixels, 0);
+    packedPixels = nullptr;
+    packedBytes = 0;
 }
 
 bool t_texture::hasAlpha() const

@@ -24,21 +24,19 @@ const char* const decodeTooLong = "Decode error: finished decoding but not finis
     fatalError(text);
 }
 
-} // namespace
-
-unsigned char* inflateTexturePixels(tv_file& file, int packedSize, int size, const char** failure)
+// The stream's output goes into block when one is given, else only counted; the file is left
+// after the packed data either way.
+const char* inflateInto(tv_file& file, int packedSize, int size, unsigned char* block)
 {
     const int end = file.tell() + packedSize;
-    unsigned char* block = static_cast<unsigned char*>(memAlloc(size, "buffer temporal para zlib uncompress", 1));
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
     if (inflateInit_(&stream, zlibVersionAsked, int(sizeof stream)) != Z_OK) {
-        memFree(block, 0);
-        *failure = "Inflate error";
-        return nullptr;
+        file.seek(end);
+        return "Inflate error";
     }
     unsigned char in[inflatePiece];
-    // Output beyond the block only goes here, to be counted.
+    // Output beyond the block (or all of it, without a block) only goes here, to be counted.
     unsigned char overflow[inflatePiece];
     long long produced = 0;
     int remaining = packedSize;
@@ -54,7 +52,7 @@ unsigned char* inflateTexturePixels(tv_file& file, int packedSize, int size, con
         do {
             const bool inBlock = produced < size;
             const unsigned space = inBlock ? unsigned(std::min<long long>(size - produced, inflatePiece)) : inflatePiece;
-            stream.next_out = inBlock ? block + produced : overflow;
+            stream.next_out = inBlock && block ? block + produced : overflow;
             stream.avail_out = space;
             int result = inflate(&stream, Z_NO_FLUSH);
             produced += space - stream.avail_out;
@@ -76,12 +74,25 @@ unsigned char* inflateTexturePixels(tv_file& file, int packedSize, int size, con
         error = "Problema al descomprimir: tama\xF1os no concuerdan";
     inflateEnd(&stream);
     file.seek(end);
-    if (error) {
+    return error;
+}
+
+} // namespace
+
+unsigned char* inflateTexturePixels(tv_file& file, int packedSize, int size, const char** failure)
+{
+    unsigned char* block = static_cast<unsigned char*>(memAlloc(size, "buffer temporal para zlib uncompress", 1));
+    if (const char* error = inflateInto(file, packedSize, size, block)) {
         memFree(block, 0);
         *failure = error;
         return nullptr;
     }
     return block;
+}
+
+const char* checkTextureStream(tv_file& file, int packedSize, int size)
+{
+    return inflateInto(file, packedSize, size, nullptr);
 }
 
 int t_texture::inflate(const unsigned char* data, int packedSize, unsigned char** out, int* outSize)

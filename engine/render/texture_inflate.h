@@ -13,5 +13,9 @@ constexpr int inflatePiece = 8192;
 // *failure set to the message the real inflation ends the program with, and frees the block.
 unsigned char* inflateTexturePixels(tv_file& file, int packedSize, int size, const char** failure);
 
+// The same inflation, keeping nothing: null when the stream inflates to exactly size bytes, else
+// the message. For textures whose pixels are only wanted later.
+const char* checkTextureStream(tv_file& file, int packedSize, int size);
+
 // Swaps red and blue in count pixels of 3 or 4 bytes (t_texture::swapRedBlue).
 void swapRedBlueBytes(unsigned char* pixels, size_t count, int bytesPerPixel);

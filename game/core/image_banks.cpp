@@ -43,6 +43,7 @@ struct BankEntry {
     int keep;          // pixels stay in memory: edited or animated at run time
     int smooth;
     int atlas;         // drawn in play: shares the play atlas pages, so a play frame batches
+    int later;         // only the comic viewer shows it: inflated and uploaded when first drawn
 };
 
 // The loading order, which is also the order the display-list stream numbers the banks by.
@@ -52,20 +53,20 @@ BankEntry bankTable[BANK_COUNT];
 void buildBankTable()
 {
     int n = 0;
-    bankTable[n++] = {&bankMisc, "image/misc.idb", 0, 0, 1};
-    bankTable[n++] = {&bankBoss, "image/boss.idb", 0, 0, 1};
-    bankTable[n++] = {&bankCover, "image/tapa.idb", 0, 0, 0};
-    bankTable[n++] = {&bankEditor, "image/editor.idb", 0, 0, 0};
-    bankTable[n++] = {&bankFire, "image/fire.idb", 1, 0, 1};
-    bankTable[n++] = {&bankCharacters, "image/characters.idb", 1, 0, 1};
-    bankTable[n++] = {&bankCharSelection, "image/char_selection.idb", 1, 0, 0};
-    bankTable[n++] = {&bankLeaderboard, "image/leaderboard1.idb", 0, 0, 0};
-    bankTable[n++] = {&bankTwitch, "image/twitch.idb", 0, 0, 1};
-    bankTable[n++] = {&bankComic, "image/comic.idb", 0, 1, 0};
-    bankTable[n++] = {&bankLanguageComic, nullptr, 0, 1, 0};
+    bankTable[n++] = {&bankMisc, "image/misc.idb", 0, 0, 1, 0};
+    bankTable[n++] = {&bankBoss, "image/boss.idb", 0, 0, 1, 0};
+    bankTable[n++] = {&bankCover, "image/tapa.idb", 0, 0, 0, 0};
+    bankTable[n++] = {&bankEditor, "image/editor.idb", 0, 0, 0, 0};
+    bankTable[n++] = {&bankFire, "image/fire.idb", 1, 0, 1, 0};
+    bankTable[n++] = {&bankCharacters, "image/characters.idb", 1, 0, 1, 0};
+    bankTable[n++] = {&bankCharSelection, "image/char_selection.idb", 1, 0, 0, 0};
+    bankTable[n++] = {&bankLeaderboard, "image/leaderboard1.idb", 0, 0, 0, 0};
+    bankTable[n++] = {&bankTwitch, "image/twitch.idb", 0, 0, 1, 0};
+    bankTable[n++] = {&bankComic, "image/comic.idb", 0, 1, 0, 1};
+    bankTable[n++] = {&bankLanguageComic, nullptr, 0, 1, 0, 1};
     for (int i = 0; i < BACKGROUND_BANKS; i++)
-        bankTable[n++] = {&bankBackgrounds[i], backgroundBankFiles[i], 1, 0, 1};
-    bankTable[n++] = {&bankCustomBackground, "image/back_custom.idb", 1, 0, 1};
+        bankTable[n++] = {&bankBackgrounds[i], backgroundBankFiles[i], 1, 0, 1, 0};
+    bankTable[n++] = {&bankCustomBackground, "image/back_custom.idb", 1, 0, 1, 0};
 }
 
 // Gathers the play banks' textures into the atlas while the banks load; a load that stops with a
@@ -164,9 +165,12 @@ void prefetchImageBanks()
 {
     buildBankTable();
     const char* files[BANK_COUNT];
-    for (int i = 0; i < BANK_COUNT; i++)
+    int later[BANK_COUNT];
+    for (int i = 0; i < BANK_COUNT; i++) {
         files[i] = fileOf(bankTable[i]);
-    prefetchIdbFiles(files, BANK_COUNT);
+        later[i] = bankTable[i].later;
+    }
+    prefetchIdbFiles(files, BANK_COUNT, later);
 }
 
 void loadImageBanks()
@@ -179,12 +183,14 @@ void loadImageBanks()
     for (const BankEntry& e : bankTable) {
         smoothTextures = e.smooth;
         atlasTextures = e.atlas;
+        texturesPackedUntilDrawn = e.later;
         if (!loadImageBank(*e.bank, fileOf(e), e.keep))
             badBank(fileOf(e), "cannot be read");
     }
     smoothTextures = 0;
     atlasTextures = 0;
     finishTextureAtlas();
+    texturesPackedUntilDrawn = 0;
     endIdbPrefetch();
     checkBankShapes();
     splitCustomBackgroundBlock();
@@ -217,21 +223,25 @@ void reuploadImageBanks()
             continue;
         }
         smoothTextures = e.smooth;
+        texturesPackedUntilDrawn = e.later;
         if (!loadImageBank(*e.bank, fileOf(e), 0))
             badBank(fileOf(e), "cannot be read");
     }
     smoothTextures = 0;
     atlasTextures = 0;
     finishTextureAtlas();
+    texturesPackedUntilDrawn = 0;
     endIdbPrefetch();
 }
 
 void reloadLanguageComic()
 {
     smoothTextures = 1;
+    texturesPackedUntilDrawn = 1;
     bankLanguageComic.free(1);
     if (!bankLanguageComic.loadFile(languageComicFile(language), 0, 0))
         badBank(languageComicFile(language), "cannot be read");
     spriteRecorder.registerIdb(&bankLanguageComic);
     smoothTextures = 0;
+    texturesPackedUntilDrawn = 0;
 }

@@ -4,6 +4,7 @@
 #include "engine/memory/fatal.h"
 #include "engine/render/image_bank.h"
 #include "engine/render/sprite_batch.h"
+#include "game/core/stream_cover.h"
 
 #include <cmath>
 #include <cstdint>
@@ -183,6 +184,18 @@ void decodeRecord(const t_spriteRecorder& rec, StreamReader& in, t_sprite& s)
     }
 }
 
+// Scratch of encode, kept between frames so that encoding allocates nothing.
+StreamRecord encodedRecords[RECORDER_MAX_SPRITES];
+bool recordHidden[RECORDER_MAX_SPRITES];
+t_streamCover streamCover;
+
+// A record as the receiving game decodes it.
+void decodeForCover(const t_spriteRecorder& rec, const StreamRecord& record, t_sprite& out)
+{
+    StreamReader in{record.bytes, record.length};
+    decodeRecord(rec, in, out);
+}
+
 } // namespace
 
 void t_spriteRecorder::clearIdbs() { idbCount = 0; }
@@ -222,17 +235,33 @@ void t_spriteRecorder::record(const t_sprite& sprite)
     sprites[spriteCount++] = sprite;
 }
 
-int t_spriteRecorder::encode(unsigned char* buffer, int capacity)
+int t_spriteRecorder::encode(unsigned char* buffer, int capacity, int everyRecord)
 {
     if (!buffer || capacity < 2)
         return 0;
+    // From the last record back: one the watcher would not see (outside the drawing space, or
+    // under opaque records drawn after it) is left out.
+    streamCover.clear();
+    t_sprite received;
+    for (int i = spriteCount - 1; i >= 0; i--) {
+        encodedRecords[i] = StreamRecord{};
+        encodeRecord(*this, sprites[i], encodedRecords[i]);
+        recordHidden[i] = false;
+        if (everyRecord)
+            continue;
+        decodeForCover(*this, encodedRecords[i], received);
+        recordHidden[i] = streamCover.hides(received);
+        if (!recordHidden[i])
+            streamCover.add(received);
+    }
     int pos = 2;
     int written = 0;
     for (int i = 0; i < spriteCount; i++) {
         if (capacity - pos < 16)
             break;
-        StreamRecord record;
-        encodeRecord(*this, sprites[i], record);
+        if (recordHidden[i])
+            continue;
+        const StreamRecord& record = encodedRecords[i];
         if (record.length > capacity - pos)
             break;
         std::memcpy(buffer + pos, record.bytes, size_t(record.length));

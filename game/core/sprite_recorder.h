@@ -33,7 +33,10 @@ struct t_spriteRecorder {
     void suspend();
     void resume();
     void record(const t_sprite& sprite);
-    int encode(unsigned char* buffer, int capacity);
+    // The stream of the recorded sprites, leaving out records the receiver would draw where
+    // nothing shows (outside the drawing space, or under opaque records drawn after them) unless
+    // everyRecord is set.
+    int encode(unsigned char* buffer, int capacity, int everyRecord = 0);
     void decodeAndDraw(const unsigned char* buffer, int length);
     // Decodes one record after another into sprites without drawing them; returns how many were
     // filled (at most maxSprites). decodeAndDraw submits exactly these.

@@ -1,7 +1,8 @@
 // Real play frames of every room of the story map, drawn by the real OpenGL backend twice from the
 // frame's own display list and compared pixel for pixel: plain fills drawn with texturing off
-// against fills joining the texture runs around them, and the play banks in shared atlas pages
-// against the same banks in textures of their own.
+// against fills joining the texture runs around them; the play banks in shared atlas pages
+// against the same banks in textures of their own; and the stream as a watching friend gets it
+// (records nobody would see left out) against the stream with every record.
 #include "engine/platform/window.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/sprite_batch.h"
@@ -217,6 +218,42 @@ TEST(PlayFramePixels, AtlasPagesLookLikeTexturesApartInEveryStoryRoom)
     EXPECT_LT(pagedDraws * 4, apartDraws);
     std::printf("%zu rooms at %zu sizes: %d draw calls with textures apart, %d in atlas pages\n", rooms.size(),
                 sizeof sizes / sizeof sizes[0], apartDraws, pagedDraws);
+}
+
+unsigned char everyRecordList[TROLL_SCREEN_MAX];
+
+int recordsIn(const unsigned char* stream) { return stream[0] | stream[1] << 8; }
+
+TEST(PlayFramePixels, TheWatchersStreamLooksLikeEveryRecordInEveryStoryRoom)
+{
+    ASSERT_TRUE(playing->started);
+    const int width = 512, height = 384;
+    int rooms = 0, allRecords = 0, sentRecords = 0;
+    for (int ry = 0; ry < 8; ry++)
+        for (int rx = 0; rx < 16; rx++) {
+            currentRoom.roomX = rx;
+            currentRoom.roomY = ry;
+            currentRoom.enter();
+            for (int i = 0; i < 3; i++)
+                game.frame();
+            drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+            const int sent = spriteRecorder.encode(list, int(sizeof list));
+            const int all = spriteRecorder.encode(everyRecordList, int(sizeof everyRecordList), 1);
+            if (all <= 64)
+                continue;
+            SCOPED_TRACE(testing::Message() << "room " << rx << "," << ry);
+            EXPECT_LE(sent, all);
+            const Replay full = replay(everyRecordList, all, width, height);
+            const Replay watched = replay(list, sent, width, height);
+            EXPECT_EQ(differingPixels(full, watched), 0);
+            rooms++;
+            allRecords += recordsIn(everyRecordList);
+            sentRecords += recordsIn(list);
+        }
+    EXPECT_GT(rooms, 20);
+    // Room backgrounds under the blocks are left out in most rooms.
+    EXPECT_LT(sentRecords + rooms * 4, allRecords);
+    std::printf("%d rooms: %d records recorded, %d sent\n", rooms, allRecords, sentRecords);
 }
 
 } // namespace

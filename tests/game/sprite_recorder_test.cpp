@@ -41,10 +41,10 @@ protected:
         setFatalErrorHook(nullptr);
     }
 
-    std::vector<unsigned char> encodeAll(int capacity = 16384)
+    std::vector<unsigned char> encodeAll(int capacity = 16384, int everyRecord = 0)
     {
         std::vector<unsigned char> buf(size_t(capacity), 0xCC);
-        int n = spriteRecorder.encode(buf.data(), capacity);
+        int n = spriteRecorder.encode(buf.data(), capacity, everyRecord);
         buf.resize(size_t(n));
         return buf;
     }
@@ -90,7 +90,7 @@ TEST_F(SpriteRecorderTest, RoundTripKeepsWhatTheStreamCarries)
         c.fill(s, banks);
         spriteRecorder.clear();
         spriteRecorder.record(s);
-        auto buf = encodeAll();
+        auto buf = encodeAll(16384, 1);  // some lie outside the drawing space
         EXPECT_EQ(int(buf.size()), 2 + c.bytes);
         auto back = decodeAll(buf);
         ASSERT_EQ(back.size(), 1u);
@@ -113,6 +113,128 @@ TEST_F(SpriteRecorderTest, RoundTripKeepsWhatTheStreamCarries)
             EXPECT_NEAR(d.color[0][k], s.color[0][k], 1.0 / 255) << k;
         EXPECT_FLOAT_EQ(d.angle, s.angle);
     }
+}
+
+// Records the watcher would not see are left out: those outside the drawing space and those under
+// records drawn after them that the receiver draws opaque. What counts as opaque is decided by what
+// the receiving game draws: rectangles always (the stream carries no transparency), images only when
+// every texel is opaque, nearest-filtered, and of a bank that keeps no pixels (never edited).
+TEST_F(SpriteRecorderTest, RecordsTheWatcherCannotSeeAreLeftOut)
+{
+    auto bankOf = [](const char* manifest, int keep, int smooth, t_idb& bank) {
+        std::vector<uint8_t> bytes = writeIdb(layOutBank(parseManifest(manifest, "test.bank", "")));
+        tv_file file;
+        file.openForRead(bytes.data(), int(bytes.size()));
+        smoothTextures = smooth;
+        bank.read(file, "cover.idb", keep);
+        smoothTextures = 0;
+        file.close();
+    };
+    // 0: opaque 16 x 16; 1: the same with one see-through texel; 2: opaque, pixels kept;
+    // 3: opaque, smooth.
+    t_idb cover[4]{};
+    bankOf("fill 16 16 FFFFFF\n", 0, 0, cover[0]);
+    bankOf("palette . 00000000\npalette # FFFFFF\nart 4 4\n####\n####\n##.#\n####\n", 0, 0, cover[1]);
+    bankOf("fill 16 16 FFFFFF\n", 1, 0, cover[2]);
+    bankOf("fill 16 16 FFFFFF\n", 0, 1, cover[3]);
+    for (t_idb& b : cover)
+        spriteRecorder.registerIdb(&b);
+    ASSERT_EQ(cover[0].images.list[0].opaque, 1);
+    ASSERT_EQ(cover[1].images.list[0].opaque, 0);
+
+    struct Put {
+        int bank;  // -1: a rectangle of w x h
+        float x, y, w, h;
+        float scale;
+        float angle;
+    };
+    auto sprite = [&](const Put& p) {
+        t_sprite s = plain();
+        if (p.bank >= 0)
+            s.setImage(&cover[p.bank], 0);
+        else
+            s.setSize(p.w, p.h);
+        s.setPosition(p.x, p.y);
+        if (p.scale != 1)
+            s.setScale(p.scale);
+        s.setAngle(p.angle);
+        return s;
+    };
+    const Put small{-1, 100, 100, 8, 8, 1, 0};  // the record under test, always drawn first
+    struct Case {
+        const char* what;
+        std::vector<Put> later;
+        bool firstKept;
+    } cases[] = {
+        {"alone", {}, true},
+        {"under a rectangle", {{-1, 96, 96, 20, 20, 1, 0}}, false},
+        {"under a rectangle that is exactly as large", {{-1, 100, 100, 8, 8, 1, 0}}, false},
+        {"under a rectangle one pixel short", {{-1, 100, 100, 8, 7, 1, 0}}, true},
+        {"under two rectangles together", {{-1, 100, 90, 8, 14, 1, 0}, {-1, 90, 104, 30, 4, 1, 0}}, false},
+        {"under a rectangle with a gap", {{-1, 100, 90, 8, 13, 1, 0}, {-1, 90, 104, 30, 4, 1, 0}}, true},
+        {"under an opaque image", {{0, 96, 96, 0, 0, 1, 0}}, false},
+        {"under an opaque image scaled up", {{0, 90, 90, 0, 0, 2, 0}}, false},
+        {"under an image with a see-through texel", {{1, 96, 96, 0, 0, 4, 0}}, true},
+        {"under an image whose pixels are kept", {{2, 96, 96, 0, 0, 1, 0}}, true},
+        {"under a smooth image", {{3, 96, 96, 0, 0, 1, 0}}, true},
+        {"under a rotated rectangle", {{-1, 90, 90, 30, 30, 1, 45}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int everyRecord : {0, 1}) {
+            spriteRecorder.clear();
+            spriteRecorder.record(sprite(small));
+            for (const Put& p : c.later)
+                spriteRecorder.record(sprite(p));
+            auto back = decodeAll(encodeAll(16384, everyRecord));
+            ASSERT_EQ(back.size(), c.later.size() + (c.firstKept || everyRecord ? 1 : 0)) << everyRecord;
+            EXPECT_EQ(back[0].x, c.firstKept || everyRecord ? 100 : c.later[0].x);
+        }
+    }
+
+    // Outside the drawing space, wholly or with no area: left out with nothing covering them.
+    struct Outside {
+        Put put;
+        bool kept;
+    } outside[] = {
+        {{-1, 512, 10, 8, 8, 1, 0}, false},
+        {{-1, 505, 10, 8, 8, 1, 0}, true},
+        {{-1, -8, 10, 8, 8, 1, 0}, false},
+        {{-1, -7, 10, 8, 8, 1, 0}, true},
+        {{-1, 10, 384, 8, 8, 1, 0}, false},
+        {{-1, 10, -30, 8, 8, 1, 0}, false},
+        {{-1, 10, 10, 0, 8, 1, 0}, false},
+        {{0, 600, 600, 0, 0, 1, 0}, false},
+        {{0, -20, 200, 0, 0, 1, 0}, false},
+        {{0, -12, 200, 0, 0, 1, 0}, true},
+        {{0, -16, 200, 0, 0, 1, 0}, false},
+        {{0, -16, 200, 0, 0, 1, 30}, true},  // turned, a corner reaches in
+    };
+    for (const Outside& o : outside) {
+        SCOPED_TRACE(testing::Message() << o.put.x << "," << o.put.y << " angle " << o.put.angle);
+        spriteRecorder.clear();
+        spriteRecorder.record(sprite(o.put));
+        EXPECT_EQ(decodeAll(encodeAll()).size(), o.kept ? 1u : 0u);
+    }
+
+    // A covered record in the middle: the count and the records after it stay right.
+    spriteRecorder.clear();
+    spriteRecorder.record(sprite({-1, 300, 10, 8, 8, 1, 0}));
+    spriteRecorder.record(sprite(small));
+    spriteRecorder.record(sprite({-1, 300, 300, 8, 8, 1, 0}));
+    spriteRecorder.record(sprite({0, 96, 96, 0, 0, 1, 0}));
+    auto buf = encodeAll();
+    EXPECT_EQ(buf[0] | (buf[1] << 8), 3);
+    EXPECT_EQ(int(buf.size()), 2 + 3 * 8);
+    auto back = decodeAll(buf);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0].y, 10);
+    EXPECT_EQ(back[1].y, 300);
+    EXPECT_EQ(back[2].bank, &cover[0]);
+
+    spriteRecorder.clear();
+    for (t_idb& b : cover)
+        releaseTestBank(b);
 }
 
 TEST_F(SpriteRecorderTest, UnregisteredBankTravelsAsARectangle)
@@ -202,14 +324,15 @@ TEST_F(SpriteRecorderTest, RecordingLimitsAndCount)
     t_sprite s = plain();
     s.setImage(&banks[0], 0);
     for (int i = 0; i < 520; i++) {
-        s.setPosition(float(i), 0);
+        s.setPosition(float(i % 64 * 8), float(i / 64 * 8));  // side by side, none covering another
         spriteRecorder.record(s);
     }
     EXPECT_EQ(spriteRecorder.spriteCount, 512);
     auto buf = encodeAll();
     EXPECT_EQ(buf[0] | (buf[1] << 8), 512);
     EXPECT_EQ(int(buf.size()), 2 + 512 * 8);
-    EXPECT_EQ(decodeAll(buf).back().x, 511);
+    EXPECT_EQ(decodeAll(buf).back().x, 511 % 64 * 8);
+    EXPECT_EQ(decodeAll(buf).back().y, 511 / 64 * 8);
 
     // A small buffer: the count says exactly how many records follow.
     auto small = encodeAll(100);

@@ -348,4 +348,62 @@ TEST_F(GlReadback, PlainQuadsInTextureRunsGiveTheSamePixels)
     glClearColor(0, 0, 0, 1);
 }
 
+// A bank kept packed until drawn shows the same pixels through the real driver as one uploaded at
+// load, smooth or not, with plain quads drawn into its runs through the texel found at unpacking.
+TEST_F(GlReadback, PackedBanksDrawTheSamePixelsAsBanksUploadedAtLoad)
+{
+    std::vector<uint8_t> bytes = buildBank("palette . 00000000\npalette a FF8000\npalette b 20C040\n"
+                                           "art 4 4\n.ab.\nabba\nabba\n.ab.\nfill 4 4 FFFFFF\nnew-texture\n"
+                                           "gradient 16 16 102030FF F0E0D080\n");
+    auto scene = [](t_idb& bank) {
+        glClearColor(0.2f, 0.4f, 0.6f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (int i = 0; i < 6; i++) {
+            t_sprite s;
+            s.reset();
+            s.setImage(&bank, i % 3);
+            s.setScale(float(3 + i));
+            s.setPosition(float(10 + 37 * i), float(20 + 29 * i));
+            putSprite(s);
+            t_sprite plain;
+            plain.reset();
+            plain.setSize(9, 5);
+            plain.setPosition(float(200 - 30 * i), float(40 + 20 * i));
+            plain.setCornerColors(0xFF2040u, 0x40FF20u, 0x2040FFu, 0xFFFFFFu);
+            putSprite(plain);
+        }
+        drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+        glFinish();
+        std::vector<uint8_t> rgba(size_t(windowSize) * windowSize * 4);
+        glReadPixels(0, 0, windowSize, windowSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    };
+    for (int smooth : {0, 1}) {
+        SCOPED_TRACE(smooth);
+        smoothTextures = smooth;
+        std::vector<uint8_t> shown[2];
+        for (int packed : {0, 1}) {
+            t_idb bank{};
+            tv_file file;
+            file.openForRead(bytes.data(), int(bytes.size()));
+            texturesPackedUntilDrawn = packed;
+            bank.read(file, "later.idb", 0);
+            texturesPackedUntilDrawn = 0;
+            file.close();
+            ASSERT_EQ(bank.textures.list[0].packedPixels != nullptr, packed == 1);
+            shown[packed] = scene(bank);
+            bank.deleteTextures();
+            releaseBank(bank);
+        }
+        int differing = 0, drawn = 0;
+        for (size_t i = 0; i < shown[0].size(); i += 4) {
+            differing += std::memcmp(&shown[0][i], &shown[1][i], 4) != 0;
+            drawn += std::memcmp(&shown[0][i], shown[0].data(), 4) != 0; // the corner stays cleared
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(drawn, 5000);
+    }
+    glClearColor(0, 0, 0, 1);
+}
+
 } // namespace

@@ -124,6 +124,70 @@ TEST_F(IdbPrefetch, PrefetchedBanksLoadAsBanksReadOnTheMainThread)
     EXPECT_EQ(memLiveCount(), liveBefore);
 }
 
+// Files prefetched for banks whose pixels are wanted later are only checked on the workers: loaded
+// packed they fail where the others fail and unpack to the same pixels; loaded plainly (the switch
+// off) they are inflated by the load itself.
+TEST_F(IdbPrefetch, BanksCheckedForLaterLoadPackedOrPlainWithTheSamePixels)
+{
+    const auto files = writeBanks();
+    std::vector<const char*> names;
+    for (const BankFile& b : files)
+        names.push_back(b.name.c_str());
+    const std::vector<int> later(files.size(), 1);
+    const int liveBefore = memLiveCount();
+    std::vector<std::vector<uint8_t>> plainPixels;
+    const auto plainOutcomes = readAlone(files, plainPixels);
+
+    for (int packed : {1, 0}) {
+        SCOPED_TRACE(packed ? "loaded packed" : "loaded plainly");
+        prefetchIdbFiles(names.data(), int(names.size()), later.data());
+        texturesPackedUntilDrawn = packed;
+        std::vector<t_idb> banks(files.size());
+        resetGlRecording();
+        const auto outcomes = loadAll(files, banks);
+        texturesPackedUntilDrawn = 0;
+        EXPECT_EQ(outcomes, plainOutcomes);
+        // loadAll keeps the pixels, which a packed bank cannot do without unpacking at once.
+        size_t k = 0;
+        int rawTextures = 0;
+        for (size_t i = 0; i < files.size(); i++) {
+            if (outcomes[i] != "1")
+                continue;
+            if (files[i].name == "raw.idb")
+                rawTextures = banks[i].textures.count;
+            for (int t = 0; t < banks[i].textures.count; t++, k++) {
+                const t_texture& tex = banks[i].textures.list[t];
+                EXPECT_EQ(tex.packedPixels, nullptr);
+                ASSERT_NE(tex.pixels, nullptr);
+                ASSERT_LT(k, plainPixels.size());
+                EXPECT_EQ(std::memcmp(plainPixels[k].data(), tex.pixels, plainPixels[k].size()), 0) << files[i].name;
+            }
+            banks[i].free(1);
+        }
+        EXPECT_EQ(k, plainPixels.size());
+        EXPECT_EQ(glRecording.uploads, int(k));
+
+        // Without kept pixels, packed banks upload only their raw textures until drawn.
+        ASSERT_GT(rawTextures, 0);
+        prefetchIdbFiles(names.data(), int(names.size()), later.data());
+        texturesPackedUntilDrawn = packed;
+        resetGlRecording();
+        for (size_t i = 0; i < files.size(); i++) {
+            if (plainOutcomes[i] == "1") {
+                ASSERT_EQ(banks[i].loadFile(names[i], 0, 0), 1);
+            }
+        }
+        texturesPackedUntilDrawn = 0;
+        EXPECT_EQ(glRecording.uploads, packed ? rawTextures : int(k));
+        for (size_t i = 0; i < files.size(); i++) {
+            if (plainOutcomes[i] == "1")
+                banks[i].free(1);
+        }
+        endIdbPrefetch();
+        EXPECT_EQ(memLiveCount(), liveBefore);
+    }
+}
+
 TEST_F(IdbPrefetch, UntakenFilesAreGivenBackWhenThePrefetchEnds)
 {
     const auto files = writeBanks();

@@ -104,6 +104,7 @@ protected:
     {
         EXPECT_EQ(idbRegistry.count, 0) << "a test left a bank registered";
         smoothTextures = 1;
+        texturesPackedUntilDrawn = 0;
         RecordingTest::TearDown();
     }
 };
@@ -359,6 +360,148 @@ TEST_F(ImageBank, LongFileNamesAreCutInTheRegistryAndInAllocationNames)
     EXPECT_EQ(again.loadFile(name.c_str(), 0, 1), 1);
     EXPECT_EQ(idbRegistry.count, 1);
     bank.free(1);
+}
+
+// A bank loaded packed gets GL names at load and each texture's pixels at its first draw, by
+// either way of drawing; one freed before it was drawn gives everything back.
+TEST_F(ImageBank, PackedTexturesAreUploadedWhenFirstDrawn)
+{
+    writeBytes("later.idb", buildBank("fill 8 8 FF0000\nnew-texture\nfill 8 8 0000FF\nnew-texture\nfill 8 8 FFFFFF\n"));
+    const int liveBefore = memLiveCount();
+    for (bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "drawn" : "freed undrawn");
+        t_idb bank{};
+        texturesPackedUntilDrawn = 1;
+        ASSERT_EQ(bank.loadFile("later.idb", 0, 0), 1);
+        texturesPackedUntilDrawn = 0;
+        ASSERT_EQ(bank.textures.count, 3);
+        EXPECT_EQ(glRecording.uploads, 0);
+        for (int t = 0; t < 3; t++) {
+            const t_texture& tex = bank.textures.list[t];
+            EXPECT_NE(tex.glName, 0u);
+            EXPECT_EQ(tex.pixels, nullptr);
+            EXPECT_NE(tex.packedPixels, nullptr);
+        }
+        if (drawn) {
+            struct Draw {
+                int image;
+                bool now;  // putSpriteNow rather than the batch
+                int uploads;
+                uint8_t firstPixel[4];
+            } draws[] = {
+                {1, false, 1, {0, 0, 255, 255}},
+                {1, false, 1, {0, 0, 255, 255}},
+                {0, true, 2, {255, 0, 0, 255}},
+                {2, false, 3, {255, 255, 255, 255}},
+                {0, false, 3, {255, 255, 255, 255}},
+            };
+            for (const Draw& d : draws) {
+                SCOPED_TRACE(d.image);
+                t_sprite s;
+                s.reset();
+                s.setImage(&bank, d.image);
+                if (d.now)
+                    putSpriteNow(s);
+                else
+                    putSprite(s);
+                EXPECT_EQ(glRecording.uploads, d.uploads);
+                EXPECT_EQ(std::memcmp(glRecording.uploadFirstBytes, d.firstPixel, 4), 0);
+                const t_texture& tex = *bank.images.list[d.image].texture;
+                EXPECT_EQ(glRecording.uploadName, d.uploads == 3 && d.image == 0 ? bank.textures.list[2].glName : tex.glName);
+                EXPECT_EQ(tex.packedPixels, nullptr);
+                EXPECT_EQ(tex.pixels, nullptr); // not kept
+            }
+            // The white texel was looked for in the pixels, as at an upload during the load.
+            EXPECT_EQ(bank.textures.list[2].hasWhite, 1);
+            // Drawn from the right names: the immediate draw, then the batch's runs.
+            drawSpriteBatch(SPRITE_NO_TEXTURE);
+            ASSERT_EQ(glRecording.draws, 4);
+            const int order[4] = {0, 1, 2, 0};
+            for (int i = 0; i < 4; i++)
+                EXPECT_EQ(glRecording.drawLog[i].texture, bank.textures.list[order[i]].glName) << i;
+        }
+        bank.free(1);
+        EXPECT_EQ(glRecording.deletes, 3);
+        EXPECT_EQ(memLiveCount(), liveBefore);
+        resetGlRecording();
+    }
+}
+
+// Packing changes when the pixels are inflated, not whether a bank loads: a damaged stream is
+// refused at load as before, and a bank that keeps its pixels has them at once.
+TEST_F(ImageBank, PackedLoadsStillCheckEveryStreamAndKeptBanksUnpackAtOnce)
+{
+    const std::vector<uint8_t> pixels16(16 * 16 * 4, 0x55);
+    TinyIdb idb;
+    std::strcpy(idb.textureTag, "TEXC");
+    idb.width = idb.height = 16;
+    idb.data = deflated(pixels16);
+    struct Case {
+        const char* what;
+        std::function<void(TinyIdb&)> damage;
+        const char* message;
+    } cases[] = {
+        {"stream one byte short", [](TinyIdb& d) { d.data = deflated(std::vector<uint8_t>(1023, 0x55)); },
+         "Problema al descomprimir: tama\xF1os no concuerdan"},
+        {"corrupt stream", [](TinyIdb& d) { d.data[2] ^= 0xFF; }, "Decode error: finished chunk size but not finished decoding"},
+        {"bytes after the stream", [](TinyIdb& d) { d.data.insert(d.data.end(), {1, 2, 3}); },
+         "Decode error: finished decoding but not finished chunk size"},
+    };
+    texturesPackedUntilDrawn = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TinyIdb damaged = idb;
+        c.damage(damaged);
+        std::vector<uint8_t> bytes = damaged.bytes();
+        const int liveBefore = memLiveCount();
+        t_idb bank{};
+        tv_file file;
+        file.openForRead(bytes.data(), int(bytes.size()));
+        std::string text = fatalTextOf([&] { bank.read(file, "damaged.idb", 0); });
+        file.close();
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_EQ(memLiveCount(), liveBefore);
+    }
+    std::vector<uint8_t> bytes = idb.bytes();
+    t_idb kept{};
+    readBank(bytes, kept);
+    texturesPackedUntilDrawn = 0;
+    const t_texture& tex = kept.textures.list[0];
+    EXPECT_EQ(tex.packedPixels, nullptr);
+    ASSERT_NE(tex.pixels, nullptr);
+    EXPECT_EQ(std::memcmp(tex.pixels, pixels16.data(), pixels16.size()), 0);
+    EXPECT_EQ(glRecording.uploads, 1);
+    releaseBank(kept);
+}
+
+// Each image knows whether all its texels are opaque, judged on its own rectangle only.
+TEST_F(ImageBank, ImagesKnowWhetherEveryTexelIsOpaque)
+{
+    struct Case {
+        const char* manifest;
+        int packed;
+        std::vector<int> opaque;
+    } cases[] = {
+        {"palette . 00000000\npalette # 102030\nfill 4 4 FFFFFF\nart 2 2\n##\n#.\nfill 3 3 000000\n", 0, {1, 0, 1}},
+        {"fill 4 4 FFFFFF80\nfill 4 4 FFFFFFFE\nfill 4 4 123456FF\n", 0, {0, 0, 1}},
+        {"pixels bgr\nfill 4 4 FFFFFF\nfill 2 2 000000\n", 0, {1, 1}},
+        {"fill 4 4 FFFFFF\n", 1, {0}},  // still packed: not looked at
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.manifest);
+        std::vector<uint8_t> bytes = buildBank(c.manifest);
+        t_idb bank{};
+        tv_file file;
+        file.openForRead(bytes.data(), int(bytes.size()));
+        texturesPackedUntilDrawn = c.packed;
+        bank.read(file, "opaque.idb", 0);
+        texturesPackedUntilDrawn = 0;
+        file.close();
+        ASSERT_EQ(bank.images.count, int(c.opaque.size()));
+        for (int i = 0; i < bank.images.count; i++)
+            EXPECT_EQ(bank.images.list[i].opaque, c.opaque[size_t(i)]) << i;
+        releaseBank(bank);
+    }
 }
 
 TEST_F(ImageBank, SmoothFlagIsTakenFromTheSwitchAtLoad)
