@@ -232,11 +232,16 @@ TEST_F(BankChecksTest, NewWindowKeepsEditedPictures)
     const unsigned char* heroShown = uploadedTexel(bankCharacters.textures.list[0]);
     ASSERT_NE(heroShown, nullptr);
     EXPECT_EQ(heroShown[0], 77);
-    // Every texture of every bank got a texture of the new context.
+    // Every texture of every bank got a texture of the new context: uploaded now, or (the comic's,
+    // still packed) named now and uploaded when first drawn.
     for (int b = 0; b < idbRegistry.count; b++)
-        for (int t = 0; t < idbRegistry.banks[b]->textures.count; t++)
-            EXPECT_NE(uploadedTexel(idbRegistry.banks[b]->textures.list[t]), nullptr)
-                << idbRegistry.names[b] << " texture " << t;
+        for (int t = 0; t < idbRegistry.banks[b]->textures.count; t++) {
+            const t_texture& texture = idbRegistry.banks[b]->textures.list[t];
+            if (texture.packedPixels)
+                EXPECT_NE(texture.glName, 0u) << idbRegistry.names[b] << " texture " << t;
+            else
+                EXPECT_NE(uploadedTexel(texture), nullptr) << idbRegistry.names[b] << " texture " << t;
+        }
     // The display-list stream numbers the banks as before.
     ASSERT_EQ(spriteRecorder.idbCount, count);
     for (int i = 0; i < count; i++)

@@ -200,7 +200,8 @@ TEST(TrollTwoGames, WatchTrollAndBeRefusedOnceNoLongerAFriend)
     int cover = 0;
     for (int i = 0; i < count; i++)
         cover += shown[i].bank == &bankCover && shown[i].x == 0 && shown[i].y == 0 && shown[i].scaleX == 2;
-    EXPECT_GT(count, 86);
+    // The whole title: cover, menu and texts (records hidden under opaque ones are not sent).
+    EXPECT_GT(count, 40);
     EXPECT_EQ(cover, 1);
 
     // SHOOT HIM STUFF, accept SHOOT HIM, fire at the middle of the screen.
