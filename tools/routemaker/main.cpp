@@ -34,6 +34,7 @@
 #include "game/world/room.h"
 #include "tests/story/replay_script.h"
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +69,22 @@ void play(const std::string& keys, int frames, bool record)
         input.frame(keys);
     if (record)
         recorded.push_back({frames, keys});
+}
+
+// SIGUSR1 asks for the keys so far: the search goes on, and a stuck run can be resumed from them.
+volatile sig_atomic_t dumpAsked = 0;
+
+void askDump(int) { dumpAsked = 1; }
+
+std::string dumpPath;  // the output's name: a dump goes beside it
+
+void dumpIfAsked()
+{
+    if (!dumpAsked)
+        return;
+    dumpAsked = 0;
+    std::ofstream partial(dumpPath + ".partial");
+    partial << "# Keys so far: " << replayFrameCount(recorded) << " frames.\n" << formatReplay(recorded);
 }
 
 bool spoiled()
@@ -300,6 +317,9 @@ std::vector<double> scoreInChildren(const std::vector<std::vector<Move>>& seqs, 
             const pid_t pid = fork();
             if (pid == 0) {
                 close(pipes[0]);
+                // A child that inherits a lock another thread held never ends: the alarm ends it,
+                // and its sequence scores as spoiled.
+                alarm(120);
                 const double score = playAndScore(seqs[i], goal);
                 if (write(pipes[1], &score, sizeof score) != sizeof score)
                     _exit(1);
@@ -369,6 +389,7 @@ bool runGoto(const Goal& goal, int lineNo)
             return false;
         }
         play(bestFirst.keys, bestFirst.frames, true);
+        dumpIfAsked();
         if (std::getenv("ROUTEMAKER_TRACE"))
             std::fprintf(stderr, "  [%s %d] room %d,%d at %.0f,%.0f hp %d boss %d score %.0f\n", bestFirst.keys.c_str(),
                          bestFirst.frames, currentRoom.roomX, currentRoom.roomY, player.x, player.y, player.hp, mobHealth(19), bestScore);
@@ -509,6 +530,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 2;
     }
+    dumpPath = argv[2];
+    std::signal(SIGUSR1, askDump);
     const std::string started = startReplayGame();
     if (!started.empty()) {
         std::fprintf(stderr, "%s\n", started.c_str());
