@@ -172,10 +172,15 @@ double distanceTo(const Goal& g)
     // by the moves themselves; both weigh far more than a hit landed.
     const int moved = hpAfterMoves >= 0 ? hpAfterMoves : int(player.hp);
     const double hurt = 5000.0 * std::max(0, startHp - moved) + 1500.0 * std::max(0, moved - int(player.hp));
+    if (g.kind == GOAL_KILL && (currentRoom.roomX != g.rx || currentRoom.roomY != g.ry))
+        return 1e5 + hurt;
     if (g.kind == GOAL_KILL)
         return 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + (g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
     if (g.kind == GOAL_CUBES)
         return cubesDistance(g) + hurt;
+    // An item is taken in its own room: out of it, only the way back counts.
+    if (g.kind == GOAL_OWN && (currentRoom.roomX != g.rx || currentRoom.roomY != g.ry))
+        return 1e5 + pointDistance(g) + hurt;
     if (g.kind == GOAL_OWN) {
         double best = 1e9;
         for (int i = 0; i < mobs.count; i++) {
@@ -192,8 +197,9 @@ double distanceTo(const Goal& g)
 
 bool reached(const Goal& g)
 {
+    // A foe left behind in another room is not beaten.
     if (g.kind == GOAL_KILL)
-        return mobHealth(g.what) == 0;
+        return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry && mobHealth(g.what) == 0;
     if (g.kind == GOAL_OWN)
         return player.hasItem(g.what - 1) != 0;
     if (g.kind == GOAL_CUBES)
