@@ -11,6 +11,10 @@
 //   keys N KEYS            hold KEYS for N frames
 //   fire on|off            let the search shoot
 //   pacifist on|off        refuse any choice that kills, gets hit or dies
+//   buy N                  walk to this room's shop spot, open the shop and buy item N (done once owned)
+//   keephp                 from here on, count every hit below the present health (not only below
+//                          the health the route started with)
+//   cubes N                shoot cube blocks and pick up cubes in this room until the hero holds N
 //   setup RX RY X Y HP CUBES ITEM...
 //                          for working on one stretch of a route only: puts the hero in that room
 //                          with that health, cubes and items (through a save and load), as if the
@@ -30,6 +34,7 @@
 #include "game/world/room.h"
 #include "tests/story/replay_script.h"
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +71,22 @@ void play(const std::string& keys, int frames, bool record)
         recorded.push_back({frames, keys});
 }
 
+// SIGUSR1 asks for the keys so far: the search goes on, and a stuck run can be resumed from them.
+volatile sig_atomic_t dumpAsked = 0;
+
+void askDump(int) { dumpAsked = 1; }
+
+std::string dumpPath;  // the output's name: a dump goes beside it
+
+void dumpIfAsked()
+{
+    if (!dumpAsked)
+        return;
+    dumpAsked = 0;
+    std::ofstream partial(dumpPath + ".partial");
+    partial << "# Keys so far: " << replayFrameCount(recorded) << " frames.\n" << formatReplay(recorded);
+}
+
 bool spoiled()
 {
     if (player.deathTimer != 0 || game.screen == SCREEN_GAME_OVER)
@@ -75,7 +96,7 @@ bool spoiled()
     return pacifist && player.hp < startHp;
 }
 
-enum t_goalKind { GOAL_POINT, GOAL_KILL, GOAL_OWN };
+enum t_goalKind { GOAL_POINT, GOAL_KILL, GOAL_OWN, GOAL_CUBES };
 
 struct Goal {
     int rx, ry;
@@ -116,14 +137,50 @@ double offBossRow()
     return 0;
 }
 
+// Cube goals lead to the nearest loose cube, or else to the nearest cube block to shoot, and count
+// the cubes still missing.
+double cubesDistance(const Goal& g)
+{
+    // Only this room's cubes count: the way back to it first.
+    if (currentRoom.roomX != g.rx || currentRoom.roomY != g.ry)
+        return 1e5 + pointDistance(g);
+    double best = 1e9;
+    for (int pass = 0; pass < 2 && best >= 1e9; pass++)
+        for (int i = 0; i < mobs.count; i++) {
+            const t_mob& m = mobs.list[i];
+            if (m.type != (pass == 0 ? MOB_CUBE : 14))
+                continue;
+            const double dx = std::fabs(m.x - player.x), dy = std::fabs(m.y - player.y);
+            best = std::min(best, pass == 0 ? dx + 1.5 * dy : 1.5 * dy + std::max(0.0, dx - 40.0) + 50.0 * m.health);
+        }
+    return 300.0 * std::max(0, g.what - int(player.cubes)) + (best < 1e9 ? best : pointDistance(g));
+}
+
+bool cubesLeft(const Goal& g)
+{
+    if (currentRoom.roomX != g.rx || currentRoom.roomY != g.ry)
+        return true;
+    for (int i = 0; i < mobs.count; i++)
+        if (mobs.list[i].type == MOB_CUBE || mobs.list[i].type == 14)
+            return true;
+    return false;
+}
+
 double distanceTo(const Goal& g)
 {
     // A hit while settling may still be dodged by a later move, so it weighs less than one taken
     // by the moves themselves; both weigh far more than a hit landed.
     const int moved = hpAfterMoves >= 0 ? hpAfterMoves : int(player.hp);
     const double hurt = 5000.0 * std::max(0, startHp - moved) + 1500.0 * std::max(0, moved - int(player.hp));
+    if (g.kind == GOAL_KILL && (currentRoom.roomX != g.rx || currentRoom.roomY != g.ry))
+        return 1e5 + hurt;
     if (g.kind == GOAL_KILL)
         return 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + (g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
+    if (g.kind == GOAL_CUBES)
+        return cubesDistance(g) + hurt;
+    // An item is taken in its own room: out of it, only the way back counts.
+    if (g.kind == GOAL_OWN && (currentRoom.roomX != g.rx || currentRoom.roomY != g.ry))
+        return 1e5 + pointDistance(g) + hurt;
     if (g.kind == GOAL_OWN) {
         double best = 1e9;
         for (int i = 0; i < mobs.count; i++) {
@@ -140,10 +197,13 @@ double distanceTo(const Goal& g)
 
 bool reached(const Goal& g)
 {
+    // A foe left behind in another room is not beaten.
     if (g.kind == GOAL_KILL)
-        return mobHealth(g.what) == 0;
+        return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry && mobHealth(g.what) == 0;
     if (g.kind == GOAL_OWN)
         return player.hasItem(g.what - 1) != 0;
+    if (g.kind == GOAL_CUBES)
+        return player.cubes >= g.what;
     return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry && std::fabs(player.x - g.x) <= g.tolerance &&
            std::fabs(player.y - g.y) <= 8;
 }
@@ -263,6 +323,9 @@ std::vector<double> scoreInChildren(const std::vector<std::vector<Move>>& seqs, 
             const pid_t pid = fork();
             if (pid == 0) {
                 close(pipes[0]);
+                // A child that inherits a lock another thread held never ends: the alarm ends it,
+                // and its sequence scores as spoiled.
+                alarm(120);
                 const double score = playAndScore(seqs[i], goal);
                 if (write(pipes[1], &score, sizeof score) != sizeof score)
                     _exit(1);
@@ -298,6 +361,11 @@ bool runGoto(const Goal& goal, int lineNo)
             continue;
         if (reached(goal))
             return true;
+        // A cube goal also ends when its room has no cube left: a shop says if that was too few.
+        if (goal.kind == GOAL_CUBES && !cubesLeft(goal)) {
+            std::fprintf(stderr, "line %d: no cubes left in room %d,%d\n", lineNo, goal.rx, goal.ry);
+            return true;
+        }
         // Two moves deep in a fight, and when walking one move does not get closer.
         const int depth = goal.kind == GOAL_KILL || (stale > 2 && goal.kind == GOAL_POINT) ? 2 : 1;
         std::vector<std::vector<Move>> seqs;
@@ -327,6 +395,7 @@ bool runGoto(const Goal& goal, int lineNo)
             return false;
         }
         play(bestFirst.keys, bestFirst.frames, true);
+        dumpIfAsked();
         if (std::getenv("ROUTEMAKER_TRACE"))
             std::fprintf(stderr, "  [%s %d] room %d,%d at %.0f,%.0f hp %d boss %d score %.0f\n", bestFirst.keys.c_str(),
                          bestFirst.frames, currentRoom.roomX, currentRoom.roomY, player.x, player.y, player.hp, mobHealth(19), bestScore);
@@ -370,6 +439,11 @@ bool setupState(std::istringstream& words)
     float x = 0, y = 0;
     if (!(words >> rx >> ry >> x >> y >> hp >> cubes))
         return false;
+    // Loading needs a game in play: from the title, start one first. Its keys stand for the road
+    // before, like the jump itself, so they are not kept.
+    if (game.screen != SCREEN_PLAY && !runMenu())
+        return false;
+    recorded.clear();
     for (int i = 0; i < ITEM_FLAGS; i++)
         player.items[i] = 0;
     int item = 0;
@@ -389,6 +463,43 @@ bool setupState(std::istringstream& words)
     player.hp = std::min(hp, int(player.maxHp));
     player.cubes = std::min(cubes, int(player.cubeCapacity));
     startHp = player.hp;
+    return true;
+}
+
+// Walks to the shop spot, presses up until the shop screen opens, and takes the first row (buy)
+// until the item is owned and the shop is closed again.
+bool buyItem(int item, int lineNo)
+{
+    if (player.hasItem(item - 1))
+        return true;
+    if (currentRoom.shopPrice <= 0 || currentRoom.itemId != item) {
+        std::fprintf(stderr, "line %d: room %d,%d does not sell item %d\n", lineNo, currentRoom.roomX, currentRoom.roomY, item);
+        return false;
+    }
+    if (player.cubes < currentRoom.shopPrice) {
+        std::fprintf(stderr, "line %d: %d cubes, item %d costs %d\n", lineNo, player.cubes, item, currentRoom.shopPrice);
+        return false;
+    }
+    Goal spot{currentRoom.roomX, currentRoom.roomY, float(currentRoom.shopX), float(currentRoom.shopY), 3};
+    holdHpFromHere();
+    if (!runGoto(spot, lineNo))
+        return false;
+    for (int i = 0; i < 20 && game.screen != SCREEN_SHOP; i++) {
+        play("", 1, true);
+        play("U", 1, true);
+        for (int f = 0; f < 40 && game.screen != SCREEN_SHOP; f++)
+            play("", 1, true);
+    }
+    for (int i = 0; i < 40 && game.screen == SCREEN_SHOP; i++) {
+        play(player.hasItem(item - 1) ? "B" : "E", 1, true);
+        play("", 8, true);
+    }
+    while (closeMessages()) {
+    }
+    if (!player.hasItem(item - 1) || game.screen != SCREEN_PLAY) {
+        std::fprintf(stderr, "line %d: the shop did not sell item %d (screen %d)\n", lineNo, item, game.screen);
+        return false;
+    }
     return true;
 }
 
@@ -425,6 +536,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 2;
     }
+    dumpPath = argv[2];
+    std::signal(SIGUSR1, askDump);
     const std::string started = startReplayGame();
     if (!started.empty()) {
         std::fprintf(stderr, "%s\n", started.c_str());
@@ -477,6 +590,16 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "line %d: %s %s\n", lineNo, name.c_str(), error.c_str());
             for (const t_replayStep& st : steps)
                 play(st.keys, st.frames, true);
+        } else if (verb == "buy") {
+            int item = 0;
+            words >> item;
+            ok = buyItem(item, lineNo);
+        } else if (verb == "cubes") {
+            Goal g{currentRoom.roomX, currentRoom.roomY, player.x, player.y, 6};
+            g.kind = GOAL_CUBES;
+            words >> g.what;
+            holdHpFromHere();
+            ok = runGoto(g, lineNo);
         } else if (verb == "owns") {
             int item = 0;
             words >> item;
@@ -501,6 +624,8 @@ int main(int argc, char** argv)
             madeWithSetup = true;
             if (!ok)
                 std::fprintf(stderr, "line %d: setup RX RY X Y HP CUBES ITEM... did not take\n", lineNo);
+        } else if (verb == "keephp") {
+            startHp = player.hp;
         } else if (verb == "pacifist") {
             std::string v;
             words >> v;
