@@ -119,20 +119,22 @@ TEST_F(StoryReplayTest, PacifistRouteToTheFirstBoss)
 }
 
 // The story as far as it is played: the pacifist road, THE GARDENER beaten with the main weapon,
-// ACCESS CARD 2 taken from the container it leaves, out through the arena's door it opens, back
-// east through the ring, past the nursery gate of (8,4), which only card 2 opens, to NIGHT VISION
-// in the cradle hall (9,4).
-TEST_F(StoryReplayTest, PlaythroughReachesNightVisionBehindTheSecondCard)
+// ACCESS CARD 2 from the container it leaves, back east through the ring and the nursery gate of
+// (8,4), which only card 2 opens, NIGHT VISION in the cradle hall (9,4); then the whole of zone 2:
+// healed by the nurse robot, the loft's item, two shops paid with the cubes found on the way, the
+// false wall of (9,6) down into the forgotten workshop and back, the dark ducts for URANIUM, MINE
+// DETECTOR, the third shop's battery, the mined storage bay, and THE NANNY beaten for ACCESS CARD 3.
+TEST_F(StoryReplayTest, PlaythroughReachesTheThirdCardThroughZoneTwo)
 {
     replay(loadScript("story.replay"));
     EXPECT_EQ(game.screen, SCREEN_PLAY);
     EXPECT_EQ(player.deathTimer, 0);
-    EXPECT_EQ(currentRoom.roomX, 9);
-    EXPECT_EQ(currentRoom.roomY, 4);
-    for (int item : {2, 4, 10, 12, 13})
+    EXPECT_EQ(currentRoom.roomX, 12);
+    EXPECT_EQ(currentRoom.roomY, 5);
+    for (int item : {1, 2, 4, 6, 7, 10, 11, 12, 13, 14, 19, 23, 27, 31})
         EXPECT_TRUE(owns(item)) << item;
     EXPECT_EQ(player.stateFlags & RUN_DIED, 0);
-    for (const char* earned : {"LOGRO_PACIFIST", "LOGRO_CARD_2"})
+    for (const char* earned : {"LOGRO_PACIFIST", "LOGRO_CARD_2", "LOGRO_CARD_3", "LOGRO_GOOGLES"})  // GOOGLES: NIGHT VISION
         EXPECT_TRUE(achievementEarned(earned)) << earned;
 }
 
