@@ -5,6 +5,9 @@
 //   goto RX RY X Y [TOL]   reach room RX,RY at X,Y (room pixels, TOL pixels, default 6)
 //   kill TYPE X Y          destroy every mob of TYPE in the room, keeping near X,Y
 //   take N                 shoot the container of item N, or walk to it, until owned
+//   gather N               shoot the cube blocks of this room and pick up cubes until N are held
+//                          (or the room has none left)
+//   buy N                  walk to this room's shop spot, open the shop and buy item N
 //   replay FILE            play the keys of a script (a relative path starts at the route file's folder)
 //   owns N                 stop unless the hero owns item N
 //   wait N                 hold nothing for N frames
@@ -75,13 +78,13 @@ bool spoiled()
     return pacifist && player.hp < startHp;
 }
 
-enum t_goalKind { GOAL_POINT, GOAL_KILL, GOAL_OWN };
+enum t_goalKind { GOAL_POINT, GOAL_KILL, GOAL_OWN, GOAL_CUBES };
 
 struct Goal {
     int rx, ry;
     float x, y, tolerance;
     t_goalKind kind = GOAL_POINT;
-    int what = 0;  // the mob type to destroy, or the item to own
+    int what = 0;  // the mob type to destroy, the item to own, or the cubes to hold
 };
 
 double pointDistance(const Goal& g)
@@ -116,6 +119,26 @@ double offBossRow()
     return 0;
 }
 
+constexpr int kCubeMob = 1;
+constexpr int kCubeBlockMob = 14;
+
+// How far the nearest loose cube or cube block is: a block wants the hero in line to shoot it, a
+// cube wants him on it. Negative when the room has neither.
+double nearestCube()
+{
+    double best = -1;
+    for (int i = 0; i < mobs.count; i++) {
+        const t_mob& m = mobs.list[i];
+        if (m.type != kCubeMob && m.type != kCubeBlockMob)
+            continue;
+        const double dx = std::fabs(m.x - player.x), dy = std::fabs(m.y - player.y);
+        const double d = m.type == kCubeMob ? 1.5 * dy + dx : 1.5 * dy + std::max(0.0, dx - 40.0) + 50.0 * m.health + 30.0;
+        if (best < 0 || d < best)
+            best = d;
+    }
+    return best;
+}
+
 double distanceTo(const Goal& g)
 {
     // A hit while settling may still be dodged by a later move, so it weighs less than one taken
@@ -124,6 +147,8 @@ double distanceTo(const Goal& g)
     const double hurt = 5000.0 * std::max(0, startHp - moved) + 1500.0 * std::max(0, moved - int(player.hp));
     if (g.kind == GOAL_KILL)
         return 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + (g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
+    if (g.kind == GOAL_CUBES)
+        return 300.0 * std::max(0, g.what - int(player.cubes)) + std::max(0.0, nearestCube()) + hurt;
     if (g.kind == GOAL_OWN) {
         double best = 1e9;
         for (int i = 0; i < mobs.count; i++) {
@@ -144,6 +169,8 @@ bool reached(const Goal& g)
         return mobHealth(g.what) == 0;
     if (g.kind == GOAL_OWN)
         return player.hasItem(g.what - 1) != 0;
+    if (g.kind == GOAL_CUBES)
+        return player.cubes >= std::min(g.what, int(player.cubeCapacity)) || nearestCube() < 0;
     return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry && std::fabs(player.x - g.x) <= g.tolerance &&
            std::fabs(player.y - g.y) <= 8;
 }
@@ -347,6 +374,41 @@ bool runGoto(const Goal& goal, int lineNo)
     return false;
 }
 
+// Stands on the shop spot, presses up until the shop opens, takes the offer (the first row) and
+// leaves with escape once the item is owned.
+bool runBuy(int item, int lineNo)
+{
+    if (currentRoom.shopX == 0 || currentRoom.itemId != item) {
+        std::fprintf(stderr, "line %d: room %d,%d sells no item %d\n", lineNo, currentRoom.roomX, currentRoom.roomY, item);
+        return false;
+    }
+    if (player.cubes < currentRoom.shopPrice && !player.hasItem(item - 1)) {
+        std::fprintf(stderr, "line %d: item %d costs %d cubes, the hero holds %d\n", lineNo, item,
+                     int(currentRoom.shopPrice), int(player.cubes));
+        return false;
+    }
+    Goal spot{currentRoom.roomX, currentRoom.roomY, float(currentRoom.shopX), float(currentRoom.shopY), 2};
+    holdHpFromHere();
+    if (!player.hasItem(item - 1) && !runGoto(spot, lineNo))
+        return false;
+    for (int i = 0; i < 600; i++) {
+        if (game.screen == SCREEN_SHOP) {
+            play(player.hasItem(item - 1) ? "B" : "E", 1, true);
+            play("", 2, true);
+        } else if (player.hasItem(item - 1) && !currentRoom.shopOpening) {
+            return true;
+        } else if (closeMessages()) {
+        } else if (currentRoom.shopOpening) {
+            play("", 1, true);
+        } else {
+            play("U", 1, true);
+            play("", 1, true);
+        }
+    }
+    std::fprintf(stderr, "line %d: the shop would not sell item %d\n", lineNo, item);
+    return false;
+}
+
 bool runMenu()
 {
     for (int i = 0; i < 400; i++) {
@@ -463,6 +525,17 @@ int main(int argc, char** argv)
                 words >> g.x >> g.y;
             holdHpFromHere();
             ok = runGoto(g, lineNo);
+        } else if (verb == "gather") {
+            // gather N: the cube blocks and loose cubes of this room, until N cubes are held.
+            Goal g{currentRoom.roomX, currentRoom.roomY, player.x, player.y, 6};
+            g.kind = GOAL_CUBES;
+            words >> g.what;
+            holdHpFromHere();
+            ok = runGoto(g, lineNo);
+        } else if (verb == "buy") {
+            int item = 0;
+            words >> item;
+            ok = runBuy(item, lineNo);
         } else if (verb == "replay") {
             // replay FILE: the keys of an earlier script (a path from the route file's folder).
             std::string name;
