@@ -326,7 +326,7 @@ bool runGoto(const Goal& goal, int lineNo)
         if (reached(goal))
             return true;
         // Two moves deep in a fight, and when walking one move does not get closer.
-        const int depth = goal.kind == GOAL_KILL || (stale > 2 && goal.kind == GOAL_POINT) ? 2 : 1;
+        const int depth = goal.kind == GOAL_KILL || (stale > 2 && goal.kind != GOAL_OWN) ? 2 : 1;
         std::vector<std::vector<Move>> seqs;
         std::vector<int> idx(depth, 0);
         while (true) {
@@ -365,7 +365,7 @@ bool runGoto(const Goal& goal, int lineNo)
         } else {
             stale++;
         }
-        if (stale > (goal.kind == GOAL_POINT ? 40 : 150)) {
+        if (stale > (goal.kind == GOAL_POINT || goal.kind == GOAL_CUBES ? 40 : 150)) {
             std::fprintf(stderr, "line %d: stuck at room %d,%d %.0f,%.0f\n", lineNo, currentRoom.roomX,
                          currentRoom.roomY, player.x, player.y);
             return false;
