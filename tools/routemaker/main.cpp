@@ -147,8 +147,11 @@ double distanceTo(const Goal& g)
     const double hurt = 5000.0 * std::max(0, startHp - moved) + 1500.0 * std::max(0, moved - int(player.hp));
     if (g.kind == GOAL_KILL)
         return 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + (g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
-    if (g.kind == GOAL_CUBES)
-        return 300.0 * std::max(0, g.what - int(player.cubes)) + std::max(0.0, nearestCube()) + hurt;
+    if (g.kind == GOAL_CUBES) {
+        // Leaving the room would leave its cubes behind.
+        const double away = currentRoom.roomX == g.rx && currentRoom.roomY == g.ry ? 0.0 : 1e6;
+        return 300.0 * std::max(0, g.what - int(player.cubes)) + std::max(0.0, nearestCube()) + away + hurt;
+    }
     if (g.kind == GOAL_OWN) {
         double best = 1e9;
         for (int i = 0; i < mobs.count; i++) {
@@ -158,7 +161,9 @@ double distanceTo(const Goal& g)
             const double dx = std::fabs(m.x - player.x), dy = std::fabs(m.y - player.y);
             best = std::min(best, 1.5 * dy + std::max(0.0, dx - (m.type == 12 ? 40.0 : 0.0)) + 50.0 * m.health);
         }
-        return (best < 1e9 ? best : pointDistance(g)) + hurt;
+        // Leaving the room would leave the item behind.
+        const double away = currentRoom.roomX == g.rx && currentRoom.roomY == g.ry ? 0.0 : 1e6;
+        return (best < 1e9 ? best : pointDistance(g)) + away + hurt;
     }
     return pointDistance(g) + hurt;
 }
@@ -170,7 +175,8 @@ bool reached(const Goal& g)
     if (g.kind == GOAL_OWN)
         return player.hasItem(g.what - 1) != 0;
     if (g.kind == GOAL_CUBES)
-        return player.cubes >= std::min(g.what, int(player.cubeCapacity)) || nearestCube() < 0;
+        return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry &&
+               (player.cubes >= std::min(g.what, int(player.cubeCapacity)) || nearestCube() < 0);
     return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry && std::fabs(player.x - g.x) <= g.tolerance &&
            std::fabs(player.y - g.y) <= 8;
 }
