@@ -15,6 +15,9 @@
 //   keephp                 from here on, count every hit below the present health (not only below
 //                          the health the route started with)
 //   cubes N                shoot cube blocks and pick up cubes in this room until the hero holds N
+//                          (or as many as he can carry, or the room has none left); two moves deep
+//                          when one does not get closer
+//   gather N               the same as cubes N
 //   setup RX RY X Y HP CUBES ITEM...
 //                          for working on one stretch of a route only: puts the hero in that room
 //                          with that health, cubes and items (through a save and load), as if the
@@ -102,7 +105,7 @@ struct Goal {
     int rx, ry;
     float x, y, tolerance;
     t_goalKind kind = GOAL_POINT;
-    int what = 0;  // the mob type to destroy, or the item to own
+    int what = 0;  // the mob type to destroy, the item to own, or the cubes to hold
 };
 
 double pointDistance(const Goal& g)
@@ -137,6 +140,14 @@ double offBossRow()
     return 0;
 }
 
+constexpr int kCubeBlockMob = 14;
+
+// A goal above what the hero can carry ends when he is full.
+int cubesWanted(const Goal& g)
+{
+    return std::min(g.what, int(player.cubeCapacity));
+}
+
 // Cube goals lead to the nearest loose cube, or else to the nearest cube block to shoot, and count
 // the cubes still missing.
 double cubesDistance(const Goal& g)
@@ -148,12 +159,12 @@ double cubesDistance(const Goal& g)
     for (int pass = 0; pass < 2 && best >= 1e9; pass++)
         for (int i = 0; i < mobs.count; i++) {
             const t_mob& m = mobs.list[i];
-            if (m.type != (pass == 0 ? MOB_CUBE : 14))
+            if (m.type != (pass == 0 ? MOB_CUBE : kCubeBlockMob))
                 continue;
             const double dx = std::fabs(m.x - player.x), dy = std::fabs(m.y - player.y);
             best = std::min(best, pass == 0 ? dx + 1.5 * dy : 1.5 * dy + std::max(0.0, dx - 40.0) + 50.0 * m.health);
         }
-    return 300.0 * std::max(0, g.what - int(player.cubes)) + (best < 1e9 ? best : pointDistance(g));
+    return 300.0 * std::max(0, cubesWanted(g) - int(player.cubes)) + (best < 1e9 ? best : pointDistance(g));
 }
 
 bool cubesLeft(const Goal& g)
@@ -161,7 +172,7 @@ bool cubesLeft(const Goal& g)
     if (currentRoom.roomX != g.rx || currentRoom.roomY != g.ry)
         return true;
     for (int i = 0; i < mobs.count; i++)
-        if (mobs.list[i].type == MOB_CUBE || mobs.list[i].type == 14)
+        if (mobs.list[i].type == MOB_CUBE || mobs.list[i].type == kCubeBlockMob)
             return true;
     return false;
 }
@@ -203,7 +214,7 @@ bool reached(const Goal& g)
     if (g.kind == GOAL_OWN)
         return player.hasItem(g.what - 1) != 0;
     if (g.kind == GOAL_CUBES)
-        return player.cubes >= g.what;
+        return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry && player.cubes >= cubesWanted(g);
     return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry && std::fabs(player.x - g.x) <= g.tolerance &&
            std::fabs(player.y - g.y) <= 8;
 }
@@ -367,7 +378,7 @@ bool runGoto(const Goal& goal, int lineNo)
             return true;
         }
         // Two moves deep in a fight, and when walking one move does not get closer.
-        const int depth = goal.kind == GOAL_KILL || (stale > 2 && goal.kind == GOAL_POINT) ? 2 : 1;
+        const int depth = goal.kind == GOAL_KILL || (stale > 2 && goal.kind != GOAL_OWN) ? 2 : 1;
         std::vector<std::vector<Move>> seqs;
         std::vector<int> idx(depth, 0);
         while (true) {
@@ -482,9 +493,13 @@ bool buyItem(int item, int lineNo)
     }
     Goal spot{currentRoom.roomX, currentRoom.roomY, float(currentRoom.shopX), float(currentRoom.shopY), 3};
     holdHpFromHere();
-    if (!runGoto(spot, lineNo))
-        return false;
+    // Up opens the shop only on the spot with the feet on its floor; a hero pushed or jumping off
+    // it walks back before trying again.
     for (int i = 0; i < 20 && game.screen != SCREEN_SHOP; i++) {
+        if (!runGoto(spot, lineNo))
+            return false;
+        for (int f = 0; f < 40 && int(player.y) != currentRoom.shopY; f++)
+            play("", 1, true);
         play("", 1, true);
         play("U", 1, true);
         for (int f = 0; f < 40 && game.screen != SCREEN_SHOP; f++)
@@ -594,7 +609,7 @@ int main(int argc, char** argv)
             int item = 0;
             words >> item;
             ok = buyItem(item, lineNo);
-        } else if (verb == "cubes") {
+        } else if (verb == "cubes" || verb == "gather") {
             Goal g{currentRoom.roomX, currentRoom.roomY, player.x, player.y, 6};
             g.kind = GOAL_CUBES;
             words >> g.what;
