@@ -11,6 +11,7 @@
 //   keys N KEYS            hold KEYS for N frames
 //   fire on|off            let the search shoot
 //   pacifist on|off        refuse any choice that kills, gets hit or dies
+//   buy N                  walk to this room's shop spot, open the shop and buy item N (owned = done)
 //   setup RX RY X Y HP CUBES ITEM...
 //                          for working on one stretch of a route only: puts the hero in that room
 //                          with that health, cubes and items (through a save and load), as if the
@@ -93,6 +94,8 @@ double pointDistance(const Goal& g)
     return std::fabs(wx - gx) + 1.5 * std::fabs(wy - gy);
 }
 
+bool inGoalRoom(const Goal& g) { return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry; }
+
 int mobHealth(int type)
 {
     int total = 0;
@@ -123,7 +126,7 @@ double distanceTo(const Goal& g)
     const int moved = hpAfterMoves >= 0 ? hpAfterMoves : int(player.hp);
     const double hurt = 5000.0 * std::max(0, startHp - moved) + 1500.0 * std::max(0, moved - int(player.hp));
     if (g.kind == GOAL_KILL)
-        return 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + (g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
+        return (inGoalRoom(g) ? 0.0 : 1e6) + 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + (g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
     if (g.kind == GOAL_OWN) {
         double best = 1e9;
         for (int i = 0; i < mobs.count; i++) {
@@ -140,8 +143,9 @@ double distanceTo(const Goal& g)
 
 bool reached(const Goal& g)
 {
+    // Leaving the room empties the mob list: that is no kill.
     if (g.kind == GOAL_KILL)
-        return mobHealth(g.what) == 0;
+        return mobHealth(g.what) == 0 && inGoalRoom(g);
     if (g.kind == GOAL_OWN)
         return player.hasItem(g.what - 1) != 0;
     return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry && std::fabs(player.x - g.x) <= g.tolerance &&
@@ -392,6 +396,44 @@ bool setupState(std::istringstream& words)
     return true;
 }
 
+// Walks onto the shop spot, opens the shop with up, confirms the offer and leaves the screen.
+bool runBuy(int item, int lineNo)
+{
+    if (player.hasItem(item - 1))
+        return true;
+    if (currentRoom.itemId != item || currentRoom.shopPrice <= 0) {
+        std::fprintf(stderr, "line %d: room %d,%d sells no item %d\n", lineNo, currentRoom.roomX, currentRoom.roomY, item);
+        return false;
+    }
+    if (player.cubes < currentRoom.shopPrice) {
+        std::fprintf(stderr, "line %d: %d cubes, the shop wants %d\n", lineNo, int(player.cubes), int(currentRoom.shopPrice));
+        return false;
+    }
+    Goal spot{currentRoom.roomX, currentRoom.roomY, float(currentRoom.shopX), float(currentRoom.shopY), 2};
+    holdHpFromHere();
+    for (int attempt = 0; attempt < 4 && !player.hasItem(item - 1); attempt++) {
+        if (!runGoto(spot, lineNo))
+            return false;
+        // Stand still until the feet are on the spot's floor.
+        for (int i = 0; i < 40 && int(player.y) != currentRoom.shopY; i++)
+            play("", 1, true);
+        play("U", 1, true);
+        for (int i = 0; i < 150 && game.screen != SCREEN_SHOP; i++)
+            play("", 1, true);
+        // The menu's first row buys; enter confirms it.
+        for (int i = 0; i < 60 && game.screen == SCREEN_SHOP && !player.hasItem(item - 1); i++) {
+            play("E", 1, true);
+            play("", 3, true);
+        }
+        for (int i = 0; i < 60 && game.screen == SCREEN_SHOP; i++) {
+            play("B", 1, true);
+            play("", 3, true);
+        }
+        play("", 10, true);
+    }
+    return player.hasItem(item - 1) && game.screen == SCREEN_PLAY;
+}
+
 void report(const char* what)
 {
     std::string owned;
@@ -501,6 +543,10 @@ int main(int argc, char** argv)
             madeWithSetup = true;
             if (!ok)
                 std::fprintf(stderr, "line %d: setup RX RY X Y HP CUBES ITEM... did not take\n", lineNo);
+        } else if (verb == "buy") {
+            int item = 0;
+            words >> item;
+            ok = item > 0 && runBuy(item, lineNo);
         } else if (verb == "pacifist") {
             std::string v;
             words >> v;
