@@ -11,6 +11,7 @@
 //   keys N KEYS            hold KEYS for N frames
 //   fire on|off            let the search shoot
 //   pacifist on|off        refuse any choice that kills, gets hit or dies
+//   shallow on|off         fights look one move ahead instead of two (many times faster)
 //   buy N                  walk to this room's shop spot, open the shop and buy item N (owned = done)
 //   setup RX RY X Y HP CUBES ITEM...
 //                          for working on one stretch of a route only: puts the hero in that room
@@ -48,6 +49,7 @@ namespace {
 std::vector<t_replayStep> recorded;
 t_replayInput input;
 bool pacifist = false;
+bool shallowFight = false;  // a fight looks one move ahead only: for long fights where a move's outcome shows at once
 bool fireAllowed = false;
 int startHp = 0;
 bool madeWithSetup = false;
@@ -119,6 +121,17 @@ double offBossRow()
     return 0;
 }
 
+// A shallow fight cannot see a shot land before the foe comes in line: it keeps the gun toward it.
+double facingAway(int type)
+{
+    for (int i = 0; i < mobs.count; i++)
+        if (mobs.list[i].type == type) {
+            const float middle = mobs.list[i].x + (type == 19 ? 32.0f : 8.0f);
+            return (middle < player.x + 8) == (player.facing > 0) ? 20.0 : 0.0;
+        }
+    return 0;
+}
+
 double distanceTo(const Goal& g)
 {
     // A hit while settling may still be dodged by a later move, so it weighs less than one taken
@@ -126,7 +139,7 @@ double distanceTo(const Goal& g)
     const int moved = hpAfterMoves >= 0 ? hpAfterMoves : int(player.hp);
     const double hurt = 5000.0 * std::max(0, startHp - moved) + 1500.0 * std::max(0, moved - int(player.hp));
     if (g.kind == GOAL_KILL)
-        return (inGoalRoom(g) ? 0.0 : 1e6) + 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + (g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
+        return (inGoalRoom(g) ? 0.0 : 1e6) + (shallowFight ? facingAway(g.what) : 0.0) + 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + (g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
     if (g.kind == GOAL_OWN) {
         double best = 1e9;
         for (int i = 0; i < mobs.count; i++) {
@@ -303,7 +316,7 @@ bool runGoto(const Goal& goal, int lineNo)
         if (reached(goal))
             return true;
         // Two moves deep in a fight, and when walking one move does not get closer.
-        const int depth = goal.kind == GOAL_KILL || (stale > 2 && goal.kind == GOAL_POINT) ? 2 : 1;
+        const int depth = goal.kind == GOAL_KILL ? (shallowFight ? 1 : 2) : stale > 2 && goal.kind == GOAL_POINT ? 2 : 1;
         std::vector<std::vector<Move>> seqs;
         std::vector<int> idx(depth, 0);
         while (true) {
@@ -334,6 +347,10 @@ bool runGoto(const Goal& goal, int lineNo)
         if (std::getenv("ROUTEMAKER_TRACE"))
             std::fprintf(stderr, "  [%s %d] room %d,%d at %.0f,%.0f hp %d boss %d score %.0f\n", bestFirst.keys.c_str(),
                          bestFirst.frames, currentRoom.roomX, currentRoom.roomY, player.x, player.y, player.hp, mobHealth(19), bestScore);
+        if (std::getenv("ROUTEMAKER_TRACE"))
+            for (int i = 0; i < mobs.count; i++)
+                if (mobs.list[i].type == 19)
+                    std::fprintf(stderr, "    boss at %.0f,%.0f state %d\n", mobs.list[i].x, mobs.list[i].y, int(mobs.list[i].state));
         // A fight makes progress while the foe loses health, even if the hero was hit meanwhile.
         const double now = goal.kind == GOAL_KILL ? 100.0 * mobHealth(goal.what) : distanceTo(goal);
         if (now < best - 1) {
@@ -543,6 +560,10 @@ int main(int argc, char** argv)
             madeWithSetup = true;
             if (!ok)
                 std::fprintf(stderr, "line %d: setup RX RY X Y HP CUBES ITEM... did not take\n", lineNo);
+        } else if (verb == "shallow") {
+            std::string v;
+            words >> v;
+            shallowFight = v == "on";
         } else if (verb == "buy") {
             int item = 0;
             words >> item;
