@@ -32,6 +32,7 @@
 #include "game/world/room.h"
 #include "tests/story/replay_script.h"
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,7 @@ namespace {
 std::vector<t_replayStep> recorded;
 t_replayInput input;
 bool pacifist = false;
+volatile std::sig_atomic_t stopRequested = 0;  // SIGTERM: stop at the next move and write what was made
 bool shallowFight = false;  // a fight looks one move ahead only: for long fights where a move's outcome shows at once
 bool fireAllowed = false;
 int startHp = 0;
@@ -311,6 +313,10 @@ bool runGoto(const Goal& goal, int lineNo)
     double best = goal.kind == GOAL_KILL ? 100.0 * mobHealth(goal.what) : distanceTo(goal);
     int stale = 0;
     for (int step = 0; step < 4000; step++) {
+        if (stopRequested) {
+            std::fprintf(stderr, "line %d: stopped\n", lineNo);
+            return false;
+        }
         if (closeMessages())
             continue;
         if (reached(goal))
@@ -485,6 +491,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string started = startReplayGame();
+    std::signal(SIGTERM, [](int) { stopRequested = 1; });
     if (!started.empty()) {
         std::fprintf(stderr, "%s\n", started.c_str());
         return 1;
