@@ -18,6 +18,7 @@
 //                          (or as many as he can carry, or the room has none left); two moves deep
 //                          when one does not get closer
 //   gather N               the same as cubes N
+//   shallow on|off         fights look one move ahead instead of two (many times faster)
 //   setup RX RY X Y HP CUBES ITEM...
 //                          for working on one stretch of a route only: puts the hero in that room
 //                          with that health, cubes and items (through a save and load), as if the
@@ -55,6 +56,8 @@ namespace {
 std::vector<t_replayStep> recorded;
 t_replayInput input;
 bool pacifist = false;
+volatile std::sig_atomic_t stopRequested = 0;  // SIGTERM: stop at the next move and write what was made
+bool shallowFight = false;  // a fight looks one move ahead only: for long fights where a move's outcome shows at once
 bool fireAllowed = false;
 int startHp = 0;
 bool madeWithSetup = false;
@@ -117,6 +120,8 @@ double pointDistance(const Goal& g)
     return std::fabs(wx - gx) + 1.5 * std::fabs(wy - gy);
 }
 
+bool inGoalRoom(const Goal& g) { return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry; }
+
 int mobHealth(int type)
 {
     int total = 0;
@@ -177,16 +182,27 @@ bool cubesLeft(const Goal& g)
     return false;
 }
 
+// A shallow fight cannot see a shot land before the foe comes in line: it keeps the gun toward it.
+double facingAway(int type)
+{
+    for (int i = 0; i < mobs.count; i++)
+        if (mobs.list[i].type == type) {
+            const float middle = mobs.list[i].x + (type == 19 ? 32.0f : 8.0f);
+            return (middle < player.x + 8) == (player.facing > 0) ? 20.0 : 0.0;
+        }
+    return 0;
+}
+
 double distanceTo(const Goal& g)
 {
     // A hit while settling may still be dodged by a later move, so it weighs less than one taken
     // by the moves themselves; both weigh far more than a hit landed.
     const int moved = hpAfterMoves >= 0 ? hpAfterMoves : int(player.hp);
     const double hurt = 5000.0 * std::max(0, startHp - moved) + 1500.0 * std::max(0, moved - int(player.hp));
-    if (g.kind == GOAL_KILL && (currentRoom.roomX != g.rx || currentRoom.roomY != g.ry))
+    if (g.kind == GOAL_KILL && !inGoalRoom(g))
         return 1e5 + hurt;
     if (g.kind == GOAL_KILL)
-        return 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + (g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
+        return (shallowFight ? facingAway(g.what) : 0.0) + 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + (g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
     if (g.kind == GOAL_CUBES)
         return cubesDistance(g) + hurt;
     // An item is taken in its own room: out of it, only the way back counts.
@@ -208,9 +224,9 @@ double distanceTo(const Goal& g)
 
 bool reached(const Goal& g)
 {
-    // A foe left behind in another room is not beaten.
+    // A foe left behind in another room is not beaten: leaving empties the mob list.
     if (g.kind == GOAL_KILL)
-        return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry && mobHealth(g.what) == 0;
+        return inGoalRoom(g) && mobHealth(g.what) == 0;
     if (g.kind == GOAL_OWN)
         return player.hasItem(g.what - 1) != 0;
     if (g.kind == GOAL_CUBES)
@@ -368,6 +384,10 @@ bool runGoto(const Goal& goal, int lineNo)
     double best = goal.kind == GOAL_KILL ? 100.0 * mobHealth(goal.what) : distanceTo(goal);
     int stale = 0;
     for (int step = 0; step < 4000; step++) {
+        if (stopRequested) {
+            std::fprintf(stderr, "line %d: stopped\n", lineNo);
+            return false;
+        }
         if (closeMessages())
             continue;
         if (reached(goal))
@@ -377,8 +397,8 @@ bool runGoto(const Goal& goal, int lineNo)
             std::fprintf(stderr, "line %d: no cubes left in room %d,%d\n", lineNo, goal.rx, goal.ry);
             return true;
         }
-        // Two moves deep in a fight, and when walking one move does not get closer.
-        const int depth = goal.kind == GOAL_KILL || (stale > 2 && goal.kind != GOAL_OWN) ? 2 : 1;
+        // Two moves deep in a fight (one in a shallow one), and when one move does not get closer.
+        const int depth = goal.kind == GOAL_KILL ? (shallowFight ? 1 : 2) : stale > 2 && goal.kind != GOAL_OWN ? 2 : 1;
         std::vector<std::vector<Move>> seqs;
         std::vector<int> idx(depth, 0);
         while (true) {
@@ -410,6 +430,10 @@ bool runGoto(const Goal& goal, int lineNo)
         if (std::getenv("ROUTEMAKER_TRACE"))
             std::fprintf(stderr, "  [%s %d] room %d,%d at %.0f,%.0f hp %d boss %d score %.0f\n", bestFirst.keys.c_str(),
                          bestFirst.frames, currentRoom.roomX, currentRoom.roomY, player.x, player.y, player.hp, mobHealth(19), bestScore);
+        if (std::getenv("ROUTEMAKER_TRACE"))
+            for (int i = 0; i < mobs.count; i++)
+                if (mobs.list[i].type == 19)
+                    std::fprintf(stderr, "    boss at %.0f,%.0f state %d\n", mobs.list[i].x, mobs.list[i].y, int(mobs.list[i].state));
         // A fight makes progress while the foe loses health, even if the hero was hit meanwhile.
         const double now = goal.kind == GOAL_KILL ? 100.0 * mobHealth(goal.what) : distanceTo(goal);
         if (now < best - 1) {
@@ -554,6 +578,7 @@ int main(int argc, char** argv)
     dumpPath = argv[2];
     std::signal(SIGUSR1, askDump);
     const std::string started = startReplayGame();
+    std::signal(SIGTERM, [](int) { stopRequested = 1; });
     if (!started.empty()) {
         std::fprintf(stderr, "%s\n", started.c_str());
         return 1;
@@ -641,6 +666,10 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "line %d: setup RX RY X Y HP CUBES ITEM... did not take\n", lineNo);
         } else if (verb == "keephp") {
             startHp = player.hp;
+        } else if (verb == "shallow") {
+            std::string v;
+            words >> v;
+            shallowFight = v == "on";
         } else if (verb == "pacifist") {
             std::string v;
             words >> v;
