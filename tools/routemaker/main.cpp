@@ -11,6 +11,9 @@
 //   keys N KEYS            hold KEYS for N frames
 //   fire on|off            let the search shoot
 //   pacifist on|off        refuse any choice that kills, gets hit or dies
+//   buy N                  walk to the room's shop spot, open the shop and buy item N
+//   ending                 close the closing texts, turn the comic's pages and the epilogue until
+//                          the title shows again
 //   setup RX RY X Y HP CUBES ITEM...
 //                          for working on one stretch of a route only: puts the hero in that room
 //                          with that health, cubes and items (through a save and load), as if the
@@ -21,14 +24,17 @@
 // not enough, and keeps the first move of the sequence that ends nearest the goal. Usage: routemaker ROUTE OUT.replay (run with LUMA_GAME_DIR and LUMA_STEAM_ROOT).
 
 #include "game/actors/achievements.h"
+#include "game/actors/boss.h"
 #include "game/actors/items.h"
 #include "game/actors/mob.h"
 #include "game/actors/player.h"
 #include "game/core/game.h"
 #include "game/ui/options_menu.h"
 #include "game/ui/comic.h"
+#include "game/ui/title_menu.h"
 #include "game/world/room.h"
 #include "tests/story/replay_script.h"
+#include "tests/story/story_ending.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +122,33 @@ double offBossRow()
     return 0;
 }
 
+// The final boss is hurt only through a broken shield, and only by shots between its openings:
+// what is left of the shield counts like health, and the hero's shot row should lie in the band.
+bool finalBossFight(const Goal& g)
+{
+    if (g.kind != GOAL_KILL || g.what != 19 || bossVariant(currentRoom.itemId) != 4)
+        return false;
+    for (int i = 0; i < mobs.count; i++)
+        if (mobs.list[i].type == 19 && mobs.list[i].health > 1)
+            return true;
+    return false;
+}
+
+double finalBossLeft(const Goal& g) { return finalBossFight(g) ? 100.0 * bossShieldLevel : 0.0; }
+
+double offFinalBand()
+{
+    const double shotY = player.y + 8;
+    return shotY <= 72 ? 73 - shotY : shotY >= 112 ? shotY - 111 : 0;
+}
+
+// Another room holds none of the foes, which must not look like a kill.
+double killLeft(const Goal& g)
+{
+    const bool away = currentRoom.roomX != g.rx || currentRoom.roomY != g.ry;
+    return 100.0 * mobHealth(g.what) + finalBossLeft(g) + (away ? 1e6 : 0.0);
+}
+
 double distanceTo(const Goal& g)
 {
     // A hit while settling may still be dodged by a later move, so it weighs less than one taken
@@ -123,7 +156,8 @@ double distanceTo(const Goal& g)
     const int moved = hpAfterMoves >= 0 ? hpAfterMoves : int(player.hp);
     const double hurt = 5000.0 * std::max(0, startHp - moved) + 1500.0 * std::max(0, moved - int(player.hp));
     if (g.kind == GOAL_KILL)
-        return 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + (g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
+        return killLeft(g) + 0.05 * pointDistance(g) +
+               (finalBossFight(g) ? 2.0 * offFinalBand() : g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
     if (g.kind == GOAL_OWN) {
         double best = 1e9;
         for (int i = 0; i < mobs.count; i++) {
@@ -140,8 +174,9 @@ double distanceTo(const Goal& g)
 
 bool reached(const Goal& g)
 {
+    // A kill is done in its own room: another room may simply hold none of the type.
     if (g.kind == GOAL_KILL)
-        return mobHealth(g.what) == 0;
+        return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry && mobHealth(g.what) == 0;
     if (g.kind == GOAL_OWN)
         return player.hasItem(g.what - 1) != 0;
     return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry && std::fabs(player.x - g.x) <= g.tolerance &&
@@ -291,7 +326,7 @@ std::vector<double> scoreInChildren(const std::vector<std::vector<Move>>& seqs, 
 bool runGoto(const Goal& goal, int lineNo)
 {
     const std::vector<Move> all = goal.kind == GOAL_KILL ? fightMoves() : moves();
-    double best = goal.kind == GOAL_KILL ? 100.0 * mobHealth(goal.what) : distanceTo(goal);
+    double best = goal.kind == GOAL_KILL ? killLeft(goal) : distanceTo(goal);
     int stale = 0;
     for (int step = 0; step < 4000; step++) {
         if (closeMessages())
@@ -329,9 +364,9 @@ bool runGoto(const Goal& goal, int lineNo)
         play(bestFirst.keys, bestFirst.frames, true);
         if (std::getenv("ROUTEMAKER_TRACE"))
             std::fprintf(stderr, "  [%s %d] room %d,%d at %.0f,%.0f hp %d boss %d score %.0f\n", bestFirst.keys.c_str(),
-                         bestFirst.frames, currentRoom.roomX, currentRoom.roomY, player.x, player.y, player.hp, mobHealth(19), bestScore);
+                         bestFirst.frames, currentRoom.roomX, currentRoom.roomY, player.x, player.y, player.hp, mobHealth(goal.what), bestScore);
         // A fight makes progress while the foe loses health, even if the hero was hit meanwhile.
-        const double now = goal.kind == GOAL_KILL ? 100.0 * mobHealth(goal.what) : distanceTo(goal);
+        const double now = goal.kind == GOAL_KILL ? killLeft(goal) : distanceTo(goal);
         if (now < best - 1) {
             best = now;
             stale = 0;
@@ -362,6 +397,63 @@ bool runMenu()
     return false;
 }
 
+// buy N: the shop spot of the room (the block left of the '$'), up there opens the shop, enter
+// takes its first row (buy) until the item is owned, then escape leaves the shop.
+bool runBuy(int item, int lineNo)
+{
+    if (player.hasItem(item - 1))
+        return true;
+    if (currentRoom.itemId != item || currentRoom.shopPrice <= 0) {
+        std::fprintf(stderr, "line %d: this room sells no item %d\n", lineNo, item);
+        return false;
+    }
+    if (player.cubes < currentRoom.shopPrice) {
+        std::fprintf(stderr, "line %d: %d cubes of %d\n", lineNo, player.cubes, currentRoom.shopPrice);
+        return false;
+    }
+    Goal spot{currentRoom.roomX, currentRoom.roomY, float(currentRoom.shopX), float(currentRoom.shopY), 2};
+    holdHpFromHere();
+    if (!runGoto(spot, lineNo))
+        return false;
+    for (int i = 0; i < 400 && !player.hasItem(item - 1); i++) {
+        if (closeMessages())
+            continue;
+        play(game.screen == SCREEN_SHOP ? "E" : "U", 1, true);
+        play("", 1, true);
+    }
+    for (int i = 0; i < 100 && game.screen == SCREEN_SHOP; i++) {
+        play("B", 1, true);
+        play("", 1, true);
+    }
+    if (!player.hasItem(item - 1) || game.screen != SCREEN_PLAY) {
+        std::fprintf(stderr, "line %d: the shop did not sell item %d\n", lineNo, item);
+        return false;
+    }
+    return true;
+}
+
+// ending: the closing message takes enter, the comic's pages fire, the epilogue fire (once to show
+// it all, once to end); it stops the moment the title is back, so no key reaches its menu.
+bool runEnding()
+{
+    for (int i = 0; i < 20000; i++) {
+        if (game.screen == SCREEN_TITLE)
+            return true;
+        if (game.screen != SCREEN_ENDING && game.screen != SCREEN_COMIC && game.screen != SCREEN_PLAY)
+            return false;
+        // The beaten boss holds the hero a while before the ending starts: nothing to press then.
+        if (game.screen == SCREEN_PLAY && !player.msgText) {
+            play("", 1, true);
+            continue;
+        }
+        play(game.screen == SCREEN_COMIC ? "F" : "E", 1, true);
+        if (game.screen == SCREEN_TITLE)
+            return true;
+        play("", 1, true);
+    }
+    return false;
+}
+
 // Jumps to a state by writing it as a saved game and loading that back, so the room is entered
 // the way the game itself enters it.
 bool setupState(std::istringstream& words)
@@ -385,6 +477,9 @@ bool setupState(std::istringstream& words)
     player.cubes = cubes;
     if (!game.saveGame() || !game.loadGame(0))
         return false;
+    // As the title's load does: the jump may be made from the title screen.
+    game.screen = SCREEN_PLAY;
+    titleMenu.gameInProgress = 1;
     player.updateMaxStats();
     player.hp = std::min(hp, int(player.maxHp));
     player.cubes = std::min(cubes, int(player.cubeCapacity));
@@ -501,6 +596,16 @@ int main(int argc, char** argv)
             madeWithSetup = true;
             if (!ok)
                 std::fprintf(stderr, "line %d: setup RX RY X Y HP CUBES ITEM... did not take\n", lineNo);
+        } else if (verb == "buy") {
+            int item = 0;
+            words >> item;
+            ok = item > 0 && runBuy(item, lineNo);
+        } else if (verb == "ending") {
+            ok = runEnding();
+            const std::string problems = storyEndingProblems(!madeWithSetup);
+            if (!problems.empty())
+                std::fprintf(stderr, "line %d: the ending is not complete:\n%s", lineNo, problems.c_str());
+            ok = ok && problems.empty();
         } else if (verb == "pacifist") {
             std::string v;
             words >> v;
