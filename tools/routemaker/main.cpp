@@ -134,7 +134,17 @@ bool finalBossFight(const Goal& g)
     return false;
 }
 
-double finalBossLeft(const Goal& g) { return finalBossFight(g) ? 100.0 * bossShieldLevel : 0.0; }
+// Its fight starts only once the hero is past x 64 (above y 138): until then, that is the way.
+double finalBossLeft(const Goal& g)
+{
+    if (!finalBossFight(g))
+        return 0;
+    double asleep = 0;
+    for (int i = 0; i < mobs.count; i++)
+        if (mobs.list[i].type == 19 && mobs.list[i].state < 3)
+            asleep = 3000.0 + 50.0 * std::max(0.0, 72.0 - player.x);
+    return 100.0 * bossShieldLevel + asleep;
+}
 
 double offFinalBand()
 {
@@ -157,7 +167,7 @@ double distanceTo(const Goal& g)
     const double hurt = 5000.0 * std::max(0, startHp - moved) + 1500.0 * std::max(0, moved - int(player.hp));
     if (g.kind == GOAL_KILL)
         return killLeft(g) + 0.05 * pointDistance(g) +
-               (finalBossFight(g) ? 2.0 * offFinalBand() : g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
+               (finalBossFight(g) ? 20.0 * offFinalBand() : g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
     if (g.kind == GOAL_OWN) {
         double best = 1e9;
         for (int i = 0; i < mobs.count; i++) {
@@ -196,7 +206,30 @@ bool closeMessages()
 struct Move {
     std::string keys;
     int frames;
+    bool salvo = false;  // fire pressed every fourth frame (as often as the gun reloads) on top of keys
 };
+
+// The keys of a move's n-th frame.
+std::string moveKeys(const Move& m, int n)
+{
+    if (!m.salvo)
+        return m.keys;
+    std::string k = m.keys;
+    if (n % 4 == 0)
+        k += "F";
+    std::sort(k.begin(), k.end());
+    return k;
+}
+
+void playMove(const Move& m, bool record)
+{
+    if (!m.salvo) {
+        play(m.keys, m.frames, record);
+        return;
+    }
+    for (int n = 0; n < m.frames; n++)
+        play(moveKeys(m, n), 1, record);
+}
 
 // Short steps place the hero on a ladder; long ones carry a whole jump.
 std::vector<Move> moves()
@@ -216,6 +249,21 @@ std::vector<Move> fightMoves()
     return {{"", 4}, {"F", 3}, {"FL", 3}, {"FR", 3}, {"U", 12}, {"RU", 16}, {"LU", 16}, {"L", 6}, {"R", 6}};
 }
 
+// A long fight (AURA, or blocks that do not fight back) looks one move deep over moves that fire
+// as fast as the gun reloads: standing, walking, or jumping so the shots leave from the rows the
+// core can be hit from.
+std::vector<std::vector<Move>> salvoSequences()
+{
+    std::vector<std::vector<Move>> seqs;
+    for (Move m : std::vector<Move>{{"", 4},   {"L", 6},  {"R", 6},   {"U", 12},  {"RU", 16}, {"LU", 16},
+                                    {"", 12, true}, {"U", 16, true}, {"RU", 16, true}, {"R", 8, true},
+                                    {"LU", 16, true}, {"L", 8, true}})
+        seqs.push_back({m});
+    // Turned back toward the foe after a step away.
+    seqs.push_back({{"L", 6}, {"R", 1}, {"", 8, true}});
+    return seqs;
+}
+
 constexpr int kSettleFrames = 20;
 constexpr int kFightSettleFrames = 30;
 
@@ -227,7 +275,7 @@ double playAndScore(const std::vector<Move>& seq, const Goal& goal)
     int frames = 0;
     for (size_t i = 0; i < seq.size() && score == 0; i++)
         for (int f = 0; f < seq[i].frames && score == 0; f++) {
-            play(seq[i].keys, 1, false);
+            play(moveKeys(seq[i], f), 1, false);
             frames++;
             if (spoiled())
                 score = 1e12;
@@ -334,7 +382,10 @@ bool runGoto(const Goal& goal, int lineNo)
         if (reached(goal))
             return true;
         // Two moves deep in a fight, and when walking one move does not get closer.
-        const int depth = goal.kind == GOAL_KILL || (stale > 2 && goal.kind == GOAL_POINT) ? 2 : 1;
+        // AURA's fight is long and its danger plain (rockets and fans in rows), blocks do not fight
+        // back: one move deep over salvoes is enough while the foe keeps losing.
+        const bool longFight = goal.kind == GOAL_KILL && (finalBossFight(goal) || goal.what != 19) && stale < 20;
+        const int depth = (goal.kind == GOAL_KILL && !longFight) || (stale > 2 && goal.kind == GOAL_POINT) ? 2 : 1;
         std::vector<std::vector<Move>> seqs;
         std::vector<int> idx(depth, 0);
         while (true) {
@@ -348,6 +399,8 @@ bool runGoto(const Goal& goal, int lineNo)
             if (d < 0)
                 break;
         }
+        if (longFight)
+            seqs = salvoSequences();
         const std::vector<double> scores = scoreInChildren(seqs, goal);
         double bestScore = 1e18;
         Move bestFirst{"", 1};
@@ -361,7 +414,7 @@ bool runGoto(const Goal& goal, int lineNo)
                          currentRoom.roomX, currentRoom.roomY, player.x, player.y);
             return false;
         }
-        play(bestFirst.keys, bestFirst.frames, true);
+        playMove(bestFirst, true);
         if (std::getenv("ROUTEMAKER_TRACE"))
             std::fprintf(stderr, "  [%s %d] room %d,%d at %.0f,%.0f hp %d boss %d score %.0f\n", bestFirst.keys.c_str(),
                          bestFirst.frames, currentRoom.roomX, currentRoom.roomY, player.x, player.y, player.hp, mobHealth(goal.what), bestScore);
