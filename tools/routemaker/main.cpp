@@ -43,6 +43,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -371,6 +372,15 @@ std::vector<double> scoreInChildren(const std::vector<std::vector<Move>>& seqs, 
     return scores;
 }
 
+// ROUTEMAKER_DEADLINE=SECONDS: a search still running then gives up, so the script made so far is
+// written (on a busy machine a long route may not finish in the time there is).
+bool pastDeadline()
+{
+    static const time_t started = time(nullptr);
+    const char* limit = std::getenv("ROUTEMAKER_DEADLINE");
+    return limit && time(nullptr) - started > std::atol(limit);
+}
+
 bool runGoto(const Goal& goal, int lineNo)
 {
     const std::vector<Move> all = goal.kind == GOAL_KILL ? fightMoves() : moves();
@@ -381,6 +391,10 @@ bool runGoto(const Goal& goal, int lineNo)
             continue;
         if (reached(goal))
             return true;
+        if (pastDeadline()) {
+            std::fprintf(stderr, "line %d: out of time\n", lineNo);
+            return false;
+        }
         // Two moves deep in a fight, and when walking one move does not get closer.
         // AURA's fight is long and its danger plain (rockets and fans in rows), blocks do not fight
         // back: one move deep over salvoes is enough while the foe keeps losing.
@@ -573,6 +587,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 2;
     }
+    pastDeadline();  // the clock starts here
     const std::string started = startReplayGame();
     if (!started.empty()) {
         std::fprintf(stderr, "%s\n", started.c_str());
