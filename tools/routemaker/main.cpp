@@ -19,24 +19,35 @@
 //                          when one does not get closer
 //   gather N               the same as cubes N
 //   shallow on|off         fights look one move ahead instead of two (many times faster)
+//   ending                 close the closing texts, turn the comic's pages and the epilogue until
+//                          the title shows again; stops unless the ended game is complete (items,
+//                          achievements)
 //   setup RX RY X Y HP CUBES ITEM...
 //                          for working on one stretch of a route only: puts the hero in that room
 //                          with that health, cubes and items (through a save and load), as if the
 //                          road before had been played. The script it makes is no playthrough, so
-//                          the output then starts with a line saying so.
+//                          the output then starts with a line saying so. From the title it first
+//                          starts a game (those keys are dropped); afterwards a game is in play.
 // Each goto step tries every move of a small set (keys held for some frames) in a forked copy of
 // the game (it is deterministic: seeded generator, fixed frame time), two moves deep when one is
-// not enough, and keeps the first move of the sequence that ends nearest the goal. Usage: routemaker ROUTE OUT.replay (run with LUMA_GAME_DIR and LUMA_STEAM_ROOT).
+// not enough, and keeps the first move of the sequence that ends nearest the goal; a kill of cube
+// blocks or AURA looks one move deep over salvoes (fire as fast as the gun reloads). Usage:
+// routemaker ROUTE OUT.replay (run with LUMA_GAME_DIR and LUMA_STEAM_ROOT). SIGUSR1 writes the keys
+// so far to OUT.replay.partial and goes on; SIGTERM, or ROUTEMAKER_DEADLINE=SECONDS running out,
+// stops the search at its next move and writes the script made so far.
 
 #include "game/actors/achievements.h"
+#include "game/actors/boss.h"
 #include "game/actors/items.h"
 #include "game/actors/mob.h"
 #include "game/actors/player.h"
 #include "game/core/game.h"
 #include "game/ui/options_menu.h"
 #include "game/ui/comic.h"
+#include "game/ui/title_menu.h"
 #include "game/world/room.h"
 #include "tests/story/replay_script.h"
+#include "tests/story/story_ending.h"
 
 #include <csignal>
 #include <sys/wait.h>
@@ -46,6 +57,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -182,6 +194,18 @@ bool cubesLeft(const Goal& g)
     return false;
 }
 
+// The final boss is hurt only through a broken shield, and only by shots between its openings:
+// what is left of the shield counts like health, and the hero's shot row should lie in the band.
+bool finalBossFight(const Goal& g)
+{
+    if (g.kind != GOAL_KILL || g.what != 19 || bossVariant(currentRoom.itemId) != 4)
+        return false;
+    for (int i = 0; i < mobs.count; i++)
+        if (mobs.list[i].type == 19 && mobs.list[i].health > 1)
+            return true;
+    return false;
+}
+
 // A shallow fight cannot see a shot land before the foe comes in line: it keeps the gun toward it.
 double facingAway(int type)
 {
@@ -193,6 +217,30 @@ double facingAway(int type)
     return 0;
 }
 
+// Its fight starts only once the hero is past x 64 (above y 138): until then, that is the way.
+double finalBossLeft(const Goal& g)
+{
+    if (!finalBossFight(g))
+        return 0;
+    double asleep = 0;
+    for (int i = 0; i < mobs.count; i++)
+        if (mobs.list[i].type == 19 && mobs.list[i].state < 3)
+            asleep = 3000.0 + 50.0 * std::max(0.0, 72.0 - player.x);
+    return 100.0 * bossShieldLevel + asleep;
+}
+
+double offFinalBand()
+{
+    const double shotY = player.y + 8;
+    return shotY <= 72 ? 73 - shotY : shotY >= 112 ? shotY - 111 : 0;
+}
+
+// Another room holds none of the foes, which must not look like a kill.
+double killLeft(const Goal& g)
+{
+    return 100.0 * mobHealth(g.what) + finalBossLeft(g) + (inGoalRoom(g) ? 0.0 : 1e6);
+}
+
 double distanceTo(const Goal& g)
 {
     // A hit while settling may still be dodged by a later move, so it weighs less than one taken
@@ -202,7 +250,8 @@ double distanceTo(const Goal& g)
     if (g.kind == GOAL_KILL && !inGoalRoom(g))
         return 1e5 + hurt;
     if (g.kind == GOAL_KILL)
-        return (shallowFight ? facingAway(g.what) : 0.0) + 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + (g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
+        return killLeft(g) + (shallowFight ? facingAway(g.what) : 0.0) + 0.05 * pointDistance(g) +
+               (finalBossFight(g) ? 20.0 * offFinalBand() : g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
     if (g.kind == GOAL_CUBES)
         return cubesDistance(g) + hurt;
     // An item is taken in its own room: out of it, only the way back counts.
@@ -248,7 +297,30 @@ bool closeMessages()
 struct Move {
     std::string keys;
     int frames;
+    bool salvo = false;  // fire pressed every fourth frame (as often as the gun reloads) on top of keys
 };
+
+// The keys of a move's n-th frame.
+std::string moveKeys(const Move& m, int n)
+{
+    if (!m.salvo)
+        return m.keys;
+    std::string k = m.keys;
+    if (n % 4 == 0)
+        k += "F";
+    std::sort(k.begin(), k.end());
+    return k;
+}
+
+void playMove(const Move& m, bool record)
+{
+    if (!m.salvo) {
+        play(m.keys, m.frames, record);
+        return;
+    }
+    for (int n = 0; n < m.frames; n++)
+        play(moveKeys(m, n), 1, record);
+}
 
 // Short steps place the hero on a ladder; long ones carry a whole jump.
 std::vector<Move> moves()
@@ -268,6 +340,21 @@ std::vector<Move> fightMoves()
     return {{"", 4}, {"F", 3}, {"FL", 3}, {"FR", 3}, {"U", 12}, {"RU", 16}, {"LU", 16}, {"L", 6}, {"R", 6}};
 }
 
+// A long fight (AURA, or blocks that do not fight back) looks one move deep over moves that fire
+// as fast as the gun reloads: standing, walking, or jumping so the shots leave from the rows the
+// core can be hit from.
+std::vector<std::vector<Move>> salvoSequences()
+{
+    std::vector<std::vector<Move>> seqs;
+    for (Move m : std::vector<Move>{{"", 4},   {"L", 6},  {"R", 6},   {"U", 12},  {"RU", 16}, {"LU", 16},
+                                    {"", 12, true}, {"U", 16, true}, {"RU", 16, true}, {"R", 8, true},
+                                    {"LU", 16, true}, {"L", 8, true}})
+        seqs.push_back({m});
+    // Turned back toward the foe after a step away.
+    seqs.push_back({{"L", 6}, {"R", 1}, {"", 8, true}});
+    return seqs;
+}
+
 constexpr int kSettleFrames = 20;
 constexpr int kFightSettleFrames = 30;
 
@@ -279,7 +366,7 @@ double playAndScore(const std::vector<Move>& seq, const Goal& goal)
     int frames = 0;
     for (size_t i = 0; i < seq.size() && score == 0; i++)
         for (int f = 0; f < seq[i].frames && score == 0; f++) {
-            play(seq[i].keys, 1, false);
+            play(moveKeys(seq[i], f), 1, false);
             frames++;
             if (spoiled())
                 score = 1e12;
@@ -378,10 +465,19 @@ std::vector<double> scoreInChildren(const std::vector<std::vector<Move>>& seqs, 
     return scores;
 }
 
+// ROUTEMAKER_DEADLINE=SECONDS: a search still running then gives up, so the script made so far is
+// written (on a busy machine a long route may not finish in the time there is).
+bool pastDeadline()
+{
+    static const time_t started = time(nullptr);
+    const char* limit = std::getenv("ROUTEMAKER_DEADLINE");
+    return limit && time(nullptr) - started > std::atol(limit);
+}
+
 bool runGoto(const Goal& goal, int lineNo)
 {
     const std::vector<Move> all = goal.kind == GOAL_KILL ? fightMoves() : moves();
-    double best = goal.kind == GOAL_KILL ? 100.0 * mobHealth(goal.what) : distanceTo(goal);
+    double best = goal.kind == GOAL_KILL ? killLeft(goal) : distanceTo(goal);
     int stale = 0;
     for (int step = 0; step < 4000; step++) {
         if (stopRequested) {
@@ -392,13 +488,21 @@ bool runGoto(const Goal& goal, int lineNo)
             continue;
         if (reached(goal))
             return true;
+        if (pastDeadline()) {
+            std::fprintf(stderr, "line %d: out of time\n", lineNo);
+            return false;
+        }
         // A cube goal also ends when its room has no cube left: a shop says if that was too few.
         if (goal.kind == GOAL_CUBES && !cubesLeft(goal)) {
             std::fprintf(stderr, "line %d: no cubes left in room %d,%d\n", lineNo, goal.rx, goal.ry);
             return true;
         }
-        // Two moves deep in a fight (one in a shallow one), and when one move does not get closer.
-        const int depth = goal.kind == GOAL_KILL ? (shallowFight ? 1 : 2) : stale > 2 && goal.kind != GOAL_OWN ? 2 : 1;
+        // Two moves deep in a fight, and when walking one move does not get closer. One deep in a
+        // shallow fight, and over salvoes in a long one: AURA's fight is long and its danger plain
+        // (rockets and fans in rows), cube blocks do not fight back, so that is enough while the
+        // foe keeps losing.
+        const bool longFight = goal.kind == GOAL_KILL && (finalBossFight(goal) || goal.what == kCubeBlockMob) && stale < 20;
+        const int depth = goal.kind == GOAL_KILL ? (longFight || shallowFight ? 1 : 2) : stale > 2 && goal.kind != GOAL_OWN ? 2 : 1;
         std::vector<std::vector<Move>> seqs;
         std::vector<int> idx(depth, 0);
         while (true) {
@@ -412,6 +516,8 @@ bool runGoto(const Goal& goal, int lineNo)
             if (d < 0)
                 break;
         }
+        if (longFight)
+            seqs = salvoSequences();
         const std::vector<double> scores = scoreInChildren(seqs, goal);
         double bestScore = 1e18;
         Move bestFirst{"", 1};
@@ -425,17 +531,17 @@ bool runGoto(const Goal& goal, int lineNo)
                          currentRoom.roomX, currentRoom.roomY, player.x, player.y);
             return false;
         }
-        play(bestFirst.keys, bestFirst.frames, true);
+        playMove(bestFirst, true);
         dumpIfAsked();
         if (std::getenv("ROUTEMAKER_TRACE"))
             std::fprintf(stderr, "  [%s %d] room %d,%d at %.0f,%.0f hp %d boss %d score %.0f\n", bestFirst.keys.c_str(),
-                         bestFirst.frames, currentRoom.roomX, currentRoom.roomY, player.x, player.y, player.hp, mobHealth(19), bestScore);
+                         bestFirst.frames, currentRoom.roomX, currentRoom.roomY, player.x, player.y, player.hp, mobHealth(goal.what), bestScore);
         if (std::getenv("ROUTEMAKER_TRACE"))
             for (int i = 0; i < mobs.count; i++)
                 if (mobs.list[i].type == 19)
                     std::fprintf(stderr, "    boss at %.0f,%.0f state %d\n", mobs.list[i].x, mobs.list[i].y, int(mobs.list[i].state));
         // A fight makes progress while the foe loses health, even if the hero was hit meanwhile.
-        const double now = goal.kind == GOAL_KILL ? 100.0 * mobHealth(goal.what) : distanceTo(goal);
+        const double now = goal.kind == GOAL_KILL ? killLeft(goal) : distanceTo(goal);
         if (now < best - 1) {
             best = now;
             stale = 0;
@@ -462,6 +568,28 @@ bool runMenu()
         if (std::getenv("ROUTEMAKER_TRACE"))
             std::fprintf(stderr, "menu: screen %d options %d message %d pause %d\n", game.screen,
                          optionsMenu.active, player.msgText != nullptr, game.pauseOpen);
+    }
+    return false;
+}
+
+// ending: the closing message takes enter, the comic's pages fire, the epilogue fire (once to show
+// it all, once to end); it stops the moment the title is back, so no key reaches its menu.
+bool runEnding()
+{
+    for (int i = 0; i < 20000; i++) {
+        if (game.screen == SCREEN_TITLE)
+            return true;
+        if (game.screen != SCREEN_ENDING && game.screen != SCREEN_COMIC && game.screen != SCREEN_PLAY)
+            return false;
+        // The beaten boss holds the hero a while before the ending starts: nothing to press then.
+        if (game.screen == SCREEN_PLAY && !player.msgText) {
+            play("", 1, true);
+            continue;
+        }
+        play(game.screen == SCREEN_COMIC ? "F" : "E", 1, true);
+        if (game.screen == SCREEN_TITLE)
+            return true;
+        play("", 1, true);
     }
     return false;
 }
@@ -494,6 +622,9 @@ bool setupState(std::istringstream& words)
     player.cubes = cubes;
     if (!game.saveGame() || !game.loadGame(0))
         return false;
+    // As the title's load does: the jump may be made from the title screen.
+    game.screen = SCREEN_PLAY;
+    titleMenu.gameInProgress = 1;
     player.updateMaxStats();
     player.hp = std::min(hp, int(player.maxHp));
     player.cubes = std::min(cubes, int(player.cubeCapacity));
@@ -577,6 +708,7 @@ int main(int argc, char** argv)
     }
     dumpPath = argv[2];
     std::signal(SIGUSR1, askDump);
+    pastDeadline();  // the clock starts here
     const std::string started = startReplayGame();
     std::signal(SIGTERM, [](int) { stopRequested = 1; });
     if (!started.empty()) {
@@ -633,7 +765,7 @@ int main(int argc, char** argv)
         } else if (verb == "buy") {
             int item = 0;
             words >> item;
-            ok = buyItem(item, lineNo);
+            ok = item > 0 && buyItem(item, lineNo);
         } else if (verb == "cubes" || verb == "gather") {
             Goal g{currentRoom.roomX, currentRoom.roomY, player.x, player.y, 6};
             g.kind = GOAL_CUBES;
@@ -670,6 +802,12 @@ int main(int argc, char** argv)
             std::string v;
             words >> v;
             shallowFight = v == "on";
+        } else if (verb == "ending") {
+            ok = runEnding();
+            const std::string problems = storyEndingProblems(!madeWithSetup);
+            if (!problems.empty())
+                std::fprintf(stderr, "line %d: the ending is not complete:\n%s", lineNo, problems.c_str());
+            ok = ok && problems.empty();
         } else if (verb == "pacifist") {
             std::string v;
             words >> v;
