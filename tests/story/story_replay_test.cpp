@@ -6,6 +6,7 @@
 #include "game/core/game.h"
 #include "game/world/room.h"
 #include "tests/story/replay_script.h"
+#include "tests/story/story_ending.h"
 
 #include <gtest/gtest.h>
 
@@ -174,4 +175,33 @@ TEST_F(StoryReplayTest, MidGameSaveLoadsBackIntoTheSameRoomWithTheSameItems)
     EXPECT_EQ(loaded.cubes, saved.cubes);
     EXPECT_EQ(loaded.items, saved.items);
     EXPECT_TRUE(owns(12));
+}
+
+// The end check a full playthrough is held to (storyEndingProblems): a game still at its start has
+// not ended, and the state the ending leaves passes it whole.
+TEST_F(StoryReplayTest, EndingCheckTellsAnUnfinishedGameFromAnEndedOne)
+{
+    const std::string fresh = storyEndingProblems(true);
+    for (const char* line : {"item 21 not owned\n", "LOGRO_END_GAME not earned\n", "LOGRO_CARD_4 not earned\n"})
+        EXPECT_NE(fresh.find(line), std::string::npos) << line << " missing from:\n" << fresh;
+
+    // What AURA's defeat and the ending leave: every item, the run's achievements, the title.
+    for (int i = 0; i < ITEM_FLAGS; i++)
+        player.items[i] = 1;
+    for (const char* earned : {"LOGRO_END_GAME", "LOGRO_SHOP", "LOGRO_ALL_ITEMS", "LOGRO_ALL_HP", "LOGRO_1CC",
+                               "LOGRO_NO_SECONDARY", "LOGRO_CARD_2", "LOGRO_CARD_3", "LOGRO_CARD_4", "LOGRO_GOOGLES",
+                               "LOGRO_PACIFIST", "LOGRO_SPEEDRUN"})
+        for (int i = 0; i < gaming.achievementCount; i++)
+            if (std::string(gaming.achievementNames[i]) == earned)
+                gaming.unlockAchievement(i);
+    game.screen = SCREEN_TITLE;
+    titleMenu.gameInProgress = 0;
+    game.playTime = kSpeedrunPlayTime;
+    EXPECT_EQ(storyEndingProblems(true), "");
+    // Past the speedrun's limit the achievement must be missing.
+    game.playTime = kSpeedrunPlayTime + 1;
+    EXPECT_NE(storyEndingProblems(true).find("LOGRO_SPEEDRUN"), std::string::npos);
+    EXPECT_EQ(storyEndingProblems(false), "");
+    titleMenu.gameInProgress = 1;
+    EXPECT_NE(storyEndingProblems(false).find("continue"), std::string::npos);
 }

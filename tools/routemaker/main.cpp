@@ -15,24 +15,39 @@
 //   keephp                 from here on, count every hit below the present health (not only below
 //                          the health the route started with)
 //   cubes N                shoot cube blocks and pick up cubes in this room until the hero holds N
+//                          (or as many as he can carry, or the room has none left); two moves deep
+//                          when one does not get closer
+//   gather N               the same as cubes N
+//   shallow on|off         fights look one move ahead instead of two (many times faster)
+//   ending                 close the closing texts, turn the comic's pages and the epilogue until
+//                          the title shows again; stops unless the ended game is complete (items,
+//                          achievements)
 //   setup RX RY X Y HP CUBES ITEM...
 //                          for working on one stretch of a route only: puts the hero in that room
 //                          with that health, cubes and items (through a save and load), as if the
 //                          road before had been played. The script it makes is no playthrough, so
-//                          the output then starts with a line saying so.
+//                          the output then starts with a line saying so. From the title it first
+//                          starts a game (those keys are dropped); afterwards a game is in play.
 // Each goto step tries every move of a small set (keys held for some frames) in a forked copy of
 // the game (it is deterministic: seeded generator, fixed frame time), two moves deep when one is
-// not enough, and keeps the first move of the sequence that ends nearest the goal. Usage: routemaker ROUTE OUT.replay (run with LUMA_GAME_DIR and LUMA_STEAM_ROOT).
+// not enough, and keeps the first move of the sequence that ends nearest the goal; a kill of cube
+// blocks or AURA looks one move deep over salvoes (fire as fast as the gun reloads). Usage:
+// routemaker ROUTE OUT.replay (run with LUMA_GAME_DIR and LUMA_STEAM_ROOT). SIGUSR1 writes the keys
+// so far to OUT.replay.partial and goes on; SIGTERM, or ROUTEMAKER_DEADLINE=SECONDS running out,
+// stops the search at its next move and writes the script made so far.
 
 #include "game/actors/achievements.h"
+#include "game/actors/boss.h"
 #include "game/actors/items.h"
 #include "game/actors/mob.h"
 #include "game/actors/player.h"
 #include "game/core/game.h"
 #include "game/ui/options_menu.h"
 #include "game/ui/comic.h"
+#include "game/ui/title_menu.h"
 #include "game/world/room.h"
 #include "tests/story/replay_script.h"
+#include "tests/story/story_ending.h"
 
 #include <csignal>
 #include <sys/wait.h>
@@ -42,6 +57,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -52,6 +68,8 @@ namespace {
 std::vector<t_replayStep> recorded;
 t_replayInput input;
 bool pacifist = false;
+volatile std::sig_atomic_t stopRequested = 0;  // SIGTERM: stop at the next move and write what was made
+bool shallowFight = false;  // a fight looks one move ahead only: for long fights where a move's outcome shows at once
 bool fireAllowed = false;
 int startHp = 0;
 bool madeWithSetup = false;
@@ -102,7 +120,7 @@ struct Goal {
     int rx, ry;
     float x, y, tolerance;
     t_goalKind kind = GOAL_POINT;
-    int what = 0;  // the mob type to destroy, or the item to own
+    int what = 0;  // the mob type to destroy, the item to own, or the cubes to hold
 };
 
 double pointDistance(const Goal& g)
@@ -113,6 +131,8 @@ double pointDistance(const Goal& g)
     const double gy = g.ry * 192.0 + g.y;
     return std::fabs(wx - gx) + 1.5 * std::fabs(wy - gy);
 }
+
+bool inGoalRoom(const Goal& g) { return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry; }
 
 int mobHealth(int type)
 {
@@ -137,6 +157,14 @@ double offBossRow()
     return 0;
 }
 
+constexpr int kCubeBlockMob = 14;
+
+// A goal above what the hero can carry ends when he is full.
+int cubesWanted(const Goal& g)
+{
+    return std::min(g.what, int(player.cubeCapacity));
+}
+
 // Cube goals lead to the nearest loose cube, or else to the nearest cube block to shoot, and count
 // the cubes still missing.
 double cubesDistance(const Goal& g)
@@ -148,12 +176,12 @@ double cubesDistance(const Goal& g)
     for (int pass = 0; pass < 2 && best >= 1e9; pass++)
         for (int i = 0; i < mobs.count; i++) {
             const t_mob& m = mobs.list[i];
-            if (m.type != (pass == 0 ? MOB_CUBE : 14))
+            if (m.type != (pass == 0 ? MOB_CUBE : kCubeBlockMob))
                 continue;
             const double dx = std::fabs(m.x - player.x), dy = std::fabs(m.y - player.y);
             best = std::min(best, pass == 0 ? dx + 1.5 * dy : 1.5 * dy + std::max(0.0, dx - 40.0) + 50.0 * m.health);
         }
-    return 300.0 * std::max(0, g.what - int(player.cubes)) + (best < 1e9 ? best : pointDistance(g));
+    return 300.0 * std::max(0, cubesWanted(g) - int(player.cubes)) + (best < 1e9 ? best : pointDistance(g));
 }
 
 bool cubesLeft(const Goal& g)
@@ -161,9 +189,56 @@ bool cubesLeft(const Goal& g)
     if (currentRoom.roomX != g.rx || currentRoom.roomY != g.ry)
         return true;
     for (int i = 0; i < mobs.count; i++)
-        if (mobs.list[i].type == MOB_CUBE || mobs.list[i].type == 14)
+        if (mobs.list[i].type == MOB_CUBE || mobs.list[i].type == kCubeBlockMob)
             return true;
     return false;
+}
+
+// The final boss is hurt only through a broken shield, and only by shots between its openings:
+// what is left of the shield counts like health, and the hero's shot row should lie in the band.
+bool finalBossFight(const Goal& g)
+{
+    if (g.kind != GOAL_KILL || g.what != 19 || bossVariant(currentRoom.itemId) != 4)
+        return false;
+    for (int i = 0; i < mobs.count; i++)
+        if (mobs.list[i].type == 19 && mobs.list[i].health > 1)
+            return true;
+    return false;
+}
+
+// A shallow fight cannot see a shot land before the foe comes in line: it keeps the gun toward it.
+double facingAway(int type)
+{
+    for (int i = 0; i < mobs.count; i++)
+        if (mobs.list[i].type == type) {
+            const float middle = mobs.list[i].x + (type == 19 ? 32.0f : 8.0f);
+            return (middle < player.x + 8) == (player.facing > 0) ? 20.0 : 0.0;
+        }
+    return 0;
+}
+
+// Its fight starts only once the hero is past x 64 (above y 138): until then, that is the way.
+double finalBossLeft(const Goal& g)
+{
+    if (!finalBossFight(g))
+        return 0;
+    double asleep = 0;
+    for (int i = 0; i < mobs.count; i++)
+        if (mobs.list[i].type == 19 && mobs.list[i].state < 3)
+            asleep = 3000.0 + 50.0 * std::max(0.0, 72.0 - player.x);
+    return 100.0 * bossShieldLevel + asleep;
+}
+
+double offFinalBand()
+{
+    const double shotY = player.y + 8;
+    return shotY <= 72 ? 73 - shotY : shotY >= 112 ? shotY - 111 : 0;
+}
+
+// Another room holds none of the foes, which must not look like a kill.
+double killLeft(const Goal& g)
+{
+    return 100.0 * mobHealth(g.what) + finalBossLeft(g) + (inGoalRoom(g) ? 0.0 : 1e6);
 }
 
 double distanceTo(const Goal& g)
@@ -172,10 +247,11 @@ double distanceTo(const Goal& g)
     // by the moves themselves; both weigh far more than a hit landed.
     const int moved = hpAfterMoves >= 0 ? hpAfterMoves : int(player.hp);
     const double hurt = 5000.0 * std::max(0, startHp - moved) + 1500.0 * std::max(0, moved - int(player.hp));
-    if (g.kind == GOAL_KILL && (currentRoom.roomX != g.rx || currentRoom.roomY != g.ry))
+    if (g.kind == GOAL_KILL && !inGoalRoom(g))
         return 1e5 + hurt;
     if (g.kind == GOAL_KILL)
-        return 100.0 * mobHealth(g.what) + 0.05 * pointDistance(g) + (g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
+        return killLeft(g) + (shallowFight ? facingAway(g.what) : 0.0) + 0.05 * pointDistance(g) +
+               (finalBossFight(g) ? 20.0 * offFinalBand() : g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
     if (g.kind == GOAL_CUBES)
         return cubesDistance(g) + hurt;
     // An item is taken in its own room: out of it, only the way back counts.
@@ -197,13 +273,13 @@ double distanceTo(const Goal& g)
 
 bool reached(const Goal& g)
 {
-    // A foe left behind in another room is not beaten.
+    // A foe left behind in another room is not beaten: leaving empties the mob list.
     if (g.kind == GOAL_KILL)
-        return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry && mobHealth(g.what) == 0;
+        return inGoalRoom(g) && mobHealth(g.what) == 0;
     if (g.kind == GOAL_OWN)
         return player.hasItem(g.what - 1) != 0;
     if (g.kind == GOAL_CUBES)
-        return player.cubes >= g.what;
+        return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry && player.cubes >= cubesWanted(g);
     return currentRoom.roomX == g.rx && currentRoom.roomY == g.ry && std::fabs(player.x - g.x) <= g.tolerance &&
            std::fabs(player.y - g.y) <= 8;
 }
@@ -221,7 +297,30 @@ bool closeMessages()
 struct Move {
     std::string keys;
     int frames;
+    bool salvo = false;  // fire pressed every fourth frame (as often as the gun reloads) on top of keys
 };
+
+// The keys of a move's n-th frame.
+std::string moveKeys(const Move& m, int n)
+{
+    if (!m.salvo)
+        return m.keys;
+    std::string k = m.keys;
+    if (n % 4 == 0)
+        k += "F";
+    std::sort(k.begin(), k.end());
+    return k;
+}
+
+void playMove(const Move& m, bool record)
+{
+    if (!m.salvo) {
+        play(m.keys, m.frames, record);
+        return;
+    }
+    for (int n = 0; n < m.frames; n++)
+        play(moveKeys(m, n), 1, record);
+}
 
 // Short steps place the hero on a ladder; long ones carry a whole jump.
 std::vector<Move> moves()
@@ -241,6 +340,21 @@ std::vector<Move> fightMoves()
     return {{"", 4}, {"F", 3}, {"FL", 3}, {"FR", 3}, {"U", 12}, {"RU", 16}, {"LU", 16}, {"L", 6}, {"R", 6}};
 }
 
+// A long fight (AURA, or blocks that do not fight back) looks one move deep over moves that fire
+// as fast as the gun reloads: standing, walking, or jumping so the shots leave from the rows the
+// core can be hit from.
+std::vector<std::vector<Move>> salvoSequences()
+{
+    std::vector<std::vector<Move>> seqs;
+    for (Move m : std::vector<Move>{{"", 4},   {"L", 6},  {"R", 6},   {"U", 12},  {"RU", 16}, {"LU", 16},
+                                    {"", 12, true}, {"U", 16, true}, {"RU", 16, true}, {"R", 8, true},
+                                    {"LU", 16, true}, {"L", 8, true}})
+        seqs.push_back({m});
+    // Turned back toward the foe after a step away.
+    seqs.push_back({{"L", 6}, {"R", 1}, {"", 8, true}});
+    return seqs;
+}
+
 constexpr int kSettleFrames = 20;
 constexpr int kFightSettleFrames = 30;
 
@@ -252,7 +366,7 @@ double playAndScore(const std::vector<Move>& seq, const Goal& goal)
     int frames = 0;
     for (size_t i = 0; i < seq.size() && score == 0; i++)
         for (int f = 0; f < seq[i].frames && score == 0; f++) {
-            play(seq[i].keys, 1, false);
+            play(moveKeys(seq[i], f), 1, false);
             frames++;
             if (spoiled())
                 score = 1e12;
@@ -351,23 +465,44 @@ std::vector<double> scoreInChildren(const std::vector<std::vector<Move>>& seqs, 
     return scores;
 }
 
+// ROUTEMAKER_DEADLINE=SECONDS: a search still running then gives up, so the script made so far is
+// written (on a busy machine a long route may not finish in the time there is).
+bool pastDeadline()
+{
+    static const time_t started = time(nullptr);
+    const char* limit = std::getenv("ROUTEMAKER_DEADLINE");
+    return limit && time(nullptr) - started > std::atol(limit);
+}
+
 bool runGoto(const Goal& goal, int lineNo)
 {
     const std::vector<Move> all = goal.kind == GOAL_KILL ? fightMoves() : moves();
-    double best = goal.kind == GOAL_KILL ? 100.0 * mobHealth(goal.what) : distanceTo(goal);
+    double best = goal.kind == GOAL_KILL ? killLeft(goal) : distanceTo(goal);
     int stale = 0;
     for (int step = 0; step < 4000; step++) {
+        if (stopRequested) {
+            std::fprintf(stderr, "line %d: stopped\n", lineNo);
+            return false;
+        }
         if (closeMessages())
             continue;
         if (reached(goal))
             return true;
+        if (pastDeadline()) {
+            std::fprintf(stderr, "line %d: out of time\n", lineNo);
+            return false;
+        }
         // A cube goal also ends when its room has no cube left: a shop says if that was too few.
         if (goal.kind == GOAL_CUBES && !cubesLeft(goal)) {
             std::fprintf(stderr, "line %d: no cubes left in room %d,%d\n", lineNo, goal.rx, goal.ry);
             return true;
         }
-        // Two moves deep in a fight, and when walking one move does not get closer.
-        const int depth = goal.kind == GOAL_KILL || (stale > 2 && goal.kind == GOAL_POINT) ? 2 : 1;
+        // Two moves deep in a fight, and when walking one move does not get closer. One deep in a
+        // shallow fight, and over salvoes in a long one: AURA's fight is long and its danger plain
+        // (rockets and fans in rows), cube blocks do not fight back, so that is enough while the
+        // foe keeps losing.
+        const bool longFight = goal.kind == GOAL_KILL && (finalBossFight(goal) || goal.what == kCubeBlockMob) && stale < 20;
+        const int depth = goal.kind == GOAL_KILL ? (longFight || shallowFight ? 1 : 2) : stale > 2 && goal.kind != GOAL_OWN ? 2 : 1;
         std::vector<std::vector<Move>> seqs;
         std::vector<int> idx(depth, 0);
         while (true) {
@@ -381,6 +516,8 @@ bool runGoto(const Goal& goal, int lineNo)
             if (d < 0)
                 break;
         }
+        if (longFight)
+            seqs = salvoSequences();
         const std::vector<double> scores = scoreInChildren(seqs, goal);
         double bestScore = 1e18;
         Move bestFirst{"", 1};
@@ -394,13 +531,17 @@ bool runGoto(const Goal& goal, int lineNo)
                          currentRoom.roomX, currentRoom.roomY, player.x, player.y);
             return false;
         }
-        play(bestFirst.keys, bestFirst.frames, true);
+        playMove(bestFirst, true);
         dumpIfAsked();
         if (std::getenv("ROUTEMAKER_TRACE"))
             std::fprintf(stderr, "  [%s %d] room %d,%d at %.0f,%.0f hp %d boss %d score %.0f\n", bestFirst.keys.c_str(),
-                         bestFirst.frames, currentRoom.roomX, currentRoom.roomY, player.x, player.y, player.hp, mobHealth(19), bestScore);
+                         bestFirst.frames, currentRoom.roomX, currentRoom.roomY, player.x, player.y, player.hp, mobHealth(goal.what), bestScore);
+        if (std::getenv("ROUTEMAKER_TRACE"))
+            for (int i = 0; i < mobs.count; i++)
+                if (mobs.list[i].type == 19)
+                    std::fprintf(stderr, "    boss at %.0f,%.0f state %d\n", mobs.list[i].x, mobs.list[i].y, int(mobs.list[i].state));
         // A fight makes progress while the foe loses health, even if the hero was hit meanwhile.
-        const double now = goal.kind == GOAL_KILL ? 100.0 * mobHealth(goal.what) : distanceTo(goal);
+        const double now = goal.kind == GOAL_KILL ? killLeft(goal) : distanceTo(goal);
         if (now < best - 1) {
             best = now;
             stale = 0;
@@ -427,6 +568,28 @@ bool runMenu()
         if (std::getenv("ROUTEMAKER_TRACE"))
             std::fprintf(stderr, "menu: screen %d options %d message %d pause %d\n", game.screen,
                          optionsMenu.active, player.msgText != nullptr, game.pauseOpen);
+    }
+    return false;
+}
+
+// ending: the closing message takes enter, the comic's pages fire, the epilogue fire (once to show
+// it all, once to end); it stops the moment the title is back, so no key reaches its menu.
+bool runEnding()
+{
+    for (int i = 0; i < 20000; i++) {
+        if (game.screen == SCREEN_TITLE)
+            return true;
+        if (game.screen != SCREEN_ENDING && game.screen != SCREEN_COMIC && game.screen != SCREEN_PLAY)
+            return false;
+        // The beaten boss holds the hero a while before the ending starts: nothing to press then.
+        if (game.screen == SCREEN_PLAY && !player.msgText) {
+            play("", 1, true);
+            continue;
+        }
+        play(game.screen == SCREEN_COMIC ? "F" : "E", 1, true);
+        if (game.screen == SCREEN_TITLE)
+            return true;
+        play("", 1, true);
     }
     return false;
 }
@@ -459,6 +622,9 @@ bool setupState(std::istringstream& words)
     player.cubes = cubes;
     if (!game.saveGame() || !game.loadGame(0))
         return false;
+    // As the title's load does: the jump may be made from the title screen.
+    game.screen = SCREEN_PLAY;
+    titleMenu.gameInProgress = 1;
     player.updateMaxStats();
     player.hp = std::min(hp, int(player.maxHp));
     player.cubes = std::min(cubes, int(player.cubeCapacity));
@@ -482,9 +648,13 @@ bool buyItem(int item, int lineNo)
     }
     Goal spot{currentRoom.roomX, currentRoom.roomY, float(currentRoom.shopX), float(currentRoom.shopY), 3};
     holdHpFromHere();
-    if (!runGoto(spot, lineNo))
-        return false;
+    // Up opens the shop only on the spot with the feet on its floor; a hero pushed or jumping off
+    // it walks back before trying again.
     for (int i = 0; i < 20 && game.screen != SCREEN_SHOP; i++) {
+        if (!runGoto(spot, lineNo))
+            return false;
+        for (int f = 0; f < 40 && int(player.y) != currentRoom.shopY; f++)
+            play("", 1, true);
         play("", 1, true);
         play("U", 1, true);
         for (int f = 0; f < 40 && game.screen != SCREEN_SHOP; f++)
@@ -538,7 +708,9 @@ int main(int argc, char** argv)
     }
     dumpPath = argv[2];
     std::signal(SIGUSR1, askDump);
+    pastDeadline();  // the clock starts here
     const std::string started = startReplayGame();
+    std::signal(SIGTERM, [](int) { stopRequested = 1; });
     if (!started.empty()) {
         std::fprintf(stderr, "%s\n", started.c_str());
         return 1;
@@ -593,8 +765,8 @@ int main(int argc, char** argv)
         } else if (verb == "buy") {
             int item = 0;
             words >> item;
-            ok = buyItem(item, lineNo);
-        } else if (verb == "cubes") {
+            ok = item > 0 && buyItem(item, lineNo);
+        } else if (verb == "cubes" || verb == "gather") {
             Goal g{currentRoom.roomX, currentRoom.roomY, player.x, player.y, 6};
             g.kind = GOAL_CUBES;
             words >> g.what;
@@ -626,6 +798,16 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "line %d: setup RX RY X Y HP CUBES ITEM... did not take\n", lineNo);
         } else if (verb == "keephp") {
             startHp = player.hp;
+        } else if (verb == "shallow") {
+            std::string v;
+            words >> v;
+            shallowFight = v == "on";
+        } else if (verb == "ending") {
+            ok = runEnding();
+            const std::string problems = storyEndingProblems(!madeWithSetup);
+            if (!problems.empty())
+                std::fprintf(stderr, "line %d: the ending is not complete:\n%s", lineNo, problems.c_str());
+            ok = ok && problems.empty();
         } else if (verb == "pacifist") {
             std::string v;
             words >> v;
