@@ -121,21 +121,26 @@ TEST_F(StoryReplayTest, PacifistRouteToTheFirstBoss)
 
 // The story as far as it is played: the pacifist road, THE GARDENER beaten with the main weapon,
 // ACCESS CARD 2 from the container it leaves, back east through the ring and the nursery gate of
-// (8,4), which only card 2 opens, NIGHT VISION in the cradle hall (9,4); then the whole of zone 2:
-// healed by the nurse robot, the loft's item, two shops paid with the cubes found on the way, the
-// false wall of (9,6) down into the forgotten workshop and back, the dark ducts for URANIUM, MINE
-// DETECTOR, the third shop's battery, the mined storage bay, and THE NANNY beaten for ACCESS CARD 3.
-TEST_F(StoryReplayTest, PlaythroughReachesTheThirdCardThroughZoneTwo)
+// (8,4), which only card 2 opens, NIGHT VISION in the cradle hall (9,4); the whole of zone 2:
+// healed by the nurse robot, the loft's item, shops paid with the cubes found on the way, the false
+// wall of (9,6) down into the forgotten workshop and back, the dark ducts for URANIUM, MINE
+// DETECTOR, the mined storage bay, THE NANNY beaten for ACCESS CARD 3; then back west: the Ring's
+// four shops, the false wall of (5,6) down into the builder's store, the hydroponics leftovers and
+// their two shops, ending in the greenhouse (0,3) with every item of zones 1 and 2 and the Ring.
+TEST_F(StoryReplayTest, PlaythroughCollectsEverythingOfTheFirstTwoZonesAndTheRing)
 {
     replay(loadScript("story.replay"));
     EXPECT_EQ(game.screen, SCREEN_PLAY);
     EXPECT_EQ(player.deathTimer, 0);
-    EXPECT_EQ(currentRoom.roomX, 12);
-    EXPECT_EQ(currentRoom.roomY, 5);
-    for (int item : {1, 2, 4, 6, 7, 10, 11, 12, 13, 14, 19, 23, 27, 31})
-        EXPECT_TRUE(owns(item)) << item;
     EXPECT_EQ(player.stateFlags & RUN_DIED, 0);
-    for (const char* earned : {"LOGRO_PACIFIST", "LOGRO_CARD_2", "LOGRO_CARD_3", "LOGRO_GOOGLES"})  // GOOGLES: NIGHT VISION
+    EXPECT_EQ(currentRoom.roomX, 0);
+    EXPECT_EQ(currentRoom.roomY, 3);
+    for (int item : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 16, 17, 18, 19, 23, 24, 25, 26, 27, 29, 30, 31})
+        EXPECT_TRUE(owns(item)) << item;
+    for (int item : {9, 15, 20, 21, 22, 28, 32})  // the decks, the cargo hold and the core: still ahead
+        EXPECT_FALSE(owns(item)) << item;
+    // GOOGLES is NIGHT VISION's; HIDDEN_ROOM the false walls' stores.
+    for (const char* earned : {"LOGRO_PACIFIST", "LOGRO_CARD_2", "LOGRO_CARD_3", "LOGRO_GOOGLES", "LOGRO_HIDDEN_ROOM"})
         EXPECT_TRUE(achievementEarned(earned)) << earned;
 }
 
