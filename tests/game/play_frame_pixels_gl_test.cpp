@@ -112,19 +112,24 @@ struct RoomList {
     std::vector<unsigned char> list;
 };
 
-// A few frames of play in every room that draws something (so that mobs, shots and effects are
-// under way), as display lists.
+// Enters the room and plays a few frames, so that mobs, shots and effects are under way.
+void playIn(int rx, int ry)
+{
+    currentRoom.roomX = rx;
+    currentRoom.roomY = ry;
+    currentRoom.enter();
+    for (int i = 0; i < 3; i++)
+        game.frame();
+    drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+}
+
+// The display lists of every room that draws something.
 std::vector<RoomList> playEveryRoom()
 {
     std::vector<RoomList> rooms;
     for (int ry = 0; ry < 8; ry++)
         for (int rx = 0; rx < 16; rx++) {
-            currentRoom.roomX = rx;
-            currentRoom.roomY = ry;
-            currentRoom.enter();
-            for (int i = 0; i < 3; i++)
-                game.frame();
-            drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+            playIn(rx, ry);
             const int length = spriteRecorder.encode(list, int(sizeof list));
             if (length > 64)
                 rooms.push_back({rx, ry, std::vector<unsigned char>(list, list + length)});
@@ -231,12 +236,7 @@ TEST(PlayFramePixels, TheWatchersStreamLooksLikeEveryRecordInEveryStoryRoom)
     int rooms = 0, allRecords = 0, sentRecords = 0;
     for (int ry = 0; ry < 8; ry++)
         for (int rx = 0; rx < 16; rx++) {
-            currentRoom.roomX = rx;
-            currentRoom.roomY = ry;
-            currentRoom.enter();
-            for (int i = 0; i < 3; i++)
-                game.frame();
-            drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+            playIn(rx, ry);
             const int sent = spriteRecorder.encode(list, int(sizeof list));
             const int all = spriteRecorder.encode(everyRecordList, int(sizeof everyRecordList), 1);
             if (all <= 64)
