@@ -159,6 +159,14 @@ double offBossRow()
 
 constexpr int kCubeBlockMob = 14;
 
+// What is still in the room when a step fails tells why: a foe out of reach, a block in the way.
+void printRoomMobs()
+{
+    for (int i = 0; i < mobs.count; i++)
+        std::fprintf(stderr, "  mob type %d at %.0f,%.0f health %d state %d\n", mobs.list[i].type, mobs.list[i].x,
+                     mobs.list[i].y, int(mobs.list[i].health), int(mobs.list[i].state));
+}
+
 // A goal above what the hero can carry ends when he is full.
 int cubesWanted(const Goal& g)
 {
@@ -529,6 +537,7 @@ bool runGoto(const Goal& goal, int lineNo)
         if (bestScore >= 1e12) {
             std::fprintf(stderr, "line %d: every choice is spoiled at room %d,%d %.0f,%.0f\n", lineNo,
                          currentRoom.roomX, currentRoom.roomY, player.x, player.y);
+            printRoomMobs();
             return false;
         }
         playMove(bestFirst, true);
@@ -551,6 +560,7 @@ bool runGoto(const Goal& goal, int lineNo)
         if (stale > (goal.kind == GOAL_POINT ? 40 : 150)) {
             std::fprintf(stderr, "line %d: stuck at room %d,%d %.0f,%.0f\n", lineNo, currentRoom.roomX,
                          currentRoom.roomY, player.x, player.y);
+            printRoomMobs();
             return false;
         }
     }
