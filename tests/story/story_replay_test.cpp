@@ -124,23 +124,29 @@ TEST_F(StoryReplayTest, PacifistRouteToTheFirstBoss)
 // (8,4), which only card 2 opens, NIGHT VISION in the cradle hall (9,4); the whole of zone 2:
 // healed by the nurse robot, the loft's item, shops paid with the cubes found on the way, the false
 // wall of (9,6) down into the forgotten workshop and back, the dark ducts for URANIUM, MINE
-// DETECTOR, the mined storage bay, THE NANNY beaten for ACCESS CARD 3; then back west: the Ring's
-// four shops, the false wall of (5,6) down into the builder's store, the hydroponics leftovers and
-// their two shops, ending in the greenhouse (0,3) with every item of zones 1 and 2 and the Ring.
-TEST_F(StoryReplayTest, PlaythroughCollectsEverythingOfTheFirstTwoZonesAndTheRing)
+// DETECTOR, the mined storage bay, THE NANNY beaten for ACCESS CARD 3; back west: the Ring's four
+// shops, the false wall of (5,6) down into the builder's store, the hydroponics leftovers and their
+// two shops; healed again, through the card-3 gate of (7,2) into the observation decks for MAGNET,
+// the cargo hold's locker, THE LOADER beaten for ACCESS CARD 4, the upper decks' shop and lookout,
+// ending just through the card-4 gate of the core (12,1) with every item outside the core.
+TEST_F(StoryReplayTest, PlaythroughCollectsEverythingBeforeTheCore)
 {
     replay(loadScript("story.replay"));
     EXPECT_EQ(game.screen, SCREEN_PLAY);
     EXPECT_EQ(player.deathTimer, 0);
     EXPECT_EQ(player.stateFlags & RUN_DIED, 0);
-    EXPECT_EQ(currentRoom.roomX, 0);
-    EXPECT_EQ(currentRoom.roomY, 3);
-    for (int item : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 16, 17, 18, 19, 23, 24, 25, 26, 27, 29, 30, 31})
-        EXPECT_TRUE(owns(item)) << item;
-    for (int item : {9, 15, 20, 21, 22, 28, 32})  // the decks, the cargo hold and the core: still ahead
-        EXPECT_FALSE(owns(item)) << item;
+    EXPECT_EQ(currentRoom.roomX, 12);
+    EXPECT_EQ(currentRoom.roomY, 1);
+    EXPECT_GT(player.x, 80);  // past the door
+    for (int item = 1; item <= 32; item++) {
+        if (item != 20 && item != 21)  // the core's own: still ahead
+            EXPECT_TRUE(owns(item)) << item;
+    }
+    EXPECT_FALSE(owns(20));
+    EXPECT_FALSE(owns(21));
     // GOOGLES is NIGHT VISION's; HIDDEN_ROOM the false walls' stores.
-    for (const char* earned : {"LOGRO_PACIFIST", "LOGRO_CARD_2", "LOGRO_CARD_3", "LOGRO_GOOGLES", "LOGRO_HIDDEN_ROOM"})
+    for (const char* earned : {"LOGRO_PACIFIST", "LOGRO_CARD_2", "LOGRO_CARD_3", "LOGRO_CARD_4", "LOGRO_GOOGLES",
+                               "LOGRO_HIDDEN_ROOM"})
         EXPECT_TRUE(achievementEarned(earned)) << earned;
 }
 

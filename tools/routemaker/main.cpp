@@ -12,6 +12,8 @@
 //   fire on|off            let the search shoot
 //   pacifist on|off        refuse any choice that kills, gets hit or dies
 //   buy N                  walk to this room's shop spot, open the shop and buy item N (done once owned)
+//   hits N                 the next step may cost up to N health (a foe a player would take a
+//                          knock from to get past, where no dodge lies within the search's sight)
 //   keephp                 from here on, count every hit below the present health (not only below
 //                          the health the route started with)
 //   cubes N                shoot cube blocks and pick up cubes in this room until the hero holds N
@@ -72,6 +74,7 @@ volatile std::sig_atomic_t stopRequested = 0;  // SIGTERM: stop at the next move
 bool shallowFight = false;  // a fight looks one move ahead only: for long fights where a move's outcome shows at once
 bool fireAllowed = false;
 int startHp = 0;
+int hitsAllowed = 0;  // set by `hits N` for the next step only
 bool madeWithSetup = false;
 
 // The health a step must keep: a route started from an earlier script first learns it here (before
@@ -254,7 +257,8 @@ double distanceTo(const Goal& g)
     // A hit while settling may still be dodged by a later move, so it weighs less than one taken
     // by the moves themselves; both weigh far more than a hit landed.
     const int moved = hpAfterMoves >= 0 ? hpAfterMoves : int(player.hp);
-    const double hurt = 5000.0 * std::max(0, startHp - moved) + 1500.0 * std::max(0, moved - int(player.hp));
+    const int bar = startHp - hitsAllowed;
+    const double hurt = 5000.0 * std::max(0, bar - moved) + 1500.0 * std::max(0, moved - int(player.hp));
     if (g.kind == GOAL_KILL && !inGoalRoom(g))
         return 1e5 + hurt;
     if (g.kind == GOAL_KILL)
@@ -808,6 +812,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "line %d: setup RX RY X Y HP CUBES ITEM... did not take\n", lineNo);
         } else if (verb == "keephp") {
             startHp = player.hp;
+        } else if (verb == "hits") {
+            words >> hitsAllowed;
         } else if (verb == "shallow") {
             std::string v;
             words >> v;
@@ -826,6 +832,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "line %d: unknown step %s\n", lineNo, verb.c_str());
             ok = false;
         }
+        if (verb != "hits")
+            hitsAllowed = 0;
         report(full.c_str());
     }
     if (madeWithSetup)
