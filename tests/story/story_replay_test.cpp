@@ -139,8 +139,9 @@ TEST_F(StoryReplayTest, PlaythroughCollectsEverythingBeforeTheCore)
     EXPECT_EQ(currentRoom.roomY, 1);
     EXPECT_GT(player.x, 80);  // past the door
     for (int item = 1; item <= 32; item++) {
-        if (item != 20 && item != 21)  // the core's own: still ahead
-            EXPECT_TRUE(owns(item)) << item;
+        if (item == 20 || item == 21)  // the core's own: still ahead
+            continue;
+        EXPECT_TRUE(owns(item)) << item;
     }
     EXPECT_FALSE(owns(20));
     EXPECT_FALSE(owns(21));
