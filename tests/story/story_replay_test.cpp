@@ -127,27 +127,23 @@ TEST_F(StoryReplayTest, PacifistRouteToTheFirstBoss)
 // DETECTOR, the mined storage bay, THE NANNY beaten for ACCESS CARD 3; back west: the Ring's four
 // shops, the false wall of (5,6) down into the builder's store, the hydroponics leftovers and their
 // two shops; healed again, through the card-3 gate of (7,2) into the observation decks for MAGNET,
-// the cargo hold's locker, THE LOADER beaten for ACCESS CARD 4, the upper decks' shop and lookout,
-// ending just through the card-4 gate of the core (12,1) with every item outside the core.
-TEST_F(StoryReplayTest, PlaythroughCollectsEverythingBeforeTheCore)
+// the cargo hold's locker, THE LOADER beaten for ACCESS CARD 4, the upper decks' shop and lookout;
+// through the card-4 gate into the core: ATOMIC POWER in the reactor, TRANSPORT CAPSULE from the
+// capsule bay, up the core stairs to AURA's antechamber (14,0), healed to full by its nurse robot.
+TEST_F(StoryReplayTest, PlaythroughCollectsEveryItemOnTheWayToAura)
 {
     replay(loadScript("story.replay"));
     EXPECT_EQ(game.screen, SCREEN_PLAY);
     EXPECT_EQ(player.deathTimer, 0);
     EXPECT_EQ(player.stateFlags & RUN_DIED, 0);
-    EXPECT_EQ(currentRoom.roomX, 12);
-    EXPECT_EQ(currentRoom.roomY, 1);
-    EXPECT_GT(player.x, 80);  // past the door
-    for (int item = 1; item <= 32; item++) {
-        if (item == 20 || item == 21)  // the core's own: still ahead
-            continue;
+    EXPECT_EQ(currentRoom.roomX, 14);
+    EXPECT_EQ(currentRoom.roomY, 0);
+    for (int item = 1; item <= 32; item++)
         EXPECT_TRUE(owns(item)) << item;
-    }
-    EXPECT_FALSE(owns(20));
-    EXPECT_FALSE(owns(21));
-    // GOOGLES is NIGHT VISION's; HIDDEN_ROOM the false walls' stores.
+    EXPECT_EQ(player.hp, player.maxHp);
+    // GOOGLES is NIGHT VISION's; HIDDEN_ROOM the false walls' stores; SHOP every shop item bought.
     for (const char* earned : {"LOGRO_PACIFIST", "LOGRO_CARD_2", "LOGRO_CARD_3", "LOGRO_CARD_4", "LOGRO_GOOGLES",
-                               "LOGRO_HIDDEN_ROOM"})
+                               "LOGRO_HIDDEN_ROOM", "LOGRO_SHOP", "LOGRO_ALL_ITEMS", "LOGRO_ALL_HP"})
         EXPECT_TRUE(achievementEarned(earned)) << earned;
 }
 

@@ -12,6 +12,7 @@
 //   fire on|off            let the search shoot
 //   pacifist on|off        refuse any choice that kills, gets hit or dies
 //   buy N                  walk to this room's shop spot, open the shop and buy item N (done once owned)
+//   mobs                   list the room's mobs (type, place, health, state) in the log
 //   hits N                 the next step may cost up to N health (a foe a player would take a
 //                          knock from to get past, where no dodge lies within the search's sight)
 //   keephp                 from here on, count every hit below the present health (not only below
@@ -75,6 +76,8 @@ bool shallowFight = false;  // a fight looks one move ahead only: for long fight
 bool fireAllowed = false;
 int startHp = 0;
 int hitsAllowed = 0;  // set by `hits N` for the next step only
+constexpr int kMedicMob = 29;
+constexpr int kMedicBlock = 38;
 bool madeWithSetup = false;
 
 // The health a step must keep: a route started from an earlier script first learns it here (before
@@ -252,13 +255,32 @@ double killLeft(const Goal& g)
     return 100.0 * mobHealth(g.what) + finalBossLeft(g) + (inGoalRoom(g) ? 0.0 : 1e6);
 }
 
+int medicsHere()
+{
+    int n = 0;
+    for (int i = 0; i < mobs.count; i++)
+        n += mobs.list[i].type == kMedicMob ? 1 : 0;
+    return n;
+}
+
+// A nurse robot shot down is the road's only healing gone: it weighs like hits taken. Its room's
+// blocks say how many there are (one gone before the step weighs the same for every move).
+double medicsLost()
+{
+    int placed = 0;
+    for (int c = 0; c < ROOM_BLOCKS_X; c++)
+        for (int row = 0; row < ROOM_BLOCKS_Y; row++)
+            placed += currentRoom.block(c, row) == kMedicBlock ? 1 : 0;
+    return 5000.0 * std::max(0, placed - medicsHere());
+}
+
 double distanceTo(const Goal& g)
 {
     // A hit while settling may still be dodged by a later move, so it weighs less than one taken
     // by the moves themselves; both weigh far more than a hit landed.
     const int moved = hpAfterMoves >= 0 ? hpAfterMoves : int(player.hp);
     const int bar = startHp - hitsAllowed;
-    const double hurt = 5000.0 * std::max(0, bar - moved) + 1500.0 * std::max(0, moved - int(player.hp));
+    const double hurt = 5000.0 * std::max(0, bar - moved) + 1500.0 * std::max(0, moved - int(player.hp)) + medicsLost();
     if (g.kind == GOAL_KILL && !inGoalRoom(g))
         return 1e5 + hurt;
     if (g.kind == GOAL_KILL)
@@ -812,6 +834,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "line %d: setup RX RY X Y HP CUBES ITEM... did not take\n", lineNo);
         } else if (verb == "keephp") {
             startHp = player.hp;
+        } else if (verb == "mobs") {
+            printRoomMobs();
         } else if (verb == "hits") {
             words >> hitsAllowed;
         } else if (verb == "shallow") {
