@@ -3,7 +3,9 @@
 // Route file lines ('#' starts a comment):
 //   menu                   press enter in menus, fire in the comic (every other frame) until play runs
 //   goto RX RY X Y [TOL]   reach room RX,RY at X,Y (room pixels, TOL pixels, default 6)
-//   kill TYPE X Y          destroy every mob of TYPE in the room, keeping near X,Y
+//   kill TYPE X Y          destroy every mob of TYPE in the room, keeping near X,Y; kill 19 in
+//                          AURA's room is its fight (see runFinalFight), X,Y the post it fights
+//                          from and comes back to
 //   take N                 shoot the container of item N, or walk to it, until owned
 //   replay FILE            play the keys of a script (a relative path starts at the route file's folder)
 //   owns N                 stop unless the hero owns item N
@@ -34,7 +36,8 @@
 // Each goto step tries every move of a small set (keys held for some frames) in a forked copy of
 // the game (it is deterministic: seeded generator, fixed frame time), two moves deep when one is
 // not enough, and keeps the first move of the sequence that ends nearest the goal; a kill of cube
-// blocks or AURA looks one move deep over salvoes (fire as fast as the gun reloads). Usage:
+// blocks looks one move deep over salvoes (fire every fourth frame); AURA's fight looks ahead over
+// whole jumps, every two frames. Usage:
 // routemaker ROUTE OUT.replay (run with LUMA_GAME_DIR and LUMA_STEAM_ROOT). SIGUSR1 writes the keys
 // so far to OUT.replay.partial and goes on; SIGTERM, or ROUTEMAKER_DEADLINE=SECONDS running out,
 // stops the search at its next move and writes the script made so far.
@@ -87,10 +90,14 @@ void holdHpFromHere()
     startHp = startHp > 0 ? std::min(startHp, int(player.hp)) : int(player.hp);
 }
 
+std::string lastKeys;  // held in the frame played last: a key is pressed again only after a frame without it
+
 void play(const std::string& keys, int frames, bool record)
 {
     for (int i = 0; i < frames; i++)
         input.frame(keys);
+    if (frames > 0)
+        lastKeys = keys;
     if (record)
         recorded.push_back({frames, keys});
 }
@@ -208,18 +215,6 @@ bool cubesLeft(const Goal& g)
     return false;
 }
 
-// The final boss is hurt only through a broken shield, and only by shots between its openings:
-// what is left of the shield counts like health, and the hero's shot row should lie in the band.
-bool finalBossFight(const Goal& g)
-{
-    if (g.kind != GOAL_KILL || g.what != 19 || bossVariant(currentRoom.itemId) != 4)
-        return false;
-    for (int i = 0; i < mobs.count; i++)
-        if (mobs.list[i].type == 19 && mobs.list[i].health > 1)
-            return true;
-    return false;
-}
-
 // A shallow fight cannot see a shot land before the foe comes in line: it keeps the gun toward it.
 double facingAway(int type)
 {
@@ -231,28 +226,10 @@ double facingAway(int type)
     return 0;
 }
 
-// Its fight starts only once the hero is past x 64 (above y 138): until then, that is the way.
-double finalBossLeft(const Goal& g)
-{
-    if (!finalBossFight(g))
-        return 0;
-    double asleep = 0;
-    for (int i = 0; i < mobs.count; i++)
-        if (mobs.list[i].type == 19 && mobs.list[i].state < 3)
-            asleep = 3000.0 + 50.0 * std::max(0.0, 72.0 - player.x);
-    return 100.0 * bossShieldLevel + asleep;
-}
-
-double offFinalBand()
-{
-    const double shotY = player.y + 8;
-    return shotY <= 72 ? 73 - shotY : shotY >= 112 ? shotY - 111 : 0;
-}
-
 // Another room holds none of the foes, which must not look like a kill.
 double killLeft(const Goal& g)
 {
-    return 100.0 * mobHealth(g.what) + finalBossLeft(g) + (inGoalRoom(g) ? 0.0 : 1e6);
+    return 100.0 * mobHealth(g.what) + (inGoalRoom(g) ? 0.0 : 1e6);
 }
 
 int medicsHere()
@@ -285,7 +262,7 @@ double distanceTo(const Goal& g)
         return 1e5 + hurt;
     if (g.kind == GOAL_KILL)
         return killLeft(g) + (shallowFight ? facingAway(g.what) : 0.0) + 0.05 * pointDistance(g) +
-               (finalBossFight(g) ? 20.0 * offFinalBand() : g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
+               (g.what == 19 ? 2.0 * offBossRow() : 0.0) + hurt;
     if (g.kind == GOAL_CUBES)
         return cubesDistance(g) + hurt;
     // An item is taken in its own room: out of it, only the way back counts.
@@ -374,9 +351,8 @@ std::vector<Move> fightMoves()
     return {{"", 4}, {"F", 3}, {"FL", 3}, {"FR", 3}, {"U", 12}, {"RU", 16}, {"LU", 16}, {"L", 6}, {"R", 6}};
 }
 
-// A long fight (AURA, or blocks that do not fight back) looks one move deep over moves that fire
-// as fast as the gun reloads: standing, walking, or jumping so the shots leave from the rows the
-// core can be hit from.
+// A long fight (blocks that do not fight back) looks one move deep over moves that fire every
+// fourth frame: standing, walking, or jumping so the shots leave from other rows.
 std::vector<std::vector<Move>> salvoSequences()
 {
     std::vector<std::vector<Move>> seqs;
@@ -454,13 +430,14 @@ double playAndScore(const std::vector<Move>& seq, const Goal& goal)
     return score;
 }
 
-// Scores every sequence, each in its own forked copy of the game, a few at a time.
-std::vector<double> scoreInChildren(const std::vector<std::vector<Move>>& seqs, const Goal& goal)
+// Scores candidates 0..count-1, each in its own forked copy of the game, a few at a time.
+template <class Score>
+std::vector<double> scoreEachInChild(size_t count, const Score& score)
 {
     const size_t parallel = std::getenv("ROUTEMAKER_JOBS") ? size_t(std::max(1, std::atoi(std::getenv("ROUTEMAKER_JOBS")))) : 4;
-    std::vector<double> scores(seqs.size(), 1e18);
-    for (size_t first = 0; first < seqs.size(); first += parallel) {
-        const size_t last = std::min(seqs.size(), first + parallel);
+    std::vector<double> scores(count, 1e18);
+    for (size_t first = 0; first < count; first += parallel) {
+        const size_t last = std::min(count, first + parallel);
         std::vector<std::pair<pid_t, int>> children;
         for (size_t i = first; i < last; i++) {
             int pipes[2];
@@ -474,8 +451,8 @@ std::vector<double> scoreInChildren(const std::vector<std::vector<Move>>& seqs, 
                 // A child that inherits a lock another thread held never ends: the alarm ends it,
                 // and its sequence scores as spoiled.
                 alarm(120);
-                const double score = playAndScore(seqs[i], goal);
-                if (write(pipes[1], &score, sizeof score) != sizeof score)
+                const double s = score(i);
+                if (write(pipes[1], &s, sizeof s) != sizeof s)
                     _exit(1);
                 _exit(0);
             }
@@ -486,17 +463,23 @@ std::vector<double> scoreInChildren(const std::vector<std::vector<Move>>& seqs, 
             const auto [pid, fd] = children[i - first];
             if (fd < 0)
                 continue;
-            double score = 1e18;
-            if (read(fd, &score, sizeof score) != sizeof score)
-                score = 1e18;
+            double got = 1e18;
+            if (read(fd, &got, sizeof got) != sizeof got)
+                got = 1e18;
             close(fd);
             int status = 0;
             if (pid > 0)
                 waitpid(pid, &status, 0);
-            scores[i] = score;
+            scores[i] = got;
         }
     }
     return scores;
+}
+
+// Scores every sequence, each in its own forked copy of the game.
+std::vector<double> scoreInChildren(const std::vector<std::vector<Move>>& seqs, const Goal& goal)
+{
+    return scoreEachInChild(seqs.size(), [&](size_t i) { return playAndScore(seqs[i], goal); });
 }
 
 // ROUTEMAKER_DEADLINE=SECONDS: a search still running then gives up, so the script made so far is
@@ -532,10 +515,9 @@ bool runGoto(const Goal& goal, int lineNo)
             return true;
         }
         // Two moves deep in a fight, and when walking one move does not get closer. One deep in a
-        // shallow fight, and over salvoes in a long one: AURA's fight is long and its danger plain
-        // (rockets and fans in rows), cube blocks do not fight back, so that is enough while the
-        // foe keeps losing.
-        const bool longFight = goal.kind == GOAL_KILL && (finalBossFight(goal) || goal.what == kCubeBlockMob) && stale < 20;
+        // shallow fight, and over salvoes in a long one: cube blocks do not fight back, so that is
+        // enough while they keep losing.
+        const bool longFight = goal.kind == GOAL_KILL && goal.what == kCubeBlockMob && stale < 20;
         const int depth = goal.kind == GOAL_KILL ? (longFight || shallowFight ? 1 : 2) : stale > 2 && goal.kind != GOAL_OWN ? 2 : 1;
         std::vector<std::vector<Move>> seqs;
         std::vector<int> idx(depth, 0);
@@ -591,6 +573,155 @@ bool runGoto(const Goal& goal, int lineNo)
         }
     }
     return false;
+}
+
+// AURA's fight (kill 19 in its room). Its shield takes the shots that reach it and gives way only
+// to ATOMIC POWER; broken, it lets shots through to the hull until it grows back. A shot gets that
+// far only from a hero between y 64 (higher ones its openings swallow) and y 80 (lower ones stop
+// at the pillar before the hull): so from the platform, or jumping from the floor by the pillar,
+// where the fans of shots every hit on the hull sends down the rows (and the rockets of a strong
+// shield, and what the summoned gunners drop) pass overhead. The fight is a matter of timing:
+// every two frames each plan below is played ahead in a copy of the game (firing whenever the key
+// can be pressed again, or not at all) and the first frames of the best are kept; the rest of that
+// plan stays on offer next time, so a jump found safe is not given up halfway for want of a view
+// past its end.
+constexpr int kFightLook = 32;    // frames a plan is played ahead: a whole jump and its landing
+constexpr int kFightCommit = 2;   // frames kept of the best before looking again
+constexpr double kFightHit = 5000;  // a lost health point weighs fifty of AURA's
+
+bool finalBossRoom()
+{
+    if (bossVariant(currentRoom.itemId) != 4)
+        return false;
+    for (int i = 0; i < mobs.count; i++)
+        if (mobs.list[i].type == MOB_BOSS)
+            return true;
+    return false;
+}
+
+// What is left to do, lower is better: AURA's health, its shield at half weight, and more while
+// it sleeps (until a shot reaches the shield) or wakes.
+double auraLeft()
+{
+    for (int i = 0; i < mobs.count; i++) {
+        const t_mob& m = mobs.list[i];
+        if (m.type != MOB_BOSS)
+            continue;
+        if (m.state >= BOSS_DEFEATED && m.state <= 29)
+            return 0;
+        return 100.0 * m.health + 50.0 * bossShieldLevel + (m.state == 0 ? 20000.0 : m.state < 400 ? 5000.0 : 0.0);
+    }
+    return 0;
+}
+
+// The frames of a plan: MOVE held for the first HOLD frames, and with FIRE the fire key pressed
+// whenever it was up the frame before (from the frame last played on).
+std::vector<std::string> fightFrames(const std::string& move, int hold, bool fire, std::vector<std::string> start = {})
+{
+    std::vector<std::string> frames = std::move(start);
+    bool fireHeld = frames.empty() ? lastKeys.find('F') != std::string::npos : frames.back().find('F') != std::string::npos;
+    for (int i = 0; int(frames.size()) < kFightLook; i++) {
+        std::string k = i < hold ? move : "";
+        if (fire && !fireHeld)
+            k += "F";
+        fireHeld = k.find('F') != std::string::npos;
+        std::sort(k.begin(), k.end());
+        frames.push_back(k);
+    }
+    return frames;
+}
+
+std::vector<std::vector<std::string>> fightPlans(const std::vector<std::string>& kept)
+{
+    // Standing; jumps cut short after 1 to 12 frames of the key (a higher jump fires longer but
+    // stays longer where the fans pass), straight up or drifting aside (out of the way of what
+    // falls from above); a step either way (to turn back toward AURA, or to dodge). Holding fire
+    // back keeps the fans from coming at a bad time.
+    const std::pair<const char*, int> moves[] = {{"", 0},    {"U", 1},   {"U", 2},   {"U", 4},   {"U", 7},
+                                                 {"U", 12},  {"LU", 4},  {"LU", 7},  {"LU", 12}, {"RU", 4},
+                                                 {"RU", 7},  {"RU", 12}, {"L", 2},   {"L", 6},   {"R", 2},
+                                                 {"R", 6}};
+    std::vector<std::vector<std::string>> plans;
+    for (const auto& [move, hold] : moves)
+        plans.push_back(fightFrames(move, hold, true));
+    for (const auto& [move, hold] : moves)
+        if (hold == 0 || hold == 2 || hold == 12)
+            plans.push_back(fightFrames(move, hold, false));
+    if (kept.size() > size_t(kFightCommit)) {
+        const bool fire = std::any_of(kept.begin(), kept.end(), [](const std::string& k) { return k.find('F') != std::string::npos; });
+        plans.push_back(fightFrames("", 0, fire, std::vector<std::string>(kept.begin() + kFightCommit, kept.end())));
+    }
+    return plans;
+}
+
+// Plays a plan in a copy of the game and scores where it leaves the fight, hits taken counted
+// heavily; ending away from the post (X, Y of the kill step) costs a little.
+double scoreFightPlan(const std::vector<std::string>& plan, const Goal& goal)
+{
+    double hurt = 0;
+    int hp = player.hp;
+    for (size_t i = 0; i < plan.size(); i++) {
+        play(plan[i], 1, false);
+        if (spoiled())
+            return 1e12;
+        if (reached(goal))
+            return -1e6 + double(i);
+        // An early hit weighs a little more: a later one may still be dodged by a later plan.
+        if (player.hp < hp)
+            hurt += kFightHit * (hp - player.hp) * (1.0 + double(plan.size() - i) / double(plan.size()));
+        hp = player.hp;
+    }
+    return auraLeft() + hurt + std::fabs(player.x - goal.x) + std::fabs(player.y - goal.y);
+}
+
+bool runFinalFight(const Goal& goal, int lineNo)
+{
+    double best = auraLeft();
+    int sinceBetter = 0;
+    std::vector<std::string> kept;
+    const bool trace = std::getenv("ROUTEMAKER_TRACE") != nullptr;
+    while (true) {
+        if (stopRequested) {
+            std::fprintf(stderr, "line %d: stopped\n", lineNo);
+            return false;
+        }
+        if (closeMessages()) {
+            kept.clear();
+            continue;
+        }
+        if (reached(goal))
+            return true;
+        if (pastDeadline()) {
+            std::fprintf(stderr, "line %d: out of time\n", lineNo);
+            return false;
+        }
+        if (!inGoalRoom(goal) || !finalBossRoom()) {
+            std::fprintf(stderr, "line %d: left AURA's room\n", lineNo);
+            return false;
+        }
+        const std::vector<std::vector<std::string>> plans = fightPlans(kept);
+        const std::vector<double> scores = scoreEachInChild(plans.size(), [&](size_t i) { return scoreFightPlan(plans[i], goal); });
+        const size_t pick = size_t(std::min_element(scores.begin(), scores.end()) - scores.begin());
+        if (scores[pick] >= 1e12) {
+            std::fprintf(stderr, "line %d: every plan is spoiled at %.0f,%.0f\n", lineNo, player.x, player.y);
+            return false;
+        }
+        kept = plans[pick];
+        for (int i = 0; i < kFightCommit; i++)
+            play(kept[size_t(i)], 1, true);
+        dumpIfAsked();
+        if (trace)
+            std::fprintf(stderr, "  [%s|%s] at %.0f,%.0f hp %d AURA %.0f shield %d plan %zu score %.0f\n", kept[0].c_str(),
+                         kept[1].c_str(), player.x, player.y, player.hp, auraLeft(), bossShieldLevel, pick, scores[pick]);
+        const double now = auraLeft();
+        if (now < best - 1) {
+            best = now;
+            sinceBetter = 0;
+        } else if ((sinceBetter += kFightCommit) > 3000) {
+            std::fprintf(stderr, "line %d: AURA has not lost anything for %d frames\n", lineNo, sinceBetter);
+            return false;
+        }
+    }
 }
 
 bool runMenu()
@@ -719,6 +850,10 @@ void report(const char* what)
                  replayFrameCount(recorded), currentRoom.roomX, currentRoom.roomY, player.x, player.y, player.hp,
                  player.cubes, player.stateFlags, player.msgText != nullptr, game.pauseOpen, game.screen,
                  owned.c_str());
+    for (int i = 0; i < mobs.count; i++)
+        if (mobs.list[i].type == MOB_BOSS)
+            std::fprintf(stderr, "%-40s boss health %d state %d shield %d\n", "", int(mobs.list[i].health),
+                         int(mobs.list[i].state), bossShieldLevel);
 }
 
 } // namespace
@@ -783,7 +918,7 @@ int main(int argc, char** argv)
             if (g.kind == GOAL_KILL)
                 words >> g.x >> g.y;
             holdHpFromHere();
-            ok = runGoto(g, lineNo);
+            ok = g.kind == GOAL_KILL && g.what == MOB_BOSS && finalBossRoom() ? runFinalFight(g, lineNo) : runGoto(g, lineNo);
         } else if (verb == "replay") {
             // replay FILE: the keys of an earlier script (a path from the route file's folder).
             std::string name;
