@@ -33,11 +33,14 @@ protected:
     void SetUp() override { ASSERT_EQ(startReplayGame(), ""); }
     void TearDown() override { stopHeadlessGame(); }
 
-    // Plays the steps, the first `limit` frames of them if limit is not negative.
+    // Plays the steps on from the frames already played, up to frame `limit` if it is not negative.
     void replay(const std::vector<t_replayStep>& steps, int limit = -1)
     {
+        int index = 0;
         for (const t_replayStep& s : steps)
-            for (int i = 0; i < s.frames; i++) {
+            for (int i = 0; i < s.frames; i++, index++) {
+                if (index < frames)
+                    continue;
                 if (limit >= 0 && frames == limit)
                     return;
                 input.frame(s.keys);
@@ -119,7 +122,7 @@ TEST_F(StoryReplayTest, PacifistRouteToTheFirstBoss)
     EXPECT_TRUE(achievementEarned("LOGRO_PACIFIST"));
 }
 
-// The story as far as it is played: the pacifist road, THE GARDENER beaten with the main weapon,
+// The whole story from the title: the pacifist road, THE GARDENER beaten with the main weapon,
 // ACCESS CARD 2 from the container it leaves, back east through the ring and the nursery gate of
 // (8,4), which only card 2 opens, NIGHT VISION in the cradle hall (9,4); the whole of zone 2:
 // healed by the nurse robot, the loft's item, shops paid with the cubes found on the way, the false
@@ -129,22 +132,28 @@ TEST_F(StoryReplayTest, PacifistRouteToTheFirstBoss)
 // two shops; healed again, through the card-3 gate of (7,2) into the observation decks for MAGNET,
 // the cargo hold's locker, THE LOADER beaten for ACCESS CARD 4, the upper decks' shop and lookout;
 // through the card-4 gate into the core: ATOMIC POWER in the reactor, TRANSPORT CAPSULE from the
-// capsule bay, up the core stairs to AURA's antechamber (14,0), healed to full by its nurse robot.
-TEST_F(StoryReplayTest, PlaythroughCollectsEveryItemOnTheWayToAura)
+// capsule bay, up the core stairs, healed in AURA's antechamber; AURA beaten in (15,0) with ATOMIC
+// POWER, and the ending (closing texts, comic pages 11-20, epilogue) played back to the title.
+TEST_F(StoryReplayTest, PlaythroughBeatsEveryBossCollectsEveryItemAndReachesTheEnding)
 {
-    replay(loadScript("story.replay"));
+    const std::vector<t_replayStep> steps = loadScript("story.replay");
+    // Just before the last stretch's fight: in AURA's antechamber with every item, never dead.
+    replay(steps, 31748);
     EXPECT_EQ(game.screen, SCREEN_PLAY);
-    EXPECT_EQ(player.deathTimer, 0);
     EXPECT_EQ(player.stateFlags & RUN_DIED, 0);
     EXPECT_EQ(currentRoom.roomX, 14);
     EXPECT_EQ(currentRoom.roomY, 0);
     for (int item = 1; item <= 32; item++)
         EXPECT_TRUE(owns(item)) << item;
-    EXPECT_EQ(player.hp, player.maxHp);
-    // GOOGLES is NIGHT VISION's; HIDDEN_ROOM the false walls' stores; SHOP every shop item bought.
+    // GOOGLES is NIGHT VISION's; HIDDEN_ROOM the false walls' stores; CARD_N each boss's card.
     for (const char* earned : {"LOGRO_PACIFIST", "LOGRO_CARD_2", "LOGRO_CARD_3", "LOGRO_CARD_4", "LOGRO_GOOGLES",
                                "LOGRO_HIDDEN_ROOM", "LOGRO_SHOP", "LOGRO_ALL_ITEMS", "LOGRO_ALL_HP"})
         EXPECT_TRUE(achievementEarned(earned)) << earned;
+    EXPECT_FALSE(achievementEarned("LOGRO_END_GAME"));
+
+    replay(steps);
+    EXPECT_EQ(storyEndingProblems(true), "");
+    EXPECT_TRUE(achievementEarned("LOGRO_HIDDEN_ROOM"));
 }
 
 // Saved with the save key part-way along the pacifist road (past ACCESS CARD 1), then played on
