@@ -491,6 +491,19 @@ bool pastDeadline()
     return limit && time(nullptr) - started > std::atol(limit);
 }
 
+// Whether a search ends before its next move: the goal reached (1) or the time run out (0); -1
+// searches on.
+int searchVerdict(const Goal& goal, int lineNo)
+{
+    if (reached(goal))
+        return 1;
+    if (pastDeadline()) {
+        std::fprintf(stderr, "line %d: out of time\n", lineNo);
+        return 0;
+    }
+    return -1;
+}
+
 bool runGoto(const Goal& goal, int lineNo)
 {
     const std::vector<Move> all = goal.kind == GOAL_KILL ? fightMoves() : moves();
@@ -503,12 +516,8 @@ bool runGoto(const Goal& goal, int lineNo)
         }
         if (closeMessages())
             continue;
-        if (reached(goal))
-            return true;
-        if (pastDeadline()) {
-            std::fprintf(stderr, "line %d: out of time\n", lineNo);
-            return false;
-        }
+        if (const int verdict = searchVerdict(goal, lineNo); verdict >= 0)
+            return verdict == 1;
         // A cube goal also ends when its room has no cube left: a shop says if that was too few.
         if (goal.kind == GOAL_CUBES && !cubesLeft(goal)) {
             std::fprintf(stderr, "line %d: no cubes left in room %d,%d\n", lineNo, goal.rx, goal.ry);
@@ -689,12 +698,8 @@ bool runFinalFight(const Goal& goal, int lineNo)
             kept.clear();
             continue;
         }
-        if (reached(goal))
-            return true;
-        if (pastDeadline()) {
-            std::fprintf(stderr, "line %d: out of time\n", lineNo);
-            return false;
-        }
+        if (const int verdict = searchVerdict(goal, lineNo); verdict >= 0)
+            return verdict == 1;
         if (!inGoalRoom(goal) || !finalBossRoom()) {
             std::fprintf(stderr, "line %d: left AURA's room\n", lineNo);
             return false;
