@@ -23,6 +23,7 @@
 #include "game/world/map.h"
 #include "game/world/room.h"
 #include "steamworks/steam_api.h"
+#include "tests/support/windowed_game.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -71,17 +72,7 @@ class PlayingGame : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        const char* dir = std::getenv("LUMA_GAME_DIR");
-        ASSERT_NE(dir, nullptr);
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-        ASSERT_EQ(chdir(dir), 0);
-        connectEngineLayers();
-        ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
-        gaming.cloudDelete(settingsFileName);
-        initWindowAndSound();
-        game.init();
-        mainLoopTurn();
-        ASSERT_TRUE(mainWindow.handle);
+        ASSERT_EQ(startWindowedGame(), "");
         optionsMenu.active = 0;
         windowActive = 1;
         game.screen = SCREEN_PLAY;

@@ -12,6 +12,7 @@
 #include "game/core/sound_manager.h"
 #include "game/core/sprite_recorder.h"
 #include "steamworks/steam_api.h"
+#include "tests/support/windowed_game.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -43,18 +44,8 @@ std::vector<unsigned char> texturePixels(const t_texture& t)
 
 TEST(WindowRecreation, FullScreenToggleKeepsEditedPictures)
 {
-    const char* dir = std::getenv("LUMA_GAME_DIR");
-    ASSERT_NE(dir, nullptr);
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
-    connectEngineLayers();
-    ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
-    gaming.cloudDelete(settingsFileName);
-    initWindowAndSound();
-    game.init();
-    mainLoopTurn();
+    ASSERT_EQ(startWindowedGame(), "");
     ASSERT_EQ(game.screen, SCREEN_TITLE);
-    ASSERT_TRUE(mainWindow.handle);
 
     // The player edits the custom tileset and the hero skin.
     t_texture& tile = bankCustomBackground.textures.list[0];

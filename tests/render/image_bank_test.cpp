@@ -98,6 +98,22 @@ std::vector<uint8_t> deflated(const std::vector<uint8_t>& raw)
     return out;
 }
 
+// Reads a damaged bank into `bank`: the fatal text it stops with, and whether it kept any memory.
+struct DamagedRead {
+    std::string text;
+    bool kept;
+};
+DamagedRead readDamaged(const TinyIdb& idb, t_idb& bank, int loadTextures)
+{
+    std::vector<uint8_t> bytes = idb.bytes();
+    const int liveBefore = memLiveCount();
+    tv_file file;
+    file.openForRead(bytes.data(), int(bytes.size()));
+    std::string text = fatalTextOf([&] { bank.read(file, "damaged.idb", loadTextures); });
+    file.close();
+    return {text, memLiveCount() != liveBefore};
+}
+
 class ImageBank : public RecordingTest {
 protected:
     void TearDown() override
@@ -286,15 +302,10 @@ TEST_F(ImageBank, DamagedBanksAreRefusedBeforeAnythingIsAllocated)
         SCOPED_TRACE(c.what);
         TinyIdb idb;
         c.damage(idb);
-        std::vector<uint8_t> bytes = idb.bytes();
-        const int liveBefore = memLiveCount();
         t_idb bank{};
-        tv_file file;
-        file.openForRead(bytes.data(), int(bytes.size()));
-        std::string text = fatalTextOf([&] { bank.read(file, "damaged.idb", 1); });
-        file.close();
-        EXPECT_NE(text.find(c.message), std::string::npos) << text;
-        EXPECT_EQ(memLiveCount(), liveBefore);
+        const DamagedRead read = readDamaged(idb, bank, 1);
+        EXPECT_NE(read.text.find(c.message), std::string::npos) << read.text;
+        EXPECT_FALSE(read.kept);
         EXPECT_EQ(bank.guard, nullptr);
     }
 }
@@ -452,15 +463,10 @@ TEST_F(ImageBank, PackedLoadsStillCheckEveryStreamAndKeptBanksUnpackAtOnce)
         SCOPED_TRACE(c.what);
         TinyIdb damaged = idb;
         c.damage(damaged);
-        std::vector<uint8_t> bytes = damaged.bytes();
-        const int liveBefore = memLiveCount();
         t_idb bank{};
-        tv_file file;
-        file.openForRead(bytes.data(), int(bytes.size()));
-        std::string text = fatalTextOf([&] { bank.read(file, "damaged.idb", 0); });
-        file.close();
-        EXPECT_NE(text.find(c.message), std::string::npos) << text;
-        EXPECT_EQ(memLiveCount(), liveBefore);
+        const DamagedRead read = readDamaged(damaged, bank, 0);
+        EXPECT_NE(read.text.find(c.message), std::string::npos) << read.text;
+        EXPECT_FALSE(read.kept);
     }
     std::vector<uint8_t> bytes = idb.bytes();
     t_idb kept{};
