@@ -189,11 +189,12 @@ StreamRecord encodedRecords[RECORDER_MAX_SPRITES];
 bool recordHidden[RECORDER_MAX_SPRITES];
 t_streamCover streamCover;
 
-// A record as the receiving game decodes it.
+// A record as the receiving game decodes and places it.
 void decodeForCover(const t_spriteRecorder& rec, const StreamRecord& record, t_sprite& out)
 {
     StreamReader in{record.bytes, record.length};
     decodeRecord(rec, in, out);
+    out.updateQuad();
 }
 
 } // namespace

@@ -56,10 +56,8 @@ bool drawsOpaque(const t_sprite& s)
 
 void t_streamCover::clear() { std::memset(rows, 0, sizeof rows); }
 
-bool t_streamCover::hides(const t_sprite& sprite) const
+bool t_streamCover::hides(const t_sprite& placed) const
 {
-    t_sprite placed = sprite;
-    placed.updateQuad();
     const Bounds b = boundsOf(placed);
     if (!(b.x0 < b.x1 && b.y0 < b.y1))
         return true;
@@ -75,10 +73,8 @@ bool t_streamCover::hides(const t_sprite& sprite) const
     return true;
 }
 
-void t_streamCover::add(const t_sprite& sprite)
+void t_streamCover::add(const t_sprite& placed)
 {
-    t_sprite placed = sprite;
-    placed.updateQuad();
     if (!drawsOpaque(placed))
         return;
     const Bounds b = boundsOf(placed);

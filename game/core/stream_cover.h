@@ -10,6 +10,7 @@ struct t_sprite;
 constexpr int STREAM_SPACE_WIDTH = 512;
 constexpr int STREAM_SPACE_HEIGHT = 384;
 
+// Both take a sprite whose quad is up to date (updateQuad() called since it last changed).
 struct t_streamCover {
     // One bit per pixel: set where a record drawn later covers the pixel with opaque texels.
     uint64_t rows[STREAM_SPACE_HEIGHT][STREAM_SPACE_WIDTH / 64];
