@@ -53,6 +53,8 @@ struct t_texture {
     }
     // Inflates the packed stream into the pixels and uploads them under the texture's GL name.
     void unpack(int keepPixels);
+    // The packed stream inflated into the pixels (colours still as stored), the stream freed.
+    void inflatePacked();
     void deleteGl();
     void freePixels();
     bool hasAlpha() const;

@@ -38,22 +38,28 @@ void t_texture::load(tv_file& file, unsigned char* inflated)
     pixels = static_cast<unsigned char*>(memAlloc(stored, "data (t_texture::load)", 1));
     file.read(pixels, stored);
     file.readInt(); // "tex "
-    if (packed && texturesPackedUntilDrawn) {
+    if (packed) {
         packedPixels = pixels;
         packedBytes = stored;
         pixels = nullptr;
-        return;
-    }
-    if (packed) {
-        unsigned char* inflated = nullptr;
-        int inflatedSize = 0;
-        inflate(pixels, stored, &inflated, &inflatedSize);
-        memFree(pixels, 0);
-        pixels = inflated;
-        if (inflatedSize != size)
-            fatalError("Problema al descomprimir: tama\xF1os no concuerdan");
+        if (texturesPackedUntilDrawn)
+            return;
+        inflatePacked();
     }
     swapRedBlue();
+}
+
+void t_texture::inflatePacked()
+{
+    unsigned char* inflated = nullptr;
+    int inflatedSize = 0;
+    inflate(packedPixels, packedBytes, &inflated, &inflatedSize);
+    memFree(packedPixels, 0);
+    packedPixels = nullptr;
+    packedBytes = 0;
+    pixels = inflated;
+    if (inflatedSize != width * height * bytesPerPixel)
+        fatalError("Problema al descomprimir: tama\xF1os no concuerdan");
 }
 
 void swapRedBlueBytes(unsigned char* pixels, size_t count, int bytesPerPixel)
@@ -125,15 +131,7 @@ int t_texture::upload(int keepPixels, unsigned name)
 
 void t_texture::unpack(int keepPixels)
 {
-    unsigned char* inflated = nullptr;
-    int inflatedSize = 0;
-    inflate(packedPixels, packedBytes, &inflated, &inflatedSize);
-    memFree(packedPixels, 0);
-    packedPixels = nullptr;
-    packedBytes = 0;
-    pixels = inflated;
-    if (inflatedSize != width * height * bytesPerPixel)
-        fatalError("Problema al descomprimir: tama\xF1os no concuerdan");
+    inflatePacked();
     swapRedBlue();
     if (!glName)
         glName = glBackend().createTexture();
