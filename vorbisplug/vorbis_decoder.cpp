@@ -149,6 +149,11 @@ int VorbisDecoder::read(VorbisDecoder* decoder, void* buffer, int capacity) {
   if (decoder == nullptr || buffer == nullptr || capacity <= 0) return 0;
   auto* out = static_cast<char*>(buffer);
   int filled = 0;
+  // A hole (a missing or damaged page) is reported once and decoding goes on after it, so a
+  // damaged stream loses only what was damaged. Errors that repeat without any audio between
+  // them mean the rest cannot be read: that ends the stream.
+  constexpr int kMaxErrorsInARow = 64;
+  int errorsInARow = 0;
   for (;;) {
     const vorbis_info* info = ov_info(&decoder->file, -1);
     if (info == nullptr) break;
@@ -158,8 +163,12 @@ int VorbisDecoder::read(VorbisDecoder* decoder, void* buffer, int capacity) {
     if (frameBytes <= 0 || capacity - filled < frameBytes) break;
     int bitstream = 0;
     const long count = ov_read(&decoder->file, out + filled, capacity - filled, 0, 2, 1, &bitstream);
-    // 0 is the end of the stream; a negative result is a decoder error, which ends this read.
-    if (count <= 0) break;
+    if (count == 0) break;
+    if (count < 0) {
+      if (++errorsInARow >= kMaxErrorsInARow) break;
+      continue;
+    }
+    errorsInARow = 0;
     filled += static_cast<int>(count);
   }
   return filled;

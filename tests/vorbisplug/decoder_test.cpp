@@ -114,33 +114,28 @@ TEST_F(DecoderTest, ReadWithLessThanOneFrameOfRoomReturnsAtOnce) {
   EXPECT_EQ(std::string(buffer, 4), full().substr(0, 4));
 }
 
-TEST_F(DecoderTest, AGapInTheDataEndsTheReadAndTheNextReadGoesOn) {
-  // Damage the checksum of an audio page in the middle: the decoder loses that page.
-  std::string ogg = readFile("two-seconds.ogg");
-  std::vector<size_t> pages;
-  for (size_t pos = 0; pos + 27 <= ogg.size();) {
-    pages.push_back(pos);
-    const size_t segments = static_cast<unsigned char>(ogg[pos + 26]);
-    size_t body = 0;
-    for (size_t i = 0; i < segments; ++i) body += static_cast<unsigned char>(ogg[pos + 27 + i]);
-    pos += 27 + segments + body;
-  }
-  ASSERT_GE(pages.size(), 6u);
-  ogg[pages[pages.size() / 2] + 22] ^= 0x5a;
-  writeFile("gap.ogg", ogg);
+TEST_F(DecoderTest, ReadingGoesOnPastAGapInTheData) {
+  // A page lost (damaged, or not there at all) in the middle: one read goes on past it and
+  // brings what the reference decoder brings, which is less than the whole.
+  const std::string ogg = readFile("two-seconds.ogg");
+  for (const OggDamage damage : {OggDamage::DamagedPage, OggDamage::MissingPage}) {
+    SCOPED_TRACE(damage == OggDamage::DamagedPage ? "damaged page" : "missing page");
+    writeFile("gap.ogg", damagedOgg(ogg, damage, 0.3));
+    ASSERT_EQ(run({"oggdec", "--quiet", "-R", "-o", "gap.raw", "gap.ogg"}).status, 0);
+    const std::string reference = readFile("gap.raw");
+    ASSERT_GT(reference.size(), full().size() / 2);
+    ASSERT_LT(reference.size(), full().size());
 
-  Decoder decoder = openDecoder("gap.ogg");
-  ASSERT_NE(decoder, nullptr);
-  std::vector<char> buffer(full().size());
-  const int capacity = static_cast<int>(buffer.size());
-  const int first = c.decoderRead(decoder.get(), buffer.data(), capacity);
-  EXPECT_GT(first, 0);
-  EXPECT_LT(first, capacity) << "the read stops at the gap";
-  EXPECT_EQ(std::string(buffer.data(), static_cast<size_t>(first)), full().substr(0, static_cast<size_t>(first)));
-  int rest = 0;
-  for (int got; (got = c.decoderRead(decoder.get(), buffer.data(), capacity)) > 0;) rest += got;
-  EXPECT_GT(rest, 0) << "reading goes on after the gap";
-  EXPECT_LT(first + rest, capacity) << "the lost page's audio is missing";
+    Decoder decoder = openDecoder("gap.ogg");
+    ASSERT_NE(decoder, nullptr);
+    std::vector<char> buffer(full().size());
+    const int capacity = static_cast<int>(buffer.size());
+    const int got = c.decoderRead(decoder.get(), buffer.data(), capacity);
+    EXPECT_TRUE(std::string(buffer.data(), static_cast<size_t>(got > 0 ? got : 0)) == reference)
+        << got << " bytes read, " << reference.size() << " expected";
+    EXPECT_EQ(c.decoderRead(decoder.get(), buffer.data(), capacity), 0) << "then the end";
+    EXPECT_TRUE(decodeWithPlugin("gap.ogg", 4096) == reference) << "in small reads alike";
+  }
 }
 
 TEST_F(DecoderTest, SeeksLandExactlyOnTheFullDecode) {

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,7 +83,7 @@ void writeFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-RunResult run(const std::vector<std::string>& args) {
+RunResult run(const std::vector<std::string>& args, long fileSizeLimit) {
   RunResult result;
   char outName[] = "/tmp/codec-test-out-XXXXXX";
   char errName[] = "/tmp/codec-test-err-XXXXXX";
@@ -92,6 +93,10 @@ RunResult run(const std::vector<std::string>& args) {
   if (pid == 0) {
     dup2(outFd, 1);
     dup2(errFd, 2);
+    if (fileSizeLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -196,6 +201,33 @@ std::string withoutSerials(const std::string& ogg) {
     pos += 27 + segments + body;
   }
   return pos == out.size() ? out : std::string();
+}
+
+std::vector<OggPage> oggPages(const std::string& ogg) {
+  std::vector<OggPage> pages;
+  size_t pos = 0;
+  while (pos < ogg.size()) {
+    if (ogg.size() - pos < 27 || ogg.compare(pos, 4, "OggS") != 0) return {};
+    const size_t segments = static_cast<unsigned char>(ogg[pos + 26]);
+    if (ogg.size() - pos < 27 + segments) return {};
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += static_cast<unsigned char>(ogg[pos + 27 + i]);
+    if (ogg.size() - pos < 27 + segments + body) return {};
+    pages.push_back({pos, 27 + segments + body, 27 + segments});
+    pos += 27 + segments + body;
+  }
+  return pages;
+}
+
+std::string damagedOgg(const std::string& ogg, OggDamage damage, double where) {
+  const std::vector<OggPage> pages = oggPages(ogg);
+  EXPECT_GT(pages.size(), 8u) << "too few pages to damage one in the middle";
+  if (pages.size() <= 8) return {};
+  const OggPage& page = pages[static_cast<size_t>(where * static_cast<double>(pages.size()))];
+  std::string out = ogg;
+  if (damage == OggDamage::MissingPage) return out.erase(page.offset, page.size);
+  out[page.offset + page.header + 10] ^= 0x5a;  // a body byte: the page's checksum no longer holds
+  return out;
 }
 
 uint32_t firstSerial(const std::string& ogg) {

@@ -32,7 +32,8 @@ struct RunResult {
   std::string out;
   std::string err;
 };
-RunResult run(const std::vector<std::string>& args);
+// Runs a program to its end; with a file-size limit (bytes, RLIMIT_FSIZE) when one is given.
+RunResult run(const std::vector<std::string>& args, long fileSizeLimit = -1);
 
 // A format record for the preset row, or with the row's quality and the given rate/channels.
 CodecFormat* presetFormat(int row);
@@ -50,6 +51,18 @@ std::string decodeWithPlugin(const std::string& path, int capacity = 65536);
 // The Ogg stream with every page's serial number and checksum zeroed, for comparing streams
 // that differ only in their serials. Empty when the bytes are not a run of whole pages.
 std::string withoutSerials(const std::string& ogg);
+struct OggPage {
+  size_t offset;
+  size_t size;
+  size_t header;  // bytes before the body
+};
+// The pages of a stream of whole pages; empty when it is not one.
+std::vector<OggPage> oggPages(const std::string& ogg);
+
+// A stream with one audio page, at the given fraction of its pages, damaged or left out.
+enum class OggDamage { DamagedPage, MissingPage };
+std::string damagedOgg(const std::string& ogg, OggDamage damage, double where);
+
 // Serial number of the first page.
 uint32_t firstSerial(const std::string& ogg);
 
