@@ -1,10 +1,15 @@
 #include "apps/cdxhost/host_commands.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "apps/cdxhost/output_file.h"
 #include "apps/cdxhost/wav_file.h"
 
 namespace {
@@ -13,7 +18,16 @@ constexpr int kExitFailure = 1;
 // Frames handed to the encoder per call: the block size the reference encoder reads in, so
 // both feed the analysis alike.
 constexpr size_t kEncodeFrames = 1024;
-constexpr int kDecodeBytes = 65536;
+// Frames asked of the decoder per read: small enough to place a loss to within a few
+// hundredths of a second.
+constexpr int kDecodeFrames = 1024;
+constexpr size_t kLostPlacesShown = 10;
+constexpr const char* kOldKept = "; any file of that name is unchanged";
+
+struct LostAudio {
+  int64_t at;       // sample position in the stream, as near as a read finds it
+  int64_t samples;
+};
 
 // Field names of the codec's comment tags, by tag index.
 constexpr const char* kTags[TAG_COUNT] = {"ALBUM", "AUTHOR", "COPYRIGHT", "DATE", "DESCRIPTION", "GENRE",
@@ -22,6 +36,18 @@ constexpr const char* kTags[TAG_COUNT] = {"ALBUM", "AUTHOR", "COPYRIGHT", "DATE"
 int fail(const std::string& message) {
   std::fprintf(stderr, "cdxhost: %s\n", message.c_str());
   return kExitFailure;
+}
+
+std::string reason(int error) { return error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string(); }
+
+std::string sameFileText(const std::string& output) {
+  return output + ": is the input file itself; give the output another name";
+}
+
+mode_t currentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
 }
 
 const char* errorText(int code) {
@@ -145,6 +171,7 @@ int listFormats(const CodecInterface& codec) {
 }
 
 int encodeWav(const CodecInterface& codec, const EncodeOptions& options) {
+  if (sameFile(options.input, options.output)) return fail(sameFileText(options.output));
   WavReader wav;
   std::string error;
   if (!wav.open(options.input, error)) return fail(error);
@@ -154,28 +181,34 @@ int encodeWav(const CodecInterface& codec, const EncodeOptions& options) {
   const int pcm16 = SAMPLE_FORMAT_PCM16;
   codec.formatSetParam(format.get(), PARAM_SAMPLE_FORMAT, &pcm16);
 
+  // The encoded files are their owner's alone.
+  OutputFile output;
+  if (!output.begin(options.output, 0600, error)) return fail(error);
   int err = 0;
-  EncoderFile* file = codec.encoderFileCreate(options.output.c_str(), format.get(), &err);
+  EncoderFile* file = codec.encoderFileCreate(output.temp.c_str(), format.get(), &err);
   if (file == nullptr) return fail(options.output + ": " + errorText(err));
   for (const std::string& comment : options.comments) addComment(codec, file, comment);
 
   std::vector<unsigned char> block(kEncodeFrames * static_cast<size_t>(wav.channels) * 2);
   bool ok = true;
+  errno = 0;
   for (size_t frames; ok && (frames = wav.readFrames(block.data(), kEncodeFrames)) > 0;) {
     const int bytes = static_cast<int>(frames) * wav.channels * 2;
     ok = codec.encoderFileWrite(file, block.data(), bytes) == bytes;
   }
+  const int writeErrno = errno;
   const bool closed = codec.encoderFileClose(file) == 0;
-  if (!ok || !closed) {
-    std::remove(options.output.c_str());
-    return fail(options.output + ": writing the Ogg Vorbis file failed");
-  }
+  if (wav.cutShort) return fail(options.input + ": the file ended before its audio did; nothing was written");
+  if (!ok || !closed)
+    return fail(options.output + ": writing the Ogg Vorbis file failed" + reason(writeErrno) + kOldKept);
+  if (!output.commit(error)) return fail(error);
   std::fprintf(stderr, "cdxhost: %s: %lld samples, %s\n", options.output.c_str(),
                static_cast<long long>(wav.frames), describe(codec, format.get()).c_str());
   return 0;
 }
 
 int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
+  if (sameFile(options.input, options.output)) return fail(sameFileText(options.output));
   int err = 0;
   VorbisDecoder* decoder = codec.decoderOpenFile(options.input.c_str(), SAMPLE_FORMAT_PCM16, &err);
   if (decoder == nullptr) return fail(options.input + ": " + errorText(err));
@@ -194,18 +227,52 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
     return fail(options.input + ": cannot seek to " + fixed(options.startTime, 3) + " s (the stream lasts " +
                 fixed(codec.decoderTimeTotal(decoder), 3) + " s)");
 
-  WavWriter wav;
+  OutputFile output;
   std::string error;
-  if (!wav.create(options.output, format->rate, format->channels, error)) return fail(error);
-  std::vector<unsigned char> buffer(kDecodeBytes);
+  if (!output.begin(options.output, 0666 & ~currentUmask(), error)) return fail(error);
+  WavWriter wav;
+  if (!wav.create(output.temp, format->rate, format->channels, error))
+    return fail(options.output + ": cannot write the file");
+  // The decoder goes on past a hole in the stream; its read position then jumps past the audio
+  // that was lost, which is how the lost parts are found and told.
+  const int frameBytes = format->channels * 2;
+  std::vector<unsigned char> buffer(static_cast<size_t>(kDecodeFrames * frameBytes));
+  std::vector<LostAudio> lost;
+  int64_t position = codec.decoderPcmTell(decoder);
+  int64_t decoded = 0;
   bool ok = true;
-  for (int got; ok && (got = codec.decoderRead(decoder, buffer.data(), kDecodeBytes)) > 0;)
+  errno = 0;
+  for (int got; ok && (got = codec.decoderRead(decoder, buffer.data(), static_cast<int>(buffer.size()))) > 0;) {
     ok = wav.write(buffer.data(), static_cast<size_t>(got));
-  if (!wav.finish() || !ok) {
-    std::remove(options.output.c_str());
-    return fail(options.output + ": writing the WAVE file failed");
+    const int64_t frames = got / frameBytes;
+    decoded += frames;
+    position += frames;
+    const int64_t now = codec.decoderPcmTell(decoder);
+    if (now > position) lost.push_back({position - frames, now - position});
+    if (now >= 0) position = now;
   }
-  return 0;
+  const int writeErrno = errno;
+  const int64_t total = codec.decoderPcmTotal(decoder);
+  if (ok && total > position) lost.push_back({position, total - position});
+  if (!wav.finish() || !ok)
+    return fail(options.output + ": writing the WAVE file failed" + reason(writeErrno) + kOldKept);
+  if (!output.commit(error)) return fail(error);
+  if (lost.empty()) return 0;
+
+  const double rate = format->rate;
+  int64_t lostSamples = 0;
+  for (size_t i = 0; i < lost.size(); ++i) {
+    lostSamples += lost[i].samples;
+    if (i < kLostPlacesShown)
+      std::fprintf(stderr, "cdxhost: %s: %lld samples (%s s) lost near %s s: damaged or missing data\n",
+                   options.input.c_str(), static_cast<long long>(lost[i].samples),
+                   fixed(lost[i].samples / rate, 3).c_str(), fixed(lost[i].at / rate, 3).c_str());
+  }
+  if (lost.size() > kLostPlacesShown)
+    std::fprintf(stderr, "cdxhost: %s: and %zu more places\n", options.input.c_str(), lost.size() - kLostPlacesShown);
+  return fail(options.input + ": only " + std::to_string(decoded) + " of " +
+              std::to_string(decoded + lostSamples) + " samples could be decoded; " + options.output +
+              " holds those, without the lost parts");
 }
 
 int showInfo(const CodecInterface& codec, const std::string& input) {

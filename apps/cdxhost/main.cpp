@@ -1,6 +1,7 @@
 // cdxhost: a small host program for the codec plug-in. It loads the plug-in the way an outside
 // host does and encodes WAVE files to Ogg Vorbis, decodes them back and shows what they hold.
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -74,7 +75,8 @@ int main(int argc, char** argv) {
       if (!value(text) || !parseNumber(text, encode.preset) || encode.preset < 0)
         return usage("--preset needs a preset number (see: cdxhost formats)");
     } else if (option == "--comment" && command == "encode") {
-      if (!value(text) || text.empty()) return usage("--comment needs a FIELD=value text");
+      if (!value(text) || text.find('=') == std::string_view::npos || text.front() == '=')
+        return usage("--comment needs a FIELD=value text");
       encode.comments.emplace_back(text);
     } else if (option == "--start" && command == "decode") {
       if (!value(text) || !parseNumber(text, decode.startSample) || decode.startSample < 0)
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
   if (decode.startSample >= 0 && decode.startTime >= 0)
     return usage("give either --start or --start-time, not both");
 
+  // Past a file-size limit a write should fail and be reported, not end the program unseen.
+  std::signal(SIGXFSZ, SIG_IGN);
   CodecPlugin plugin;
   std::string error;
   if (!plugin.load(pluginPath.empty() ? defaultPluginPath() : pluginPath, error)) {

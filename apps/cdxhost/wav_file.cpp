@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace {
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr uint64_t kMaxRiffData = 0xFFFFFFFFull - 36;
+constexpr uint32_t kStreamedSize = 0xFFFFFFFFu;
 
 uint32_t le32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -80,9 +82,15 @@ bool WavReader::open(const std::string& path, std::string& error) {
         error = path + ": data chunk before the fmt chunk";
         return false;
       }
-      // Streamed writers leave a size that is too big (or all ones): trust the file's length.
       int64_t available = fileSize - start;
       if (available < 0) available = 0;
+      // A writer that streams leaves all ones for "to the end of the file"; any other size
+      // beyond the file's end means the file was cut short, and half a sound is no success.
+      if (size != kStreamedSize && size > available) {
+        error = path + ": the data chunk holds " + std::to_string(size) + " bytes, but only " +
+                std::to_string(available) + " are in the file (the file is cut short)";
+        return false;
+      }
       const int64_t bytes = size < available ? size : available;
       frames = bytes / (channels * 2);
       framesLeft = frames;
@@ -100,6 +108,7 @@ size_t WavReader::readFrames(void* out, size_t maxFrames) {
   if (framesLeft <= 0) return 0;
   if (static_cast<int64_t>(maxFrames) > framesLeft) maxFrames = static_cast<size_t>(framesLeft);
   const size_t got = std::fread(out, static_cast<size_t>(channels) * 2, maxFrames, file);
+  if (got < maxFrames) cutShort = true;
   framesLeft = got < maxFrames ? 0 : framesLeft - static_cast<int64_t>(got);
   return got;
 }

@@ -11,6 +11,7 @@ struct WavReader {
   int channels = 0;
   int64_t frames = 0;      // frames in the data chunk (as far as the file really holds them)
   int64_t framesLeft = 0;
+  bool cutShort = false;   // the file ended (or failed) before the frames it claimed
 
   WavReader() = default;
   WavReader(const WavReader&) = delete;

@@ -1,7 +1,16 @@
 // cdxhost as a user runs it: the plug-in's formats, encoding, decoding, inspection and errors.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,15 +46,15 @@ TEST(Cdxhost, ListsTheCodecAndEveryPreset) {
 TEST(Cdxhost, EncodesDecodesAndShowsWhatAFileHolds) {
   writeWav("in.wav", 44100, 2, makeSine(44100, 2, 66150, 440));
   RunResult result = cdxhost({"encode", "in.wav", "out.ogg", "--quality", "0.5", "--comment", "title=Luma",
-                              "--comment", "ARTIST=Brook", "--comment", "remark"});
+                              "--comment", "ARTIST=Brook"});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(run({"vorbiscomment", "-l", "out.ogg"}).out, "TITLE=Luma\nARTIST=Brook\nremark\n");
+  EXPECT_EQ(run({"vorbiscomment", "-l", "out.ogg"}).out, "TITLE=Luma\nARTIST=Brook\n");
 
   result = cdxhost({"info", "out.ogg"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("channels: 2\nrate: 44100\nsamples: 66150\nseconds: 1.500\n"), std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find("comments:\n  remark\n  TITLE=Luma\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("comments:\n  TITLE=Luma\n"), std::string::npos) << result.out;
 
   ASSERT_EQ(run({"oggdec", "--quiet", "-R", "-o", "reference.raw", "out.ogg"}).status, 0);
   const std::string reference = readFile("reference.raw");
@@ -92,6 +101,7 @@ TEST(Cdxhost, BadArgumentsAndFilesGetClearErrors) {
   eightBit[34] = 8;  // bits per sample
   writeFile("eight-bit.wav", eightBit);
   writeWav("six.wav", 8000, 6, std::vector<int16_t>(600));
+  writeFile("cut.wav", readFile("ok.wav").substr(0, 44 + 1000));
   ASSERT_EQ(cdxhost({"encode", "ok.wav", "ok.ogg"}).status, 0);
 
   struct Case { std::vector<std::string> args; int status; const char* message; };
@@ -106,6 +116,10 @@ TEST(Cdxhost, BadArgumentsAndFilesGetClearErrors) {
       {{"encode", "ok.wav", "x.ogg", "--preset", "-1"}, 2, "--preset needs a preset number"},
       {{"encode", "ok.wav", "x.ogg", "--preset", "6", "--quality", "0.4"}, 2, "either --quality or --preset"},
       {{"encode", "ok.wav", "x.ogg", "--start", "5"}, 2, "unknown option --start for encode"},
+      {{"encode", "ok.wav", "x.ogg", "--comment", "remark"}, 2, "--comment needs a FIELD=value text"},
+      {{"encode", "ok.wav", "x.ogg", "--comment", "=value"}, 2, "--comment needs a FIELD=value text"},
+      {{"encode", "ok.wav", "x.ogg", "--comment"}, 2, "--comment needs a FIELD=value text"},
+      {{"encode", "cut.wav", "x.ogg"}, 1, "cut.wav: the data chunk holds 1600 bytes, but only 1000 are in the file"},
       {{"encode", "missing.wav", "x.ogg"}, 1, "missing.wav: No such file or directory"},
       {{"encode", "text.txt", "x.ogg"}, 1, "text.txt: not a RIFF WAVE file"},
       {{"encode", "eight-bit.wav", "x.ogg"}, 1, "only 16-bit PCM"},
@@ -132,6 +146,174 @@ TEST(Cdxhost, BadArgumentsAndFilesGetClearErrors) {
     EXPECT_FALSE(exists("x.ogg") || exists("x.wav")) << "no output left behind";
   }
   EXPECT_EQ(readFile("keep.ogg"), "keep me");
+}
+
+// A streamed WAVE leaves all ones for its data size: that is "to the end of the file", not a cut.
+TEST(Cdxhost, AStreamedWaveWithoutADataSizeIsWhole) {
+  writeWav("whole.wav", 8000, 1, makeSine(8000, 1, 4000, 300));
+  std::string streamed = readFile("whole.wav");
+  streamed.replace(40, 4, "\xff\xff\xff\xff");
+  writeFile("streamed.wav", streamed);
+  const RunResult result = cdxhost({"encode", "streamed.wav", "streamed.ogg"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(cdxhost({"info", "streamed.ogg"}).out.find("samples: 4000\n"), std::string::npos);
+}
+
+// The samples count after "only D of T samples" in a decode's report, as {D, T}.
+std::pair<long, long> decodedOfTotal(const std::string& err) {
+  long decoded = -1, total = -1;
+  const size_t at = err.find("only ");
+  if (at != std::string::npos) std::sscanf(err.c_str() + at, "only %ld of %ld samples", &decoded, &total);
+  return {decoded, total};
+}
+
+TEST(Cdxhost, ADamagedStreamDecodesPastTheDamageAndSaysWhatWasLost) {
+  auto samples = makeSine(44100, 2, 132300, 440);
+  const auto noise = makeNoise(2, 132300, 5);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(samples[i] / 2 + noise[i] / 4);
+  writeWav("three-seconds.wav", 44100, 2, samples);
+  ASSERT_EQ(cdxhost({"encode", "three-seconds.wav", "whole.ogg"}).status, 0);
+  const std::string ogg = readFile("whole.ogg");
+  const RunResult info = cdxhost({"info", "whole.ogg"});
+  ASSERT_NE(info.out.find("samples: 132300\n"), std::string::npos) << info.out;
+
+  struct Case { const char* name; OggDamage damage; double where; };
+  const Case cases[] = {{"damaged page early", OggDamage::DamagedPage, 0.2},
+                        {"missing page", OggDamage::MissingPage, 0.5},
+                        {"damaged page late", OggDamage::DamagedPage, 0.9}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    writeFile("damaged.ogg", damagedOgg(ogg, k.damage, k.where));
+    writeFile("damaged.wav", "old");
+    const RunResult result = cdxhost({"decode", "damaged.ogg", "damaged.wav"});
+    EXPECT_EQ(result.status, 1) << "never a success for audio that was not decoded";
+    EXPECT_NE(result.err.find("damaged.ogg: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(" lost near "), std::string::npos) << result.err;
+
+    // What could be decoded is all there, as the reference decoder has it, and the report
+    // adds up to the length that info gives.
+    ASSERT_EQ(run({"oggdec", "--quiet", "-R", "-o", "damaged.raw", "damaged.ogg"}).status, 0);
+    const std::string reference = readFile("damaged.raw");
+    const std::string decoded = wavData(readFile("damaged.wav"));
+    EXPECT_TRUE(decoded == reference) << decoded.size() << " bytes decoded, " << reference.size() << " expected";
+    EXPECT_GT(decoded.size(), 132300u * 4 * 3 / 4) << "decoding went on past the damage";
+    const auto [decodedSamples, totalSamples] = decodedOfTotal(result.err);
+    EXPECT_EQ(decodedSamples, static_cast<long>(decoded.size() / 4)) << result.err;
+    EXPECT_EQ(totalSamples, 132300) << result.err;
+  }
+
+  // A whole stream says nothing and succeeds.
+  const RunResult whole = cdxhost({"decode", "whole.ogg", "whole.wav"});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.err, "");
+}
+
+std::vector<std::string> folderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* e = readdir(dir))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
+    closedir(dir);
+  }
+  return names;
+}
+
+bool hasTempFile(const std::string& folder) {
+  for (const std::string& name : folderNames(folder))
+    if (name.find(".luma-tmp-") != std::string::npos) return true;
+  return false;
+}
+
+TEST(Cdxhost, AFailedWriteLeavesTheOldOutputAsItWas) {
+  mkdir("full", 0755);
+  writeWav("full/in.wav", 44100, 2, makeNoise(2, 44100, 3));
+  ASSERT_EQ(cdxhost({"encode", "full/in.wav", "full/in.ogg"}).status, 0);
+  writeFile("full/old.ogg", "the old sound");
+  writeFile("full/old.wav", "the old wave");
+
+  // A disk that fills up: the process may write no more than a few pages.
+  struct Case { std::vector<std::string> args; const char* kept; const char* message; };
+  const Case cases[] = {
+      {{"encode", "full/in.wav", "full/old.ogg"}, "full/old.ogg", "full/old.ogg: writing the Ogg Vorbis file failed"},
+      {{"decode", "full/in.ogg", "full/old.wav"}, "full/old.wav", "full/old.wav: writing the WAVE file failed"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args[0]);
+    const std::string before = readFile(k.kept);
+    std::vector<std::string> args = k.args;
+    args.insert(args.begin(), CDXHOST_PATH);
+    const RunResult result = run(args, 8192);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find(k.message), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(k.kept), before);
+    EXPECT_FALSE(hasTempFile("full")) << "nothing half-written is left";
+  }
+}
+
+TEST(Cdxhost, AKilledEncodeLeavesTheOldOutputAsItWas) {
+  mkdir("killed", 0755);
+  writeWav("killed/long.wav", 44100, 2, makeNoise(2, 44100 * 60, 9));
+  writeFile("killed/out.ogg", "the old sound");
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    execl(CDXHOST_PATH, CDXHOST_PATH, "encode", "killed/long.wav", "killed/out.ogg", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  // Kill it once its new file has grown past the headers: in the middle of the encode.
+  bool writing = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!writing && std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
+    for (const std::string& name : folderNames("killed")) {
+      struct stat st;
+      if (name.find(".luma-tmp-") != std::string::npos && stat(("killed/" + name).c_str(), &st) == 0 &&
+          st.st_size > 16384)
+        writing = true;
+    }
+    if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(writing) << "the encode never got under way";
+  EXPECT_EQ(readFile("killed/out.ogg"), "the old sound");
+
+  // The next run puts its own file in place and clears what the killed one left.
+  writeWav("killed/short.wav", 8000, 1, makeSine(8000, 1, 800, 300));
+  const RunResult result = cdxhost({"encode", "killed/short.wav", "killed/out.ogg"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile("killed/out.ogg").substr(0, 4), "OggS");
+  EXPECT_FALSE(hasTempFile("killed"));
+}
+
+TEST(Cdxhost, RefusesToWriteOverItsInput) {
+  mkdir("same", 0755);
+  writeWav("same/in.wav", 8000, 1, makeSine(8000, 1, 800, 300));
+  ASSERT_EQ(cdxhost({"encode", "same/in.wav", "same/in.ogg"}).status, 0);
+  unlink("same/linked.wav");
+  unlink("same/pointer.ogg");
+  ASSERT_EQ(link("same/in.wav", "same/linked.wav"), 0);
+  ASSERT_EQ(symlink("in.ogg", "same/pointer.ogg"), 0);
+  const std::string wav = readFile("same/in.wav");
+  const std::string ogg = readFile("same/in.ogg");
+
+  // The same file whatever its name: the same name, a second name, a symbolic link.
+  const std::vector<std::string> cases[] = {{"encode", "same/in.wav", "same/in.wav"},
+                                            {"encode", "same/in.wav", "same/./linked.wav"},
+                                            {"decode", "same/in.ogg", "same/in.ogg"},
+                                            {"decode", "same/pointer.ogg", "same/in.ogg"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args[1] + " -> " + args[2]);
+    const RunResult result = cdxhost(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(args[2] + ": is the input file itself"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("samples"), std::string::npos) << "no success reported";
+  }
+  EXPECT_EQ(readFile("same/in.wav"), wav);
+  EXPECT_EQ(readFile("same/in.ogg"), ogg);
+  EXPECT_FALSE(hasTempFile("same"));
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+// Output files written as the game's own writers write theirs: under a temporary name beside
+// the target, renamed over it only once complete and on the disk. A failed write (a full disk)
+// or a killed run leaves the old file as it was.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+struct OutputFile {
+  std::string target;
+  std::string temp;  // empty once committed or abandoned
+
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile() { abandon(); }
+
+  // Makes the temporary file (with the given permissions) beside target; false with a message.
+  bool begin(const std::string& targetPath, mode_t mode, std::string& error);
+  // Syncs the temporary file and renames it over the target; false with a message.
+  bool commit(std::string& error);
+  void abandon();
+};
+
+// True when both names lead to one existing file (the same device and inode), whatever the names.
+bool sameFile(const std::string& a, const std::string& b);
