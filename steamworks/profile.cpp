@@ -1,5 +1,7 @@
 #include "steamworks/profile.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -210,6 +212,32 @@ bool parseAddress(const std::string& text, std::string& host, uint16_t& port) {
   unsigned long v = std::strtoul(text.c_str() + colon + 1, &end, 10);
   if (!end || *end || v > 65535) return false;
   port = uint16_t(v);
+  return true;
+}
+
+bool checkListenAddress(const std::string& text, std::string& why) {
+  std::string host;
+  uint16_t port = 0;
+  if (!parseAddress(text, host, port)) {
+    why = "expected HOST:PORT, a port up to 65535";
+    return false;
+  }
+  in_addr numeric;
+  if (inet_pton(AF_INET, host.c_str(), &numeric) == 1) return true;
+  // Digits and dots alone are meant as an address, never as a name to look up.
+  if (host.find_first_not_of("0123456789.") == std::string::npos) {
+    why = host + " is not an IPv4 address";
+    return false;
+  }
+  addrinfo hints{}, *found = nullptr;
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  int status = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (found) freeaddrinfo(found);
+  if (status != 0 || !found) {
+    why = "cannot resolve " + host + ": " + gai_strerror(status != 0 ? status : EAI_NONAME);
+    return false;
+  }
   return true;
 }
 

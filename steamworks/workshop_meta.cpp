@@ -29,8 +29,17 @@ bool number(const std::string& text, uint64_t max, uint64_t& value) {
 
 bool validPlainFileName(const std::string& name) {
   if (name.empty() || name.size() > kWorkshopMaxFileName || name == "." || name == "..") return false;
-  for (unsigned char c : name)
+  for (size_t i = 0; i < name.size(); i++) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
     if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':') return false;
+    // Direction marks, embeddings, overrides and isolates (UTF-8 E2 80 8E-8F, E2 80 AA-AE,
+    // E2 81 A6-A9) make a name read otherwise than it is: "gnp.exe" shown as "exe.png".
+    if (c == 0xE2 && i + 2 < name.size()) {
+      unsigned char b = static_cast<unsigned char>(name[i + 1]), d = static_cast<unsigned char>(name[i + 2]);
+      if (b == 0x80 && (d == 0x8E || d == 0x8F || (d >= 0xAA && d <= 0xAE))) return false;
+      if (b == 0x81 && d >= 0xA6 && d <= 0xA9) return false;
+    }
+  }
   return true;
 }
 

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
   if (sodium_init() < 0) return fail("the crypto library cannot start");
   Args args(argv + 1, argv + argc);
   std::string root;
-  if (args.size() >= 2 && args[0] == "--root") {
+  if (!args.empty() && args[0] == "--root") {
+    if (args.size() < 2 || args[1].empty()) return fail("--root needs a folder: steamctl --root DIR COMMAND ...");
     root = args[1];
     args.erase(args.begin(), args.begin() + 2);
   }

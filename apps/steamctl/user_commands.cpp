@@ -50,9 +50,8 @@ int cmdUser(const std::string& root, const Args& args) {
     if (!validPersonaName(args[2])) return fail("bad persona name (1 to 64 printable characters)");
     p.persona = args[2];
   } else if (action == "listen") {
-    std::string host;
-    uint16_t port = 0;
-    if (!parseAddress(args[2], host, port)) return fail("bad address \"" + args[2] + "\" (expected HOST:PORT)");
+    std::string why;
+    if (!checkListenAddress(args[2], why)) return fail("bad address \"" + args[2] + "\": " + why);
     p.listen = args[2];
   } else {
     return usage();
@@ -85,6 +84,10 @@ int cmdAchievements(const std::string& root, const Args& args) {
   }
   if (args.size() == 3) {
     if (!StatsStore::validName(args[2].c_str())) return fail("bad achievement name");
+    // Only an achievement the user has: a misspelt name would otherwise be added and "reset".
+    if (!stats.all().count(args[2]))
+      return fail("user " + p.name + " has no achievement \"" + args[2] + "\" (steamctl achievements " + p.name +
+                  " lists them)");
     stats.set(args[2], false);
   } else {
     stats.clearAll();

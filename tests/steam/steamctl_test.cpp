@@ -68,6 +68,11 @@ TEST(Steamctl, BadInputGetsAClearMessage) {
       {"subscribe alice abc", "bad item id"},
       {"subscribe alice 12345", "no Workshop item"},
       {"user listen alice nowhere", "bad address"},
+      {"user listen alice 300.1.1.1:5", "not an IPv4 address"},
+      {"user listen alice 127.0.0.1:65536", "bad address"},
+      {"user listen alice no-such-host.invalid:27500", "cannot resolve no-such-host.invalid"},
+      {"--root", "--root needs a folder"},
+      {"--root ''", "--root needs a folder"},
       {"friend accept alice 'not an invitation'", "not an invitation"},
       {"frobnicate", "unknown command"},
   };
@@ -76,6 +81,12 @@ TEST(Steamctl, BadInputGetsAClearMessage) {
     EXPECT_NE(steamctl(c.args, &out), 0) << c.args;
     EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
   }
+  // A refused address leaves the stored one as it was.
+  std::string out;
+  EXPECT_EQ(steamctl("user listen alice 127.0.0.1:27555", &out), 0) << out;
+  EXPECT_NE(steamctl("user listen alice 300.1.1.1:5"), 0);
+  EXPECT_EQ(steamctl("user persona alice Alice", &out), 0) << out;
+  EXPECT_NE(out.find("listens on 127.0.0.1:27555"), std::string::npos) << out;
 }
 
 TEST(Steamctl, FriendsOnTwoMachinesExchangeInvitations) {
@@ -109,6 +120,10 @@ TEST(Steamctl, AchievementsAreShownAndReset) {
   SteamAPI_Shutdown();
   EXPECT_EQ(steamctl("achievements alice", &out), 0);
   EXPECT_NE(out.find("2 of 2 unlocked"), std::string::npos) << out;
+  EXPECT_NE(steamctl("achievements reset alice NO_SUCH", &out), 0) << out;
+  EXPECT_NE(out.find("no achievement \"NO_SUCH\""), std::string::npos) << out;
+  EXPECT_EQ(steamctl("achievements alice", &out), 0);
+  EXPECT_NE(out.find("2 of 2 unlocked"), std::string::npos) << "nothing invented: " << out;
   EXPECT_EQ(steamctl("achievements reset alice LOGRO_TROLL", &out), 0) << out;
   EXPECT_EQ(steamctl("achievements alice", &out), 0);
   EXPECT_NE(out.find("LOGRO_TROLL                      locked"), std::string::npos) << out;

@@ -203,6 +203,16 @@ TEST(Workshop, StoreRefusesBadItems) {
   ItemMeta meta;
   EXPECT_EQ(store.publish(alice.steamId(), k_lumaAppId, item("a/b.map", "x"), "", meta), k_EResultInvalidParam);
   EXPECT_EQ(store.publish(alice.steamId(), k_lumaAppId, item("..", "x"), "", meta), k_EResultInvalidParam);
+  // Marks that reorder what a name shows: U+200E/F, U+202A-U+202E, U+2066-U+2069.
+  for (const char* mark : {"\u200e", "\u200f", "\u202a", "\u202b", "\u202c", "\u202d", "\u202e", "\u2066",
+                           "\u2067", "\u2068", "\u2069"}) {
+    std::string name = std::string("x") + mark + "pam.exe";
+    EXPECT_FALSE(validPlainFileName(name)) << name;
+    EXPECT_EQ(store.publish(alice.steamId(), k_lumaAppId, item(name, "x"), "", meta), k_EResultInvalidParam) << name;
+  }
+  // Their neighbours and other non-Latin names stay allowed.
+  for (const char* fine : {"\u2010dash.map", "\u2070.map", "\u2065.map", "\u202f.map", "caf\u00e9.map", "\u57ce.map"})
+    EXPECT_TRUE(validPlainFileName(fine)) << fine;
   EXPECT_EQ(store.publish(alice.steamId(), k_lumaAppId, item("a.map", ""), "", meta), k_EResultInvalidParam);
   EXPECT_EQ(store.publish(alice.steamId(), k_lumaAppId, item("a.map", std::string(kWorkshopMaxContent + 1, 'x')), "", meta),
             k_EResultInvalidParam);
