@@ -93,7 +93,12 @@ void t_editor::updateMobsTab()
         for (int r = 1; r < ROOM_BLOCKS_Y; r++)
             if (mobFits(code, baseColumn + c, baseRow + r, r))
                 editorImage(0, float(32 * c), mobY(code, r), 2, 0x00FF00, 0.5f);
-    if (inputState.mouse.leftPressed && mobFits(code, editorHover.worldColumn, editorHover.worldRow, editorHover.row))
+    // Only the blocks offered above take a mob: column 0 belongs to the room on the left too, and
+    // the edge write would copy the mob into it.
+    const int offered = editorHover.column >= 1 && editorHover.column < ROOM_BLOCKS_X && editorHover.row >= 1 &&
+                        editorHover.row < ROOM_BLOCKS_Y;
+    if (inputState.mouse.leftPressed && offered &&
+        mobFits(code, editorHover.worldColumn, editorHover.worldRow, editorHover.row))
         setPendingBlock(code);
     const int image = mobImage(code);
     if (image >= 0)

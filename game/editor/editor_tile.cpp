@@ -252,8 +252,10 @@ void drawCursorAndUseTools(t_editor& e)
     }
     const t_mouse& m = inputState.mouse;
     if (spotTool) {
-        if (m.rightHeld && worldMap.block(editorHover.worldColumn + 1, editorHover.worldRow) == BLOCK_SHOP)
-            setPendingBlockAt(BLOCK_AIR, editorHover.worldColumn + 1, editorHover.worldRow);
+        // The world's last column has no block to its right.
+        const int right = editorHover.worldColumn + 1;
+        if (m.rightHeld && right < WORLD_COLUMNS && worldMap.block(right, editorHover.worldRow) == BLOCK_SHOP)
+            setPendingBlockAt(BLOCK_AIR, right, editorHover.worldRow);
         if (m.leftHeld)
             useSpotTool(tool);
     } else {

@@ -273,3 +273,55 @@ TEST_F(MapEditorTest, GameRulesTimeLimitAndStartItems)
 }
 
 } // namespace
+
+namespace {
+
+// Column 0 of a room is also column 15 of the room on its left: a mob there would be written
+// into both. Only columns 1 to 15 take one, as the green marks offer.
+TEST_F(MapEditorTest, MobsAreOnlyPlacedInTheOfferedColumns)
+{
+    editor.tab = EDITOR_TAB_MOBS;
+    for (int r = 1; r < 6; r++) {
+        block(7, 3, 0, r) = BLOCK_FLOOR;
+        block(6, 3, 15, r) = BLOCK_FLOOR;
+        block(7, 3, 1, r) = BLOCK_FLOOR;
+    }
+    goTo(7, 3);
+    struct Case {
+        int column, row;
+        bool placed;
+    };
+    for (const Case c : {Case{0, 3, false}, Case{0, 1, false}, Case{0, 5, false}, Case{1, 3, true}, Case{15, 3, true}}) {
+        SCOPED_TRACE(c.column * 10 + c.row);
+        block(7, 3, c.column, c.row) = BLOCK_FLOOR;
+        goTo(7, 3);
+        click(atFullBlock(c.column, c.row));
+        EXPECT_EQ(block(7, 3, c.column, c.row) == BLOCK_MOB_FIRST, c.placed);
+        EXPECT_NE(block(6, 3, 15, c.row), BLOCK_MOB_FIRST) << "no copy in the room on the left";
+        block(7, 3, c.column, c.row) = BLOCK_FLOOR;
+    }
+}
+
+// The spot tools erase with the right button by looking one block to the right; at the world's
+// last column there is none, and nothing past the world's blocks is read (the sanitizer build
+// stops on such a read).
+TEST_F(MapEditorTest, SpotToolsEraseAtTheWorldsLastColumnWithoutReadingPastIt)
+{
+    block(15, 0, 15, 3) = BLOCK_FLOOR;
+    worldMap.fixUp();
+    goTo(15, 0);
+    worldMap.roomFlags[3] = BLOCK_SHOP;  // the byte right after the world's blocks
+    for (const int tool : {3, 4}) {
+        SCOPED_TRACE(tool);
+        const uint8_t here = block(15, 0, 15, 3);
+        paint(tool, 15, 3, true);
+        EXPECT_EQ(block(15, 0, 15, 3), here);
+        EXPECT_EQ(worldMap.roomFlags[3], BLOCK_SHOP);
+    }
+    // One column further in, a spot to the right is still erased.
+    block(15, 0, 14, 3) = BLOCK_SHOP;
+    paint(4, 13, 3, true);
+    EXPECT_NE(block(15, 0, 14, 3), BLOCK_SHOP);
+}
+
+} // namespace
