@@ -36,8 +36,6 @@
 #include "game/world/map.h"
 #include "game/world/world_links.h"
 
-t_game game;
-
 namespace {
 
 int filterLineImage(int z)
@@ -156,10 +154,3 @@ void t_game::frame()
 }
 
 void t_game::shutdownSteam() { gaming.shutdown(); }
-
-void t_game::drawTimer(int x, int y, int which)
-{
-    char text[32];
-    formatClock(which == 1 ? runTime : which == 2 ? bossFightTime : playTime, text, sizeof text);
-    drawText(text, x, y, 0, 0x0000C0, 0);
-}

@@ -26,8 +26,6 @@
 #include <cmath>
 #include <cstring>
 
-int customMap = 0;
-
 namespace {
 
 constexpr int ACH_HIDDEN_ROOM = 0;
