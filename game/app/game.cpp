@@ -86,6 +86,8 @@ void drawScreenFilter()
 
 int t_game::init()
 {
+    // The menus built below already ask the play flow (whether there is a game to load).
+    connectGameLinks();
     const int settingsRead = config.load();
     gaming.startWorkshopSync("workshop");
     titleMenu.buildMenu();
@@ -99,7 +101,6 @@ int t_game::init()
     speedrunTable.load();
     connectMobWorldLinks();
     twitchFriends.load();
-    connectGameLinks();
     // A first start asks for the language before anything else.
     if (!settingsRead) {
         optionsMenu.reset();
