@@ -36,8 +36,6 @@
 #include "game/world/map.h"
 #include "game/world/world_links.h"
 
-t_game game;
-
 namespace {
 
 int filterLineImage(int z)
@@ -88,6 +86,8 @@ void drawScreenFilter()
 
 int t_game::init()
 {
+    // The menus built below already ask the play flow (whether there is a game to load).
+    connectGameLinks();
     const int settingsRead = config.load();
     gaming.startWorkshopSync("workshop");
     titleMenu.buildMenu();
@@ -101,7 +101,6 @@ int t_game::init()
     speedrunTable.load();
     connectMobWorldLinks();
     twitchFriends.load();
-    connectGameLinks();
     // A first start asks for the language before anything else.
     if (!settingsRead) {
         optionsMenu.reset();
@@ -156,10 +155,3 @@ void t_game::frame()
 }
 
 void t_game::shutdownSteam() { gaming.shutdown(); }
-
-void t_game::drawTimer(int x, int y, int which)
-{
-    char text[32];
-    formatClock(which == 1 ? runTime : which == 2 ? bossFightTime : playTime, text, sizeof text);
-    drawText(text, x, y, 0, 0x0000C0, 0);
-}

@@ -26,8 +26,6 @@
 #include <cmath>
 #include <cstring>
 
-int customMap = 0;
-
 namespace {
 
 constexpr int ACH_HIDDEN_ROOM = 0;
@@ -193,6 +191,7 @@ void connectMenus()
     menuLinks.resetWorld = [] { game.resetWorld(); };
     menuLinks.newGame = [] { game.newGame(); };
     menuLinks.setCustomMap = [](int on) { customMap = on; };
+    menuLinks.loadGame = [](int probe) { return game.loadGame(probe); };
     menuLinks.editorActive = [] { return editor.active ? 1 : 0; };
     menuLinks.editorKind = [] { return int(editor.kind); };
     menuLinks.startEditor = [](int kind, int tab) {

@@ -34,11 +34,8 @@ constexpr int ROW_CUSTOM_CONGRATULATIONS = 96;
 constexpr int MUSIC_END = 8;
 constexpr int MUSIC_EPILOGUE = 9;
 constexpr int VK_ESCAPE = 27;
-constexpr int ROW_LOAD_FAILED = 18;
 constexpr float MAP_LOAD_FAILED_SECONDS = 3;
 } // namespace
-
-float mapLoadFailedTimer = 0;
 
 void t_game::newGame()
 {
@@ -98,16 +95,6 @@ int t_game::startCustomMap(const char* fileName)
     if (worldMap.flags & MAP_LIMITED_TIME)
         runTime = worldMap.timeLimitMinutes * 6000;
     setEditorFileNames(fileName);
-    return 1;
-}
-
-int drawMapLoadFailure(int y)
-{
-    if (mapLoadFailedTimer <= 0)
-        return 0;
-    // The text opens with a line break: its words sit on the second line, at y.
-    drawBox(8, y - 16, 28, 3, 1);
-    drawText(interfaceText(ROW_LOAD_FAILED), 16, y - 8, 0, 0xFFFFFF, 0);
     return 1;
 }
 

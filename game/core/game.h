@@ -29,9 +29,11 @@ struct t_game {
     // Initialisation after the window exists; 1 when a settings file was read.
     int init();
     void frame();
-    void drawTimer(int x, int y, int which);
     void shutdownSteam();
+    // One of the clocks (0 play, 1 run, 2 boss fight) as the HUD shows it (game/actors/hud_clock.cpp).
+    void drawTimer(int x, int y, int which);
 
+    // The clocks (game/core/game_clocks.cpp).
     // Adds the frame time to the running clocks, counting whole hundredths; on a limited-time map
     // the run clock counts down. Returns how many hundredths ran out of time (the frame hurts the
     // hero once for each).
@@ -65,7 +67,7 @@ extern float playClockCarry;
 extern float runClockCarry;
 
 // A custom map that would not load: the menu that tried shows the failure while this runs
-// (the frame counts it down), its words on line y; 1 when it drew them.
+// (the frame counts it down), its words on line y; 1 when it drew them (game/ui/map_load_failure.cpp).
 extern float mapLoadFailedTimer;
 int drawMapLoadFailure(int y);
 

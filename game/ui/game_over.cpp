@@ -8,6 +8,7 @@
 #include "game/core/text.h"
 #include "game/editor/editor.h"
 #include "game/ui/interface_texts.h"
+#include "game/ui/menu_links.h"
 #include "game/ui/title_menu.h"
 #include "game/ui/twitch_friends.h"
 #include "game/world/map.h"
@@ -40,7 +41,8 @@ void continueWithNewBody()
     uint8_t visited[16][8];
     std::memcpy(items, player.items, sizeof items);
     std::memcpy(visited, player.visited, sizeof visited);
-    game.newGame();
+    if (menuLinks.newGame)
+        menuLinks.newGame();
     player.stateFlags |= 0x2;
     std::memcpy(player.items, items, sizeof items);
     std::memcpy(player.visited, visited, sizeof visited);
@@ -67,7 +69,7 @@ void t_gameOver::open()
         menuList.add(interfaceText(ROW_TRY_AGAIN), GO_TRY_AGAIN);
     else
         menuList.add(interfaceText(ROW_CONTINUE_NEW), GO_CONTINUE);
-    if (game.loadGame(1))
+    if (menuLinks.loadGame && menuLinks.loadGame(1))
         menuList.add(interfaceText(ROW_LOAD), GO_LOAD);
     menuList.add(interfaceText(ROW_EXIT), GO_EXIT);
 }
@@ -103,7 +105,7 @@ void t_gameOver::update()
         clearKiller();
         const t_menuList offered = menuList;
         menuList.clear();
-        if (!game.startCustomMap(contentFileName)) {
+        if (!menuLinks.startCustomMap || !menuLinks.startCustomMap(contentFileName)) {
             // The map is gone: the same choices stay, under the failure.
             menuList = offered;
             menuList.selectedId = menuList.chosenRow = 0;
@@ -118,8 +120,9 @@ void t_gameOver::update()
     case GO_LOAD:
         menuList.clear();
         game.screen = SCREEN_PLAY;
-        game.resetWorld();
-        if (!game.loadGame(0)) {
+        if (menuLinks.resetWorld)
+            menuLinks.resetWorld();
+        if (!menuLinks.loadGame || !menuLinks.loadGame(0)) {
             open();
         } else {
             titleMenu.gameInProgress = 1;

@@ -18,6 +18,8 @@ struct t_menuLinks {
     void (*resetWorld)();
     void (*newGame)();
     void (*setCustomMap)(int on);
+    // The saved game: probe 1 only tells whether there is one to load; 1 when there is (or it loaded).
+    int (*loadGame)(int probe);
 
     // Editor.
     int (*editorActive)();

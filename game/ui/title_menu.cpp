@@ -11,6 +11,7 @@
 #include "game/editor/editor.h"
 #include "game/troll/troll_link.h"
 #include "game/ui/interface_texts.h"
+#include "game/ui/menu_links.h"
 #include "game/ui/options_menu.h"
 
 #include <cstdio>
@@ -23,7 +24,7 @@ void t_titleMenu::buildMenu()
     menuList.clear();
     if (gameInProgress)
         menuList.add(interfaceText(2), TITLE_CONTINUE);
-    if (game.loadGame(1))
+    if (menuLinks.loadGame && menuLinks.loadGame(1))
         menuList.add(interfaceText(13), TITLE_LOAD);
     menuList.add(interfaceText(1), TITLE_NEW_GAME);
     menuList.add(interfaceText(111), TITLE_TROLL);
@@ -94,8 +95,9 @@ void t_titleMenu::update()
         break;
     case TITLE_LOAD:
         game.screen = SCREEN_PLAY;
-        game.resetWorld();
-        if (!game.loadGame(0)) {
+        if (menuLinks.resetWorld)
+            menuLinks.resetWorld();
+        if (!menuLinks.loadGame || !menuLinks.loadGame(0)) {
             buildMenu();
         } else {
             gameInProgress = 1;

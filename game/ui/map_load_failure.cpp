@@ -1,0 +1,18 @@
+#include "game/core/game.h"
+
+#include "game/core/text.h"
+#include "game/ui/interface_texts.h"
+
+namespace {
+constexpr int ROW_LOAD_FAILED = 18;
+} // namespace
+
+int drawMapLoadFailure(int y)
+{
+    if (mapLoadFailedTimer <= 0)
+        return 0;
+    // The text opens with a line break: its words sit on the second line, at y.
+    drawBox(8, y - 16, 28, 3, 1);
+    drawText(interfaceText(ROW_LOAD_FAILED), 16, y - 8, 0, 0xFFFFFF, 0);
+    return 1;
+}
