@@ -1,5 +1,5 @@
-// Shared by the sound file fuzz targets: an audio engine on the manual output, made afresh for
-// every input, and the input written where the loader looks for it.
+// Shared by the sound file fuzz targets: one audio engine on the manual output for the whole
+// run, emptied after every input, and the input written where the loader looks for it.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,35 @@ inline std::unique_ptr<VRXAudio> startAudio() {
   if (!audio->Init(nullptr, VRXAudioSetup{SoundOutput::manual, false})) __builtin_trap();
   audio->setManagementPolicy(0);
   return audio;
+}
+
+// Starting an engine (its device and eight stream buffers) took most of each run's time, so one
+// serves every input.
+inline VRXAudio& sharedAudio() {
+  static VRXAudio* audio = startAudio().release();
+  return *audio;
+}
+
+// Back to an engine with nothing loaded: every channel stopped, every slot empty, no command
+// left over. Nothing of one input reaches the next.
+inline void clearSounds(VRXAudio& audio) {
+  std::lock_guard guard(audio.lock);
+  for (VRXPlayerChannel& channel : audio.playerChannels) {
+    if (channel.state == CHANNEL_PLAYING || channel.state == CHANNEL_PAUSED) channel.stop();
+    channel.closeFile();
+  }
+  for (VRXSoundChannel& channel : audio.soundChannels) {
+    if (!channel.buffer) continue;
+    if (channel.state == CHANNEL_PLAYING || channel.state == CHANNEL_PAUSED) channel.stop();
+    channel.release();
+  }
+  for (VRXSound*& sound : audio.sounds) {
+    if (!sound) continue;
+    sound->release();
+    delete sound;
+    sound = nullptr;
+  }
+  audio.queue.clear();
 }
 
 // Plays what loaded and pulls a little of the mix, running the thread's cycles by hand.

@@ -15,12 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     copy[43] = 0;
   }
   if (!fuzzaudio::putFile("fuzz.wav", copy.data(), copy.size())) return 0;
-  auto audio = fuzzaudio::startAudio();
-  if (audio->loadSound(7, "fuzz.wav", false, 0)) {
-    VRXSound* sound = audio->sounds[7];
+  VRXAudio& audio = fuzzaudio::sharedAudio();
+  if (audio.loadSound(7, "fuzz.wav", false, 0)) {
+    VRXSound* sound = audio.sounds[7];
     if (!sound || !sound->loaded || (sound->channels != 1 && sound->channels != 2) || sound->frames < 0) __builtin_trap();
-    fuzzaudio::playSome(*audio, 7, false);
+    fuzzaudio::playSome(audio, 7, false);
   }
-  audio->shutdown();
+  fuzzaudio::clearSounds(audio);
   return 0;
 }
