@@ -14,6 +14,7 @@ namespace steamlocal {
 namespace {
 Client* g_client = nullptr;
 std::string g_initError;
+std::string g_friendsOffReason;
 }  // namespace
 
 Client::~Client() { sodium_memzero(&keys, sizeof keys); }
@@ -38,6 +39,7 @@ using namespace steamlocal;
 bool SteamAPI_Init() {
   if (g_client) return true;
   g_initError.clear();
+  g_friendsOffReason.clear();
   if (sodium_init() < 0) {
     g_initError = "the crypto library cannot start";
     return false;
@@ -59,9 +61,10 @@ bool SteamAPI_Init() {
   c->network = std::make_unique<PeerNetwork>();
   uint16_t port = 0;
   if (!c->network->start(*c, port, error)) {
-    g_initError = error;
-    closeLock(c->userLock);
-    return false;
+    // Friends cannot reach this game; the user's files, saves among them, work without them.
+    g_friendsOffReason = error;
+    c->network.reset();
+    port = 0;
   }
   writePresence(c->profile, c->app, port);
   c->friends = std::make_unique<FriendsView>(c->root, c->profile);
@@ -86,6 +89,8 @@ void SteamAPI_RunCallbacks() {
 }
 
 const char* SteamAPI_LastInitError() { return g_initError.c_str(); }
+
+const char* SteamAPI_FriendsOffReason() { return g_friendsOffReason.c_str(); }
 
 namespace {
 ISteamUser g_user;

@@ -11,6 +11,9 @@ void SteamAPI_Shutdown();
 void SteamAPI_RunCallbacks();
 // Why the last SteamAPI_Init failed (empty after success).
 const char* SteamAPI_LastInitError();
+// Why friends cannot reach this game although the client runs (its listener could not listen);
+// empty while they can. Networking calls then fail and the rest of the client works.
+const char* SteamAPI_FriendsOffReason();
 
 ISteamUser* SteamUser();
 ISteamFriends* SteamFriends();

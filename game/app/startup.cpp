@@ -16,6 +16,7 @@
 #include "game/core/image_banks.h"
 #include "game/core/settings.h"
 #include "game/core/sound_manager.h"
+#include "game/ui/title_menu.h"
 #include "game/world/tileset.h"
 #include "steamworks/steam_api.h"
 
@@ -153,8 +154,16 @@ void mainLoopTurn()
 
 void startSteam()
 {
-    if (SteamAPI_Init())
+    if (SteamAPI_Init()) {
+        // Without a listener the game plays on, friends off; the player is told why, once.
+        const char* off = SteamAPI_FriendsOffReason();
+        if (off && *off) {
+            logInitFormat("friends are off: %s", off);
+            std::fprintf(stderr, "Luma Brook: friends are off: %s\n", off);
+            titleMenu.setNotice("Friends are off: ", off);
+        }
         return;
+    }
     // The client's own reason (a port another program holds, say) follows the usual advice.
     const char* reason = SteamAPI_LastInitError();
     fatalErrorFormat("Cannot connect with Steam. This may happen after a new version of this game is installed. "

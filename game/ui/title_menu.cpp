@@ -18,6 +18,39 @@
 
 t_titleMenu titleMenu;
 
+void t_titleMenu::setNotice(const char* lead, const char* text)
+{
+    constexpr size_t lineLength = 62;
+    char joined[sizeof notice];
+    std::snprintf(joined, sizeof joined, "%s%s", lead ? lead : "", text ? text : "");
+    size_t out = 0, lineStart = 0, lastSpace = 0;
+    for (size_t i = 0; joined[i] && out + 1 < sizeof notice; i++) {
+        char c = joined[i];
+        // The font's small letters are other glyphs: capitals. Its layout marks and anything
+        // outside printable ASCII are shown plainly.
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        else if (c == '\\' || c == ';' || (unsigned char)c < 32 || (unsigned char)c > 126)
+            c = c == ';' ? ',' : (c == '\\' ? '/' : '?');
+        notice[out] = c;
+        if (c == ' ')
+            lastSpace = out;
+        if (out - lineStart >= lineLength) {
+            // Break at the last space of the line, or mid-word when it has none.
+            if (lastSpace > lineStart) {
+                notice[lastSpace] = '\r';
+                lineStart = lastSpace + 1;
+            } else if (out + 2 < sizeof notice) {
+                notice[out++] = '\r';
+                notice[out] = c;
+                lineStart = out;
+            }
+        }
+        out++;
+    }
+    notice[out] = 0;
+}
+
 void t_titleMenu::buildMenu()
 {
     game.screen = SCREEN_TITLE;
@@ -68,12 +101,16 @@ void t_titleMenu::update()
     std::snprintf(version, sizeof version, "V %d.%02d.%02d", GAME_VERSION / 10000, (GAME_VERSION / 100) % 100,
                   GAME_VERSION % 100);
     drawText(version, 0, 188, 0, 0x0000FF, TEXT_HALF);
+    if (notice[0])
+        drawText(notice, 4, 4, 0, 0xFFFF60, TEXT_HALF);
 
     if (menuList.count >= 6)
         menuList.update(56, 112, 4, 0);
     else
         menuList.update(56, menuList.count == 5 ? 112 : 128, 1, 0);
 
+    if (menuList.selectedId)
+        notice[0] = 0;
     switch (menuList.selectedId) {
     case TITLE_CONTINUE:
         soundManager.priority = 0;

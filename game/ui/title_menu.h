@@ -16,6 +16,11 @@ struct t_titleMenu {
     int trollReturnCursor;
     int gameInProgress;
 
+    // A notice at the top of the title until the player first chooses an entry (a line of the
+    // half-size font holds 62 characters; longer texts are wrapped at spaces).
+    char notice[512];
+
+    void setNotice(const char* lead, const char* text);
     void buildMenu();
     // Back from the troll screen: the menu again, its cursor where TROLL FRIENDS was chosen.
     void returnFromTrollScreen();

@@ -13,6 +13,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -310,7 +315,8 @@ protected:
 
     bool logShows(const char* line) { return readFile(folder / "log_initGame.txt").find(line) != std::string::npos; }
 
-    void start()
+    // prepare, when given, readies the Steam user's folder before the program starts.
+    void start(const std::function<void(const fs::path& userFolder)>& prepare = {})
     {
         clearCloud();
         const std::string audio = (fs::current_path() / "audio.raw").string();
@@ -319,6 +325,11 @@ protected:
         // sanitizer's helper outliving a killed program, say) cannot lock this one out.
         static int starts = 0;
         const std::string user = "e2e" + std::to_string(getpid()) + "x" + std::to_string(++starts);
+        if (prepare) {
+            const char* root = std::getenv("LUMA_STEAM_ROOT");
+            ASSERT_NE(root, nullptr);
+            prepare(fs::path(root) / "users" / user);
+        }
         child = fork();
         if (child == 0) {
             setenv("LUMA_STEAM_USER", user.c_str(), 1);
@@ -477,6 +488,136 @@ TEST_F(TitleScreenE2E, InterruptAndTerminateEndTheGameInOrder)
         EXPECT_TRUE(WIFEXITED(status)) << signal;
         EXPECT_EQ(WEXITSTATUS(status), 0) << signal;
         EXPECT_NE(readFile(folder / "log_initGame.txt").find("win size after shader"), std::string::npos) << signal;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A window with that title, whoever owns it.
+bool windowTitled(Display* d, Window w, const char* title)
+{
+    // WM_NAME in whatever encoding it was set (a box may set it as UTF-8).
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+        const bool match = format == 8 && std::string(reinterpret_cast<char*>(data), items) == title;
+        XFree(data);
+        if (match)
+            return true;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &n))
+        return false;
+    bool found = false;
+    for (unsigned i = 0; i < n && !found; i++)
+        found = windowTitled(d, children[i], title);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// A profile that makes the game listen for friends where it cannot.
+void writeProfile(const fs::path& userFolder, const std::string& listen)
+{
+    fs::create_directories(userFolder);
+    std::ofstream out(userFolder / "profile", std::ios::binary);
+    out << "account=" << (100000 + (getpid() % 100000) * 16 + int(listen.size() % 16)) << "\npersona=e2e\nlisten="
+        << listen << "\n";
+}
+
+// A port another program holds, or an address that cannot be listened on: the game starts all the
+// same, plays with friends off, says why once (on the title and in its log) and keeps its saves.
+TEST_F(TitleScreenE2E, FriendsOffWhenTheListenerCannotListen)
+{
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+
+    struct Case {
+        std::string listen, logged, picture;
+    } cases[] = {
+        {"127.0.0.1:" + std::to_string(ntohs(addr.sin_port)), "another program holds that port", "port-taken.png"},
+        {"300.1.1.1:5", "bad listening address 300.1.1.1:5", "bad-address.png"},
+    };
+    for (const Case& c : cases) {
+        fs::path userFolder;
+        start([&](const fs::path& folder) {
+            userFolder = folder;
+            writeProfile(folder, c.listen);
+        });
+        Window w = waitForWindow();
+        ASSERT_NE(w, 0u) << c.listen << ": no window; " << readFile(folder / "log_initGame.txt");
+        ASSERT_TRUE(chooseEnglish(w)) << c.listen;
+        Screenshot shot;
+        ASSERT_TRUE(waitForScreen(w, titleShown, 180, &shot)) << c.listen;
+        shot.savePng(c.picture);
+        // The notice: yellow half-size text along the top of the picture, above the yellow title.
+        int yellow = 0;
+        for (int y = oy + 3 * zoom; y < oy + 10 * zoom; y++)
+            for (int x = ox + 4 * zoom; x < ox + 250 * zoom; x++)
+                yellow += shot.at(x, y).r > 200 && shot.at(x, y).g > 200 && shot.at(x, y).b < 140;
+        EXPECT_GT(yellow, 200) << c.listen << " (see " << c.picture << ")";
+
+        const std::string log = readFile(folder / "log_initGame.txt");
+        const std::string line = "friends are off: ";
+        EXPECT_NE(log.find(line), std::string::npos) << c.listen << ": " << log;
+        EXPECT_NE(log.find(c.logged, log.find(line)), std::string::npos) << c.listen << ": " << log;
+        EXPECT_EQ(log.find(line), log.rfind(line)) << "said once: " << log;
+        // The language chosen on the first start is saved in the user's cloud folder.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                std::error_code ec;
+                for (const auto& e : fs::recursive_directory_iterator(userFolder / "cloud", ec))
+                    if (e.path().extension() == ".cf")
+                        return true;
+                return false;
+            },
+            60))
+            << c.listen << ": nothing saved";
+
+        ::kill(child, SIGTERM);
+        const int status = waitExit(120);
+        ASSERT_NE(status, -1) << c.listen;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.listen;
+    }
+    ::close(holder);
+}
+
+// A start-up error shows a box in a process of the game's: it goes when the game is ended by a
+// termination signal or killed outright, and the game honours the signal while the box is up.
+TEST_F(TitleScreenE2E, StartUpErrorBoxEndsWithTheGame)
+{
+    for (int signal : {SIGTERM, SIGKILL}) {
+        int lock = -1;
+        // The user's lock held here: the game's Steam client cannot start, a fatal error.
+        start([&](const fs::path& userFolder) {
+            fs::create_directories(userFolder);
+            lock = ::open((userFolder / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(lock, 0);
+            ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+        });
+        ASSERT_TRUE(waitUntil([&] { return windowTitled(display, DefaultRootWindow(display), "App error"); }, 180))
+            << "no error box";
+        EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the game waits while its box is shown";
+        ::kill(child, signal);
+        const int status = waitExit(60);
+        EXPECT_NE(status, -1) << "signal " << signal << " did not end the game while its box was shown";
+        EXPECT_TRUE(waitUntil([&] { return !windowTitled(display, DefaultRootWindow(display), "App error"); }, 60))
+            << "the box outlived the game (signal " << signal << ")";
+        ::close(lock);
     }
 }
 

@@ -1,4 +1,7 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 
 #include "steamworks/profile.h"
 #include "tests/steam/steam_test_support.h"
@@ -136,4 +139,53 @@ TEST(SteamClient, CallResultsCarryRealFailuresAndCanBeCancelled) {
   EXPECT_EQ(present.last.m_eResult, k_EResultOK);
   EXPECT_STREQ(present.last.m_rgchFilename, "MAPS/a.map");
   SteamAPI_Shutdown();
+}
+
+// A listener that cannot listen turns friends off and nothing else: the user's files still work.
+TEST(SteamClient, ListenerThatCannotListenLeavesFriendsOffAndFilesOn) {
+  std::string root = freshRoot("listenfail");
+  int holder = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(holder, 1), 0);
+  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+  const std::string taken = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+
+  struct Case {
+    std::string listen, reason;
+  } cases[] = {{taken, "another program holds that port"},
+               {"300.1.1.1:5", "300.1.1.1:5"},
+               {"no-such-host.invalid:27500", "no-such-host.invalid"}};
+  for (const Case& c : cases) {
+    useUser("alice");
+    ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
+    EXPECT_STREQ(SteamAPI_FriendsOffReason(), "") << "a usable listener";
+    SteamAPI_Shutdown();
+    steamlocal::Profile p;
+    std::string error;
+    ASSERT_TRUE(steamlocal::loadProfile(root, "alice", p, error)) << error;
+    p.listen = c.listen;
+    ASSERT_TRUE(steamlocal::saveProfile(p, error)) << error;
+
+    ASSERT_TRUE(SteamAPI_Init()) << c.listen << ": " << SteamAPI_LastInitError();
+    EXPECT_NE(std::string(SteamAPI_FriendsOffReason()).find(c.reason), std::string::npos)
+        << c.listen << ": " << SteamAPI_FriendsOffReason();
+    EXPECT_TRUE(SteamRemoteStorage()->FileWrite("save.dat", "saved", 5)) << c.listen;
+    char back[8] = {};
+    EXPECT_EQ(SteamRemoteStorage()->FileRead("save.dat", back, sizeof back), 5) << c.listen;
+    EXPECT_STREQ(back, "saved");
+    EXPECT_FALSE(SteamNetworking()->SendP2PPacket(SteamUser()->GetSteamID(), "x", 1, k_EP2PSendReliable, 0));
+    for (int i = 0; i < 3; i++) SteamAPI_RunCallbacks();
+    EXPECT_TRUE(SteamUserStats()->SetAchievement("LOGRO_TROLL"));
+    EXPECT_TRUE(SteamUserStats()->StoreStats());
+    SteamAPI_Shutdown();
+    // Back to a usable address for the next case.
+    p.listen = "127.0.0.1:0";
+    ASSERT_TRUE(steamlocal::saveProfile(p, error)) << error;
+  }
+  close(holder);
 }
