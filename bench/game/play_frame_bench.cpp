@@ -382,6 +382,7 @@ Figures runCase(int mobCount, int frames, const Watcher* watcher)
     fillMobs(mobCount);
 
     Figures f;
+    f.cpu.reserve(size_t(frames)); // the bench's own figures allocate nothing while counted
     auto nextFrame = std::chrono::steady_clock::now();
     const int fireKey = KEY_VK_BASE + keys[ACTION_FIRE];
     auto frame = [&](int i, bool measured) {
