@@ -3,10 +3,11 @@
 // friends never touches the disk on the caller's thread and never allocates there.
 #pragma once
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "steamworks/friends_store.h"
@@ -21,8 +22,9 @@ using FriendSnapshot = std::vector<FriendEntry>;
 
 class FriendsView {
  public:
-  // How often the thread reads the friend list and the friends' presence again.
-  static constexpr int kRefreshMilliseconds = 250;
+  // The thread reads the list again when the kernel tells of a change to the friend files or to
+  // a local friend's presence; only where it cannot tell, this often instead.
+  static constexpr int kFallbackRefreshMilliseconds = 2000;
   // The refreshing thread's name.
   static constexpr const char* kThreadName = "friend list";
 
@@ -38,17 +40,42 @@ class FriendsView {
   std::shared_ptr<const FriendSnapshot> current();
   // Reads the list again on the caller's thread (for callers that just changed it themselves).
   void refreshNow();
+  // How many times the list has been read from disk so far.
+  unsigned long diskReads() const { return diskReads_.load(); }
+  // False when changes are found by the fallback timer rather than told by the kernel.
+  bool notified() const { return notified_.load(); }
 
  private:
+  std::shared_ptr<const FriendSnapshot> readSnapshot();
+  // Reads the list and points the watches at what it depends on.
+  std::shared_ptr<const FriendSnapshot> readWatched();
   void run();
+  // Points the watches at the folders the snapshot depends on; false when one cannot be made.
+  // Sets added when a folder is watched that was not before.
+  bool watchFolders(const FriendSnapshot& snapshot, bool& added);
+  // Reads the pending notifications; true when one of them concerns the list.
+  bool drainNotifications();
 
   std::string root_;
   Profile profile_;
-  mutable std::mutex lock_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
+  std::mutex lock_;
   std::shared_ptr<const FriendSnapshot> snapshot_;
   std::atomic<unsigned> changesSeen_{0};
+  std::atomic<unsigned long> diskReads_{0};
+  std::atomic<bool> notified_{false};
+  std::atomic<bool> stopping_{false};
+  int notifyFd_ = -1;
+  int stopFd_ = -1;
+  // Watch descriptor and what it watches: the user's folder, its friends folder, or a local
+  // friend's folder (for the presence and lock files).
+  enum class Watched { user, friends, friendUser };
+  struct Watch {
+    int descriptor;
+    Watched what;
+    std::string path;
+  };
+  std::vector<Watch> watches_;
+  alignas(8) char events_[4096];
   std::thread thread_;
 };
 

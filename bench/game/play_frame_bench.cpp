@@ -2,15 +2,19 @@
 // effects, HUD, text, sound manager) with the audio engine live on the silent output, the sprite
 // batch flush and present() on the recording GL backend. The hero fires at a crowd of mobs that
 // shoots back, so shots land and the hero takes hits. Per mob count it prints CPU per frame,
-// heap allocations per frame (every thread, every allocation function; the Steam client's
-// friend-list thread, which works apart from the frame, counted apart), the GL work and the size
-// of the frame's stream to a watching friend.
+// heap allocations per frame (every thread of the process, every allocation function, counted
+// over the whole measured stretch, between frames too; the main thread's and the Steam client's
+// friend-list thread's shares shown as well), the GL work (the fade overlay that present() draws
+// included) and the size of the frame's stream to a watching friend. Each mob count runs twice:
+// unwatched, then with a friend watching from a second process over the loopback peer network,
+// asking for screens, hero and tileset as a troller's game does.
 //   play_frame_bench [frames] [story RX RY]       (frames run at 50 per second, as in play)
 // With PLAY_FRAME_BENCH_RUNS set, each case also lists the last frame's texture runs in order.
 // With PLAY_FRAME_BENCH_NO_ATLAS set, the play banks keep their textures apart (no atlas pages),
 // as they were before the pages, for comparison.
 // With "story", the room RX,RY of the game's own map is played instead of the bench's busy room.
 #include "engine/audio/audio.h"
+#include "engine/platform/frame_links.h"
 #include "engine/platform/input.h"
 #include "engine/platform/timer.h"
 #include "engine/platform/window.h"
@@ -37,11 +41,17 @@
 #include "game/world/blocks.h"
 #include "game/world/map.h"
 #include "game/world/room.h"
+#include "steamworks/disk_files.h"
+#include "steamworks/friends_store.h"
 #include "steamworks/friends_view.h"
+#include "steamworks/profile.h"
 #include "steamworks/steam_api.h"
 #include "tests/support/allocation_hooks.h"
 
+#include <poll.h>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -61,7 +71,7 @@
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allAllocations{0};
-// The Steam client's friend-list thread refreshes its snapshot apart from the frame: counted apart.
+// The shares of the main thread and of the Steam client's friend-list thread.
 std::atomic<long> friendListAllocations{0};
 thread_local long threadAllocations = 0;
 thread_local int onFriendListThread = -1;
@@ -74,10 +84,8 @@ inline void countOne()
         pthread_getname_np(pthread_self(), name, sizeof name);
         onFriendListThread = std::strcmp(name, steamlocal::FriendsView::kThreadName) == 0;
     }
-    if (onFriendListThread) {
+    if (onFriendListThread)
         friendListAllocations.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
     allAllocations.fetch_add(1, std::memory_order_relaxed);
     threadAllocations++;
 }
@@ -207,18 +215,163 @@ void fillMobs(int n)
     }
 }
 
+// The watching friend: a second process, a Steam user of its own, made a friend of the player
+// before either client starts. Once told to watch, it asks for the screen as a troller's game
+// does (at once, after each screen, and every 4 s without one) and for the hero and the tileset
+// every 5 s, reading everything sent back.
+struct Watcher {
+    pid_t pid = -1;
+    int commands = -1; // to the watcher: 'w' watch, 'u' stop watching, 'r' report, 'q' quit
+    int replies = -1;  // from it: 'R' ready, 'S' first screen after 'w', 8 bytes per report
+};
+
+bool writeByte(int fd, char c) { return write(fd, &c, 1) == 1; }
+
+// Waits for one byte from the watcher; false after the deadline or when it is gone.
+bool readByte(int fd, char& c, int seconds)
+{
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, seconds * 1000) == 1 && read(fd, &c, 1) == 1;
+}
+
+struct WatcherSession {
+    CCallback<WatcherSession, P2PSessionRequest_t> callback;
+    WatcherSession()
+    {
+        callback.Bind(this, &WatcherSession::onRequest);
+        callback.Register();
+    }
+    ~WatcherSession() { callback.Unregister(); }
+    void onRequest(P2PSessionRequest_t* r) { SteamNetworking()->AcceptP2PSessionWithUser(r->m_steamIDRemote); }
+};
+
+int watch(CSteamID player, int commands, int replies)
+{
+    if (!SteamAPI_Init()) {
+        std::fprintf(stderr, "play_frame_bench watcher: %s\n", SteamAPI_LastInitError());
+        return 1;
+    }
+    WatcherSession session;
+    static unsigned char packet[TROLL_MAX_PACKET + 64];
+    auto ask = [&](t_trollPacketKind kind) {
+        unsigned char request[TROLL_HEADER_BYTES];
+        const int n = buildTrollPacket(int(kind), nullptr, 0, request, int(sizeof request));
+        SteamNetworking()->SendP2PPacket(player, request, uint32_t(n), k_EP2PSendReliable, 0);
+    };
+    writeByte(replies, 'R');
+    bool watching = false, toldFirst = false;
+    long screens = 0;
+    auto lastWatchAsk = std::chrono::steady_clock::now(), lastPictureAsk = lastWatchAsk;
+    for (;;) {
+        pollfd p{commands, POLLIN, 0};
+        if (poll(&p, 1, 1) == 1) {
+            char c = 'q';
+            if (read(commands, &c, 1) != 1 || c == 'q')
+                break;
+            if (c == 'w') {
+                watching = true;
+                toldFirst = false;
+                ask(t_trollPacketKind::WATCH_REQUEST);
+                ask(t_trollPacketKind::HERO_REQUEST);
+                ask(t_trollPacketKind::TILESET_REQUEST);
+                lastWatchAsk = lastPictureAsk = std::chrono::steady_clock::now();
+            } else if (c == 'u') {
+                watching = false;
+            } else if (c == 'r') {
+                if (write(replies, &screens, sizeof screens) != sizeof screens)
+                    break;
+                screens = 0;
+            }
+        }
+        SteamAPI_RunCallbacks();
+        uint32_t size = 0;
+        CSteamID from;
+        while (SteamNetworking()->ReadP2PPacket(packet, sizeof packet, &size, &from, 0)) {
+            t_trollPacket parsed;
+            if (!parseTrollPacket(packet, int(size), &parsed) || parsed.kind != int(t_trollPacketKind::SCREEN))
+                continue;
+            screens++;
+            if (!watching)
+                continue;
+            if (!toldFirst)
+                toldFirst = writeByte(replies, 'S');
+            ask(t_trollPacketKind::WATCH_REQUEST);
+            lastWatchAsk = std::chrono::steady_clock::now();
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (watching && now - lastWatchAsk > std::chrono::seconds(4)) {
+            ask(t_trollPacketKind::WATCH_REQUEST);
+            lastWatchAsk = now;
+        }
+        if (watching && now - lastPictureAsk > std::chrono::seconds(5)) {
+            ask(t_trollPacketKind::HERO_REQUEST);
+            ask(t_trollPacketKind::TILESET_REQUEST);
+            lastPictureAsk = now;
+        }
+    }
+    SteamAPI_Shutdown();
+    return 0;
+}
+
+// Makes the watching friend and starts its game; call before any thread of this process starts.
+bool startWatcher(Watcher& w)
+{
+    const std::string root = steamlocal::steamRoot();
+    steamlocal::Profile me, friendProfile;
+    std::string error;
+    bool made = false;
+    if (!steamlocal::openProfile(root, steamlocal::steamUserName(), me, error) ||
+        !steamlocal::openProfile(root, "watcher", friendProfile, error) ||
+        !steamlocal::addLocalFriend(root, "watcher", me.name, made, error) ||
+        !steamlocal::addLocalFriend(root, me.name, "watcher", made, error) || !made) {
+        std::fprintf(stderr, "play_frame_bench: the watching friend: %s\n", error.c_str());
+        return false;
+    }
+    int down[2], up[2];
+    if (pipe(down) != 0 || pipe(up) != 0)
+        return false;
+    std::fflush(nullptr);
+    w.pid = fork();
+    if (w.pid == 0) {
+        close(down[1]);
+        close(up[0]);
+        setenv("LUMA_STEAM_USER", "watcher", 1);
+        _exit(watch(me.steamId(), down[0], up[1]));
+    }
+    close(down[0]);
+    close(up[1]);
+    w.commands = down[1];
+    w.replies = up[0];
+    char c = 0;
+    return w.pid > 0 && readByte(w.replies, c, 60) && c == 'R';
+}
+
+// Screens the watcher received since its last report.
+long watcherScreens(const Watcher& w)
+{
+    long screens = 0;
+    if (!writeByte(w.commands, 'r'))
+        return -1;
+    pollfd p{w.replies, POLLIN, 0};
+    if (poll(&p, 1, 60000) != 1 || read(w.replies, &screens, sizeof screens) != sizeof screens)
+        return -1;
+    return screens;
+}
+
 struct Figures {
     std::vector<double> cpu;
-    long allocations = 0, mainAllocations = 0;
+    long allocations = 0, mainAllocations = 0, friendListAllocations = 0;
     long draws = 0, runs = 0, binds = 0, viewports = 0, streamBytes = 0;
     int maxDraws = 0, maxStreamBytes = 0;
-    long hits = 0, shotsLanded = 0, plays = 0, warmUpAllocations = 0, framesAway = 0, friendList = 0;
+    long hits = 0, shotsLanded = 0, plays = 0, warmUpAllocations = 0, framesAway = 0, screensWatched = 0;
+    bool watchStarted = true;
 };
 
 unsigned char streamBuffer[TROLL_SCREEN_MAX];
 int startRoomX = 1, startRoomY = 1;
 
-Figures runCase(int mobCount, int frames, bool story)
+// With a watcher, the measured frames begin once its first screen has arrived.
+Figures runCase(int mobCount, int frames, const Watcher* watcher)
 {
     game.screen = SCREEN_PLAY;
     game.pauseOpen = 0;
@@ -229,6 +382,7 @@ Figures runCase(int mobCount, int frames, bool story)
     fillMobs(mobCount);
 
     Figures f;
+    f.cpu.reserve(size_t(frames)); // the bench's own figures allocate nothing while counted
     auto nextFrame = std::chrono::steady_clock::now();
     const int fireKey = KEY_VK_BASE + keys[ACTION_FIRE];
     auto frame = [&](int i, bool measured) {
@@ -269,25 +423,20 @@ Figures runCase(int mobCount, int frames, bool story)
         textureRuns = 0;
         lastTexturing = -1;
         lastTexture = ~0u;
-        const long allBefore = allAllocations.load(), friendListBefore = friendListAllocations.load();
-        const long mainBefore = threadAllocations;
-        counting = true;
         const double t0 = threadCpuSeconds();
         game.frame();
         drawSpriteBatch(SPRITE_KEEP_TEXTURE);
+        // present() draws the fade overlay only into a real GL context, which the recording
+        // backend has none of; drawn here as present() would, so that it is counted like the rest.
+        if (frameLinks.drawFadeOverlay && frameLinks.viewportFade)
+            frameLinks.drawFadeOverlay(frameLinks.viewportFade(), viewport.windowWidth, viewport.windowHeight);
         mainWindow.present();
         const double t1 = threadCpuSeconds();
-        counting = false;
-        if (!measured) {
-            f.warmUpAllocations += allAllocations.load() - allBefore;
+        if (!measured)
             return;
-        }
         f.plays += vrxAudio.playCounter - playsBefore;
-        f.friendList += friendListAllocations.load() - friendListBefore;
         f.framesAway += currentRoom.roomX != startRoomX || currentRoom.roomY != startRoomY;
         f.cpu.push_back(t1 - t0);
-        f.allocations += allAllocations.load() - allBefore;
-        f.mainAllocations += threadAllocations - mainBefore;
         f.draws += glRecording.draws;
         f.maxDraws = std::max(f.maxDraws, glRecording.draws);
         f.runs += textureRuns;
@@ -302,12 +451,47 @@ Figures runCase(int mobCount, int frames, bool story)
             mobHealthAfter += mobs.list[m].health;
         f.shotsLanded += mobHealthAfter < mobHealthBefore;
     };
-    for (int i = 0; i < 100; i++)
-        frame(i, false);
-    // The audio thread's allocations are counted over the same span as the main thread's.
+    // Every thread is counted from the first warm-up frame to the last measured one, the time
+    // between frames included.
+    counting = true;
+    const long warmUpStart = allAllocations.load();
+    int warmUp = 0;
+    for (; warmUp < 100; warmUp++)
+        frame(warmUp, false);
+    if (watcher) {
+        // Until the watcher has its first screen (its connection made), within a minute.
+        pollfd p{watcher->replies, POLLIN, 0};
+        char c = 0;
+        f.watchStarted = false;
+        writeByte(watcher->commands, 'w');
+        for (; warmUp < 100 + 3000 && !f.watchStarted; warmUp++) {
+            frame(warmUp, false);
+            f.watchStarted = poll(&p, 1, 0) == 1 && read(watcher->replies, &c, 1) == 1 && c == 'S';
+        }
+        for (int i = 0; i < 100; i++, warmUp++)
+            frame(warmUp, false);
+        watcherScreens(*watcher); // from here on
+    }
+    const long allBefore = allAllocations.load(), friendListBefore = friendListAllocations.load();
+    const long mainBefore = threadAllocations;
+    f.warmUpAllocations = allBefore - warmUpStart;
     for (int i = 0; i < frames; i++)
         frame(i, true);
+    counting = false;
+    f.allocations = allAllocations.load() - allBefore;
+    f.mainAllocations = threadAllocations - mainBefore;
+    f.friendListAllocations = friendListAllocations.load() - friendListBefore;
+    if (watcher)
+        f.screensWatched = watcherScreens(*watcher);
     return f;
+}
+
+// A Steam root of the bench's own unless the caller chose one; removed at the end.
+std::string ownSteamRoot;
+void removeOwnSteamRoot()
+{
+    if (!ownSteamRoot.empty())
+        steamlocal::removeTree(ownSteamRoot);
 }
 
 } // namespace
@@ -321,8 +505,23 @@ int main(int argc, char** argv)
         std::perror("play_frame_bench: game folder");
         return 1;
     }
-    const std::string steamRoot = "/tmp/play_frame_bench_steam." + std::to_string(getpid());
-    setenv("LUMA_STEAM_ROOT", steamRoot.c_str(), 0);
+    // A watcher gone early must not end the bench through its closed pipe.
+    signal(SIGPIPE, SIG_IGN);
+    if (!std::getenv("LUMA_STEAM_ROOT")) {
+        char folder[] = "/tmp/play_frame_bench_steam.XXXXXX";
+        if (!mkdtemp(folder)) {
+            std::perror("play_frame_bench: temporary Steam root");
+            return 1;
+        }
+        ownSteamRoot = folder;
+        setenv("LUMA_STEAM_ROOT", folder, 1);
+        std::atexit(removeOwnSteamRoot);
+    }
+    Watcher watcher;
+    if (!startWatcher(watcher)) {
+        std::fprintf(stderr, "play_frame_bench: the watching friend's game did not start\n");
+        return 1;
+    }
     connectEngineLayers();
     if (!SteamAPI_Init()) {
         std::fprintf(stderr, "play_frame_bench: %s\n", SteamAPI_LastInitError());
@@ -365,29 +564,41 @@ int main(int argc, char** argv)
         }
     std::printf("textures: %d atlas pages, %.1f MiB; apart %.1f MiB\n", atlasPageCount(), atlasPageBytes() / 1048576.0,
                 apartBytes / 1048576.0);
-    std::printf("%5s %28s %16s %7s %7s %6s %6s %16s %10s\n", "mobs", "CPU us/frame min/med/max", "allocs/frame",
-                "draws", "runs", "binds", "vports", "stream B avg/max", "hits/shots");
-    for (int n : {10, 24, 64, 128}) {
-        Figures f = runCase(n, frames, story);
-        std::sort(f.cpu.begin(), f.cpu.end());
-        const double d = frames;
-        char cpu[64], allocs[48], stream[48], landed[32];
-        std::snprintf(cpu, sizeof cpu, "%.1f / %.1f / %.1f", f.cpu.front() * 1e6, f.cpu[f.cpu.size() / 2] * 1e6,
-                      f.cpu.back() * 1e6);
-        std::snprintf(allocs, sizeof allocs, "%.2f (main %.2f)", f.allocations / d, f.mainAllocations / d);
-        std::snprintf(stream, sizeof stream, "%.0f / %d", f.streamBytes / d, f.maxStreamBytes);
-        std::snprintf(landed, sizeof landed, "%ld/%ld", f.hits, f.shotsLanded);
-        std::printf("%5d %28s %16s %7.1f %7.1f %6.1f %6.1f %16s %10s\n", n, cpu, allocs, f.draws / d, f.runs / d,
-                    f.binds / d, f.viewports / d, stream, landed);
-        if (listRuns)
-            printRuns();
-        std::printf("%5s most draws in one frame %d; sound plays %ld; allocations in warm-up %ld, on the friend-list "
-                    "thread %ld; frames out of the room %ld\n", "", f.maxDraws, f.plays, f.warmUpAllocations,
-                    f.friendList, f.framesAway);
+    std::printf("allocs/frame: every thread over the measured stretch (main thread; friend-list thread)\n");
+    std::printf("%5s %8s %28s %24s %7s %7s %6s %6s %16s %10s\n", "mobs", "watched", "CPU us/frame min/med/max",
+                "allocs/frame", "draws", "runs", "binds", "vports", "stream B avg/max", "hits/shots");
+    bool failed = false;
+    for (int watched = 0; watched < 2; watched++) {
+        for (int n : {10, 24, 64, 128}) {
+            Figures f = runCase(n, frames, watched ? &watcher : nullptr);
+            std::sort(f.cpu.begin(), f.cpu.end());
+            const double d = frames;
+            char cpu[64], allocs[64], stream[48], landed[32];
+            std::snprintf(cpu, sizeof cpu, "%.1f / %.1f / %.1f", f.cpu.front() * 1e6, f.cpu[f.cpu.size() / 2] * 1e6,
+                          f.cpu.back() * 1e6);
+            std::snprintf(allocs, sizeof allocs, "%.2f (%.2f; %.2f)", f.allocations / d, f.mainAllocations / d,
+                          f.friendListAllocations / d);
+            std::snprintf(stream, sizeof stream, "%.0f / %d", f.streamBytes / d, f.maxStreamBytes);
+            std::snprintf(landed, sizeof landed, "%ld/%ld", f.hits, f.shotsLanded);
+            std::printf("%5d %8s %28s %24s %7.1f %7.1f %6.1f %6.1f %16s %10s\n", n, watched ? "yes" : "no", cpu, allocs,
+                        f.draws / d, f.runs / d, f.binds / d, f.viewports / d, stream, landed);
+            if (listRuns)
+                printRuns();
+            std::printf("%5s most draws in one frame %d; sound plays %ld; allocations in warm-up %ld; frames out of "
+                        "the room %ld", "", f.maxDraws, f.plays, f.warmUpAllocations, f.framesAway);
+            if (watched)
+                std::printf("; screens the watcher received %ld%s", f.screensWatched,
+                            f.watchStarted ? "" : " (no screen reached it in warm-up)");
+            std::printf("\n");
+            failed |= watched && (!f.watchStarted || f.screensWatched <= 0);
+        }
     }
     std::printf("hits = frames in which the hero lost health; shots = frames in which a mob did\n");
 
+    writeByte(watcher.commands, 'q');
+    int status = 0;
+    waitpid(watcher.pid, &status, 0);
     vrxAudio.shutdown();
     game.shutdownSteam();
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -17,6 +17,7 @@
 #include "game/core/game.h"
 #include "game/core/image_banks.h"
 #include "game/core/sound_manager.h"
+#include "steamworks/disk_files.h"
 #include "steamworks/steam_api.h"
 
 #include <chrono>
@@ -67,11 +68,23 @@ long long monotonicNanoseconds()
 }
 
 // Starts this program again in the given mode, noting the time just before exec, and waits.
+// Unless the caller chose a Steam root, each run starts on a fresh one, removed after it.
 int runChild(char** argv, const char* mode, bool withDisplay)
 {
+    std::string freshRoot;
+    if (!std::getenv("LUMA_STEAM_ROOT")) {
+        char folder[] = "/tmp/title_bench_steam.XXXXXX";
+        if (!mkdtemp(folder)) {
+            std::perror("title_bench: temporary Steam root");
+            return 1;
+        }
+        freshRoot = folder;
+    }
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
+        if (!freshRoot.empty())
+            setenv("LUMA_STEAM_ROOT", freshRoot.c_str(), 1);
         setenv(modeVariable, mode, 1);
         if (!withDisplay)
             unsetenv("DISPLAY");
@@ -81,6 +94,8 @@ int runChild(char** argv, const char* mode, bool withDisplay)
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    if (!freshRoot.empty())
+        steamlocal::removeTree(freshRoot);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
@@ -105,13 +120,15 @@ int main(int argc, char** argv)
             std::printf("no DISPLAY: the real window was not measured\n");
         return failed;
     }
+    if (!std::getenv("LUMA_STEAM_ROOT")) {
+        std::fprintf(stderr, "title_bench: started without a Steam root; run it without %s\n", modeVariable);
+        return 1;
+    }
     const long long execNs = std::atoll(std::getenv(execClockVariable) ? std::getenv(execClockVariable) : "0");
     if (chdir(LUMA_GAME_DIR) != 0) {
         std::perror("title_bench: game folder");
         return 1;
     }
-    std::string steamRoot = "/tmp/title_bench_steam." + std::to_string(getpid());
-    setenv("LUMA_STEAM_ROOT", steamRoot.c_str(), 0);
     const bool window = std::getenv("DISPLAY") != nullptr && std::getenv("DISPLAY")[0] != 0;
 
     const auto begin = std::chrono::steady_clock::now();

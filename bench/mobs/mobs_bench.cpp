@@ -2,7 +2,8 @@
 // turrets, blocks) in one room, each testing a full list of 72 shots placed on the mobs (so they
 // land), a hero who can be hurt, the game's sounds played through the audio engine on the silent
 // output, drawn over the recording GL backend. Prints the time per update and the heap allocations
-// of every thread during the timed frames. The whole play frame is play_frame_bench's.
+// of every thread during the timed frames. Between frames what died is spawned again and its
+// drops are taken away, so the crowd stays at 128 (less the bullets in flight). The whole play frame is play_frame_bench's.
 //   mobs_bench [frames]
 #include "engine/platform/timer.h"
 #include "engine/render/gl_recorder.h"
@@ -103,17 +104,48 @@ int main(int argc, char** argv)
         drawSpriteBatch(SPRITE_NO_TEXTURE);
         frameTime.total += frameTime.dt;
     };
-    for (int i = 0; i < 50; i++)
+    // What the frame killed comes back before the next one, and what the dead dropped (cubes,
+    // weapons) is taken away as the hero would pick it up, so that every timed frame updates a
+    // crowd of MOBS_MAX, less the bullets in flight. Not timed.
+    auto refill = [&] {
+        int kept = 0;
+        for (int m = 0; m < mobs.count; m++)
+            if (!(mobTypes[mobs.list[m].type].flags & MOB_PICKUP))
+                mobs.list[kept++] = mobs.list[m];
+        mobs.count = kept;
+        for (int k : kinds) {
+            int alive = 0;
+            for (int m = 0; m < mobs.count; m++)
+                alive += mobs.list[m].type == k;
+            for (int i = alive; i < perKind && mobs.count < MOBS_MAX; i++)
+                mobs.spawn(k, 16 + 8 * ((i * 3 + k) % 26), 32 * (1 + i % 4) + 8, 0);
+        }
+    };
+    for (int i = 0; i < 50; i++) {
+        refill();
         runFrame();
+    }
+    double ms = 0;
+    long sizes = 0, crowd = 0;
+    int smallest = MOBS_MAX;
+    // Counted over the whole stretch, other threads' work between the frames included.
     counting = true;
-    const auto begin = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; i++)
+    for (int i = 0; i < frames; i++) {
+        refill();
+        sizes += mobs.count;
+        for (int m = 0; m < mobs.count; m++)
+            for (int k : kinds)
+                crowd += mobs.list[m].type == k;
+        smallest = mobs.count < smallest ? mobs.count : smallest;
+        const auto begin = std::chrono::steady_clock::now();
         runFrame();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    }
     counting = false;
-    std::printf("mob update, %d mobs (at the end %d) x 72 shots: %.4f ms per frame over %d frames\n", MOBS_MAX,
-                mobs.count, ms / frames, frames);
-    std::printf("heap allocations during the timed frames (every thread): %ld; hero hits: %d\n", allocations.load(),
+    std::printf("mob update, %d mobs (at each frame's start: mean %.1f, fewest %d, of them the crowd's kinds %.1f, the rest bullets) x 72 "
+                "shots: %.4f ms per frame over %d frames\n", MOBS_MAX, double(sizes) / frames, smallest,
+                double(crowd) / frames, ms / frames, frames);
+    std::printf("heap allocations over the timed frames (every thread): %ld; hero hits: %d\n", allocations.load(),
                 heroHits);
     vrxAudio.shutdown();
     return 0;

@@ -1,6 +1,9 @@
 // Encode and decode speed, output size and peak memory of the codec plug-in (driven through
 // cdxhost, as a user would) against oggenc and oggdec, on 30 s of stereo 44.1 kHz audio made
-// here, and the two decodings compared sample by sample. Prints figures; asserts nothing.
+// here, and the two decodings compared sample by sample. The plug-in's encoded bytes are also
+// compared with libvorbisenc's own, called here directly with the same settings (quality 0.4, no
+// comments, 1024 frames per call) and the stream serial the plug-in chose. Prints figures;
+// asserts nothing.
 //   vorbisplug_bench [rounds]     runs of each program (default 9): best and median
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +21,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <vorbis/vorbisenc.h>
 
 namespace {
 
@@ -140,6 +145,102 @@ SampleDifference compareSamples(const std::vector<unsigned char>& a, const std::
   return d;
 }
 
+std::vector<unsigned char> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The serial number of the first Ogg page, or false when the bytes do not start with one.
+bool firstSerial(const std::vector<unsigned char>& ogg, int& serial) {
+  if (ogg.size() < 27 || std::memcmp(ogg.data(), "OggS", 4) != 0) return false;
+  serial = int(uint32_t(ogg[14]) | uint32_t(ogg[15]) << 8 | uint32_t(ogg[16]) << 16 | uint32_t(ogg[17]) << 24);
+  return true;
+}
+
+// libvorbisenc driven as its own example encoder does: VBR at the quality, header pages flushed,
+// 1024 frames per analysis call, pages out as they fill.
+std::vector<unsigned char> referenceEncode(const std::vector<unsigned char>& samples, float quality, int serial) {
+  std::vector<unsigned char> out;
+  auto put = [&out](const ogg_page& page) {
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+  };
+  vorbis_info info;
+  vorbis_comment comments;
+  vorbis_dsp_state dsp;
+  vorbis_block block;
+  ogg_stream_state stream;
+  ogg_page page;
+  ogg_packet packet;
+  vorbis_info_init(&info);
+  if (vorbis_encode_init_vbr(&info, kChannels, kRate, quality) != 0) {
+    vorbis_info_clear(&info);
+    return out;
+  }
+  vorbis_comment_init(&comments);
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_init(&stream, serial);
+  ogg_packet identification, comment, setup;
+  vorbis_analysis_headerout(&dsp, &comments, &identification, &comment, &setup);
+  ogg_stream_packetin(&stream, &identification);
+  ogg_stream_packetin(&stream, &comment);
+  ogg_stream_packetin(&stream, &setup);
+  while (ogg_stream_flush(&stream, &page) != 0) put(page);
+
+  const size_t frames = samples.size() / (2 * kChannels);
+  bool ended = false;
+  for (size_t at = 0; !ended;) {
+    const size_t count = std::min<size_t>(1024, frames - at);
+    if (count == 0) {
+      vorbis_analysis_wrote(&dsp, 0);
+    } else {
+      float** planes = vorbis_analysis_buffer(&dsp, int(count));
+      for (size_t f = 0; f < count; ++f)
+        for (int c = 0; c < kChannels; ++c) {
+          const size_t i = ((at + f) * kChannels + size_t(c)) * 2;
+          planes[c][f] = int16_t(uint16_t(samples[i] | samples[i + 1] << 8)) / 32768.0f;
+        }
+      vorbis_analysis_wrote(&dsp, int(count));
+      at += count;
+    }
+    while (!ended && vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      while (!ended && vorbis_bitrate_flushpacket(&dsp, &packet)) {
+        ogg_stream_packetin(&stream, &packet);
+        while (!ended && ogg_stream_pageout(&stream, &page) != 0) {
+          put(page);
+          ended = ogg_page_eos(&page) != 0;
+        }
+      }
+    }
+  }
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comments);
+  vorbis_info_clear(&info);
+  return out;
+}
+
+// Byte by byte: how many bytes differ and where the first difference lies.
+struct ByteDifference {
+  size_t compared = 0, differing = 0, first = 0;
+  bool sameLength = false;
+};
+ByteDifference compareBytes(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  ByteDifference d;
+  d.sameLength = a.size() == b.size();
+  d.compared = std::min(a.size(), b.size());
+  d.first = d.compared;
+  for (size_t i = 0; i < d.compared; ++i)
+    if (a[i] != b[i]) {
+      if (d.differing++ == 0) d.first = i;
+    }
+  return d;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +275,13 @@ int main(int argc, char** argv) {
   const long decodedOurs = fileSize(base + "/cdxhost.wav"), decodedTheirs = fileSize(base + "/oggdec.wav");
   const SampleDifference decodedDifference =
       compareSamples(waveSamples(base + "/cdxhost.wav"), waveSamples(base + "/oggdec.wav"));
+  // The plug-in's serial comes from the clock; the reference is given the same one.
+  const std::vector<unsigned char> encodedOurs = fileBytes(ours);
+  int serial = 0;
+  const bool haveSerial = firstSerial(encodedOurs, serial);
+  const std::vector<unsigned char> encodedReference =
+      haveSerial ? referenceEncode(waveSamples(input), 0.4f, serial) : std::vector<unsigned char>();
+  const ByteDifference encodedDifference = compareBytes(encodedOurs, encodedReference);
   for (const char* name : {"/input.wav", "/cdxhost.ogg", "/oggenc.ogg", "/cdxhost.wav", "/oggdec.wav"})
     std::remove((base + name).c_str());
   rmdir(dir);
@@ -197,6 +305,15 @@ int main(int argc, char** argv) {
   std::printf("decoded samples compared: %zu, differing %zu (largest difference %d)%s\n", decodedDifference.samples,
               decodedDifference.differing, decodedDifference.largest,
               decodedDifference.sameLength ? "" : ", and the lengths differ");
+  if (!haveSerial) {
+    std::printf("encoded bytes: the plug-in's output does not start with an Ogg page\n");
+  } else if (encodedDifference.sameLength && encodedDifference.differing == 0) {
+    std::printf("encoded bytes vs libvorbisenc (serial %d): identical, %zu bytes\n", serial, encodedOurs.size());
+  } else {
+    std::printf("encoded bytes vs libvorbisenc (serial %d): plug-in %zu, reference %zu bytes; %zu of %zu compared "
+                "differ, the first at offset %zu\n", serial, encodedOurs.size(), encodedReference.size(),
+                encodedDifference.differing, encodedDifference.compared, encodedDifference.first);
+  }
   std::printf("peak memory (KiB): encode cdxhost %ld, oggenc %ld; decode cdxhost %ld, oggdec %ld\n",
               encodeOurs.peakKiB, encodeTheirs.peakKiB, decodeOurs.peakKiB, decodeTheirs.peakKiB);
   return 0;

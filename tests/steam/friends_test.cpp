@@ -1,8 +1,11 @@
 #include <signal.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "steamworks/friends_store.h"
+#include "steamworks/friends_view.h"
 #include "tests/steam/steam_test_support.h"
 
 using namespace steamtest;
@@ -14,7 +17,64 @@ bool bobPlays(FriendGameInfo_t* info = nullptr) {
   return SteamFriends()->GetFriendGamePlayed(
       SteamFriends()->GetFriendByIndex(0, k_EFriendFlagImmediate), info ? info : &scratch);
 }
+// Waits for what another process does, with a deadline for a hung one, not a slow one.
+bool waitFor(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// True when the view reads nothing from disk for a while (several of the old refresh periods).
+bool readsNothingMeanwhile(const FriendsView& view) {
+  const unsigned long before = view.diskReads();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  return view.diskReads() == before;
+}
 }  // namespace
+
+TEST(Friends, ListFollowsOtherProcessesChangesAndIsNotReadWhileNothingChanges) {
+  const std::string root = freshRoot("friendwatch");
+  std::string out;
+  ASSERT_EQ(steamctl("user add alice", &out), 0) << out;
+  ASSERT_EQ(steamctl("user add bob", &out), 0) << out;
+  Profile alice;
+  std::string error;
+  ASSERT_TRUE(loadProfile(root, "alice", alice, error)) << error;
+  FriendsView view(root, alice);
+  ASSERT_TRUE(view.notified()) << "the kernel's file-change notification is missing";
+  EXPECT_TRUE(view.current()->empty());
+  EXPECT_TRUE(readsNothingMeanwhile(view)) << "the list was read again with nothing changed";
+
+  auto bobShows = [&](bool running) {
+    const auto snapshot = view.current();
+    return snapshot->size() == 1 && snapshot->front().presence.running == running;
+  };
+  // Each step is another process's; the view sees each without being asked.
+  ASSERT_EQ(steamctl("friend add alice bob", &out), 0) << out;
+  ASSERT_EQ(steamctl("friend add bob alice", &out), 0) << out;
+  ASSERT_TRUE(waitFor([&] { return bobShows(false); })) << "a friend made by steamctl never showed";
+
+  steamtest::Signal ready;
+  const pid_t game = startChild("bob", [&] {
+    if (!SteamAPI_Init()) return 1;
+    ready.send();
+    pause();
+    return 0;
+  });
+  ASSERT_TRUE(ready.wait());
+  EXPECT_TRUE(waitFor([&] { return bobShows(true); })) << "the friend's game start never showed";
+  EXPECT_TRUE(readsNothingMeanwhile(view)) << "a friend's running game made the list read again";
+  kill(game, SIGKILL);
+  waitChild(game);
+  EXPECT_TRUE(waitFor([&] { return bobShows(false); })) << "the friend's dead game still shows";
+
+  ASSERT_EQ(steamctl("friend remove bob alice", &out), 0) << out;
+  EXPECT_TRUE(waitFor([&] { return view.current()->empty(); })) << "a friendship ended by steamctl still shows";
+  EXPECT_TRUE(readsNothingMeanwhile(view));
+}
 
 TEST(Friends, FriendshipNeedsBothSidesAndShowsNamesAndPresence) {
   std::string root = freshRoot("friends");
