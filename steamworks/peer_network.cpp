@@ -21,7 +21,6 @@
 namespace steamlocal {
 
 namespace {
-constexpr auto kHandshakeTime = std::chrono::seconds(10);
 constexpr auto kReconnectPause = std::chrono::seconds(3);
 constexpr size_t kMaxUnsentBytes = 16u << 20;
 
@@ -58,7 +57,7 @@ bool PeerNetwork::start(Client& client, uint16_t& port, std::string& error) {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   int one = 1;
   if (listenFd_ < 0 || setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-      ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0) {
+      ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, SOMAXCONN) != 0) {
     if (errno == EADDRINUSE)
       error = "cannot listen for friends on address " + host + " port " + std::to_string(wanted) +
               ": another program holds that port";
@@ -87,8 +86,7 @@ std::unique_ptr<PeerSession> PeerNetwork::newSession() {
 bool PeerNetwork::connectTo(CSteamID remote, const FriendRecord& record) {
   Peer& peer = peerOf(remote);
   for (auto& c : connections_)
-    if (c->session->peer() == remote && !c->session->established()) return true;  // already on its way
-  if (connections_.size() >= kMaxConnections) return false;
+    if (!c->incoming && c->session->peer() == remote && !c->session->established()) return true;  // already on its way
   std::string host;
   uint16_t port = 0;
   if (!record.localUser.empty()) {
@@ -114,7 +112,8 @@ bool PeerNetwork::connectTo(CSteamID remote, const FriendRecord& record) {
   c->connecting = true;
   c->session = newSession();
   c->session->startInitiator(remote);
-  c->deadline = Clock::now() + kHandshakeTime;
+  c->opened = c->lastHeard = Clock::now();
+  c->deadline = c->opened + kHandshakeTime;
   connections_.push_back(std::move(c));
   peer.lastAttempt = Clock::now();
   return true;
@@ -174,56 +173,82 @@ void PeerNetwork::probeRemoteFriends() {
   }
 }
 
+void PeerNetwork::acceptIncoming() {
+  // All that wait, up to a bound: limits are applied once each has had its chance to say hello.
+  for (size_t accepted = 0; accepted < kMaxAcceptsPerPoll; accepted++) {
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) break;
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto c = std::make_unique<Connection>();
+    c->fd = fd;
+    c->incoming = true;
+    c->address = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
+    c->session = newSession();
+    c->session->startResponder();
+    c->opened = c->lastHeard = Clock::now();
+    c->deadline = c->opened + kHandshakeTime;
+    connections_.push_back(std::move(c));
+  }
+}
+
+void PeerNetwork::trimHandshakes() {
+  std::vector<Waiting>& waiting = waiting_;
+  waiting.clear();
+  for (size_t i = 0; i < connections_.size(); i++) {
+    const Connection& c = *connections_[i];
+    if (c.incoming && !c.session->established())
+      waiting.push_back({c.address, !c.session->awaitingHello(), c.opened, i, false});
+  }
+  if (waiting.size() <= kMaxHandshakesPerAddress) return;
+  // Kept first: those that said hello, then the newest. Whoever sent nothing, or has held a slot
+  // longest without finishing, goes.
+  auto kept = [](const Waiting& a, const Waiting& b) { return a.spoke != b.spoke ? a.spoke : a.opened > b.opened; };
+  std::sort(waiting.begin(), waiting.end(), [&](const Waiting& a, const Waiting& b) {
+    return a.address != b.address ? a.address < b.address : kept(a, b);
+  });
+  size_t run = 0;
+  for (size_t i = 0; i < waiting.size(); i++) {
+    run = i > 0 && waiting[i].address == waiting[i - 1].address ? run + 1 : 0;
+    waiting[i].cut = run >= kMaxHandshakesPerAddress;
+  }
+  std::stable_sort(waiting.begin(), waiting.end(), [&](const Waiting& a, const Waiting& b) {
+    return a.cut != b.cut ? !a.cut : kept(a, b);
+  });
+  for (size_t i = kMaxHandshakes; i < waiting.size(); i++) waiting[i].cut = true;
+  std::sort(waiting.begin(), waiting.end(), [](const Waiting& a, const Waiting& b) { return a.index > b.index; });
+  for (const Waiting& w : waiting)
+    if (w.cut) closeConnection(w.index);
+}
+
 void PeerNetwork::poll() {
   if (listenFd_ < 0) return;
   if (Clock::now() - lastProbe_ >= kReconnectPause) {
     lastProbe_ = Clock::now();
     probeRemoteFriends();
   }
-  for (;;) {
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) break;
-    if (connections_.size() >= kMaxConnections) {
-      ::close(fd);
-      continue;
-    }
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto c = std::make_unique<Connection>();
-    c->fd = fd;
-    c->session = newSession();
-    c->session->startResponder();
-    c->deadline = Clock::now() + kHandshakeTime;
-    connections_.push_back(std::move(c));
-  }
-  // Kept between polls, so that a poll each frame allocates nothing.
+  acceptIncoming();
+  // Kept between polls, so that a poll each frame allocates nothing. Every connection is read:
+  // past its peer's quota what it sends is dropped, so that its hang-up is never stuck behind it.
   std::vector<pollfd>& fds = pollFds_;
   fds.assign(connections_.size(), pollfd{});
-  std::vector<char>& reading = pollReading_;
-  reading.assign(connections_.size(), 0);
   for (size_t i = 0; i < connections_.size(); i++) {
     Connection& c = *connections_[i];
-    // A peer whose read quota is full is not read, but its hang-up is still seen.
-    if (c.session->established()) {
-      Queued read = queuedOn(peerOf(c.session->peer()), false);
-      reading[i] = read.packets < kMaxQueuedPacketsPerPeer && read.bytes < kMaxQueuedBytesPerPeer;
-    } else {
-      reading[i] = true;
-    }
     fds[i].fd = c.fd;
-    fds[i].events = short((reading[i] ? POLLIN : 0) | POLLRDHUP |
-                          (c.connecting || !c.session->outgoing().empty() ? POLLOUT : 0));
+    fds[i].events = short(POLLIN | POLLRDHUP | (c.connecting || !c.session->outgoing().empty() ? POLLOUT : 0));
   }
   if (!fds.empty()) ::poll(fds.data(), fds.size(), 0);
   std::vector<size_t>& dead = deadConnections_;
   dead.clear();
-  unsigned char buffer[65536];
+  const Clock::time_point now = Clock::now();
   for (size_t i = 0; i < connections_.size(); i++) {
     Connection& c = *connections_[i];
     short ev = fds[i].revents;
     if (c.connecting) {
       if (!(ev & (POLLOUT | POLLERR | POLLHUP))) {
-        if (Clock::now() > c.deadline) dead.push_back(i);
+        if (now > c.deadline) dead.push_back(i);
         continue;
       }
       int err = 0;
@@ -235,96 +260,151 @@ void PeerNetwork::poll() {
       }
       c.connecting = false;
     }
-    if (!c.session->established() && Clock::now() > c.deadline) {
-      dead.push_back(i);
-      continue;
-    }
-    bool closed = false;
-    if (!reading[i]) {
-      // Whatever the peer sent before hanging up goes with the connection.
-      closed = (ev & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-    } else if (ev & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) {
-      ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-        closed = true;
-      } else if (n > 0) {
-        bool wasEstablished = c.session->established();
-        std::deque<ReceivedPacket> packets;
-        if (!c.session->receive(buffer, size_t(n), packets)) closed = true;
-        if (!wasEstablished && c.session->established() &&
-            establishedWith(c.session->peer()) >= kMaxConnectionsPerPeer) {
-          dead.push_back(i);  // over its peer's share of connections: cut off, with what it sent
-          continue;
-        }
-        if (c.session->established() && !c.announced) onEstablished(c);
-        for (ReceivedPacket& p : packets) take(c, std::move(p));
-      }
-    }
-    if (closed) {
+    bool closed = false, cutOff = false;
+    if (ev & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) readFrom(c, closed, cutOff);
+    if (closed || cutOff || (!c.session->established() && now > c.deadline) ||
+        (c.session->established() && now - c.lastHeard > kIdleTime)) {
       dead.push_back(i);
       continue;
     }
     flush(c);
   }
   for (size_t k = dead.size(); k-- > 0;) closeConnection(dead[k]);
+  trimHandshakes();
+}
+
+void PeerNetwork::readFrom(Connection& c, bool& closed, bool& cutOff) {
+  unsigned char buffer[65536];
+  for (size_t got = 0; got < kReadPerPoll;) {
+    ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      closed = true;
+      return;
+    }
+    got += size_t(n);
+    c.lastHeard = Clock::now();
+    c.session->feed(buffer, size_t(n));
+    for (;;) {
+      const bool wasEstablished = c.session->established();
+      uint8_t channel = 0;
+      const unsigned char* payload = nullptr;
+      size_t size = 0;
+      PeerSession::Step step = c.session->next(channel, payload, size);
+      if (step == PeerSession::kFailed) {
+        closed = true;
+        return;
+      }
+      if (!wasEstablished && c.session->established()) {
+        if (establishedWith(c.session->peer()) >= kMaxConnectionsPerPeer) {
+          cutOff = true;  // over its peer's share of connections: cut off, with what it sent
+          return;
+        }
+        onEstablished(c);
+      }
+      if (step == PeerSession::kNeedMore) break;
+      take(c.session->peer(), channel, payload, size);
+    }
+    if (size_t(n) < sizeof buffer) return;  // nothing more waiting
+  }
 }
 
 PeerNetwork::Queued PeerNetwork::queuedOn(const Peer& peer, bool unread) const {
   Queued total;
-  for (const auto& [channel, q] : peer.queued)
-    if (unreadChannel(channel) == unread) {
-      total.packets += q.packets;
-      total.bytes += q.bytes;
+  for (const auto& [number, channel] : peer.channels)
+    if (unreadChannel(number) == unread) {
+      total.packets += channel.packets.size();
+      total.bytes += channel.bytes;
     }
   return total;
 }
 
-void PeerNetwork::take(Connection& c, ReceivedPacket&& packet) {
-  CSteamID from = c.session->peer();
+PeerNetwork::Packet& PeerNetwork::PacketRing::push() {
+  if (count_ == slots_.size()) {
+    std::vector<Packet> grown(std::max<size_t>(8, slots_.size() * 2));
+    for (size_t i = 0; i < count_; i++) grown[i] = std::move(slots_[(head_ + i) % slots_.size()]);
+    slots_.swap(grown);
+    head_ = 0;
+  }
+  return slots_[(head_ + count_++) % slots_.size()];
+}
+
+void PeerNetwork::PacketRing::pop() {
+  head_ = (head_ + 1) % slots_.size();
+  count_--;
+}
+
+void PeerNetwork::take(CSteamID from, uint8_t channel, const unsigned char* data, size_t size) {
   Peer& peer = peerOf(from);
-  Queued& q = peer.queued[packet.channel];
-  q.packets++;
-  q.bytes += packet.data.size();
-  bool unread = unreadChannel(packet.channel);
-  if (peer.accepted) {
-    delivered_.push_back(std::move(packet));
-  } else {
-    peer.held.push_back(std::move(packet));
-    if (!peer.requestRaised) {
-      peer.requestRaised = true;
-      P2PSessionRequest_t request{};
-      request.m_steamIDRemote = from;
-      postCallback(request);
+  const bool unread = unreadChannel(channel);
+  if (!unread) {
+    // Checked per packet: a peer with a full quota loses what it sends past it.
+    Queued read = queuedOn(peer, false);
+    if (read.packets >= kMaxQueuedPacketsPerPeer || read.bytes + size > kMaxQueuedBytesPerPeer) return;
+  }
+  Channel& queue = peer.channels[channel];
+  Packet& packet = queue.packets.push();
+  packet.order = ++order_;
+  if (packet.data.capacity() < size) {
+    // The smallest storage of a packet already read that is large enough, before any new one.
+    size_t best = spare_.size();
+    for (size_t i = 0; i < spare_.size(); i++)
+      if (spare_[i].capacity() >= size && (best == spare_.size() || spare_[i].capacity() < spare_[best].capacity()))
+        best = i;
+    if (best < spare_.size()) {
+      spareBytes_ -= spare_[best].capacity();
+      packet.data.swap(spare_[best]);
+      spare_[best].swap(spare_.back());
+      spare_.pop_back();
     }
   }
-  if (unread) dropOldestUnread(from, peer);
+  packet.data.assign(data, data + size);
+  queue.bytes += size;
+  if (!peer.accepted && !peer.requestRaised) {
+    peer.requestRaised = true;
+    P2PSessionRequest_t request{};
+    request.m_steamIDRemote = from;
+    postCallback(request);
+  }
+  if (unread) dropOldestUnread(peer);
 }
 
-void PeerNetwork::forget(Peer& peer, const ReceivedPacket& packet) {
-  auto q = peer.queued.find(packet.channel);
-  if (q == peer.queued.end()) return;
-  q->second.packets--;
-  q->second.bytes -= packet.data.size();
-  if (q->second.packets == 0) peer.queued.erase(q);
+// The front packet of a channel is done with: its storage goes to the spare pool while that has room.
+void PeerNetwork::release(Channel& channel) {
+  Packet& packet = channel.packets.front();
+  channel.bytes -= packet.data.size();
+  const size_t capacity = packet.data.capacity();
+  if (capacity > 0 && spareBytes_ + capacity <= kMaxSpareBytes) {
+    if (spare_.capacity() == 0) spare_.reserve(kMaxQueuedPacketsPerPeer + kMaxUnreadPacketsPerPeer);
+    if (spare_.size() < spare_.capacity()) {
+      spare_.emplace_back();
+      spare_.back().swap(packet.data);
+      spareBytes_ += capacity;
+    }
+  }
+  Buffer().swap(packet.data);  // kept in the pool, or given back to the system
+  channel.packets.pop();
 }
 
-void PeerNetwork::dropOldestUnread(CSteamID remote, Peer& peer) {
+void PeerNetwork::dropOldestUnread(Peer& peer) {
   for (;;) {
     Queued unread = queuedOn(peer, true);
     if (unread.packets <= kMaxUnreadPacketsPerPeer && unread.bytes <= kMaxUnreadBytesPerPeer) return;
-    // Held packets are older than delivered ones: a peer's packets are held until it is accepted.
-    auto it = std::find_if(peer.held.begin(), peer.held.end(), [&](const ReceivedPacket& p) { return unreadChannel(p.channel); });
-    if (it != peer.held.end()) {
-      forget(peer, *it);
-      peer.held.erase(it);
-      continue;
-    }
-    auto d = std::find_if(delivered_.begin(), delivered_.end(),
-                          [&](const ReceivedPacket& p) { return p.from == remote && unreadChannel(p.channel); });
-    if (d == delivered_.end()) return;
-    forget(peer, *d);
-    delivered_.erase(d);
+    Channel* oldest = nullptr;
+    for (auto& [number, channel] : peer.channels)
+      if (unreadChannel(number) && !channel.packets.empty() &&
+          (!oldest || channel.packets.front().order < oldest->packets.front().order))
+        oldest = &channel;
+    if (!oldest) return;
+    release(*oldest);
   }
+}
+
+size_t PeerNetwork::handshakeCount() const {
+  size_t n = 0;
+  for (const auto& c : connections_) n += c->incoming && !c->session->established();
+  return n;
 }
 
 size_t PeerNetwork::establishedWith(CSteamID remote) const {
@@ -367,43 +447,55 @@ bool PeerNetwork::send(CSteamID remote, const void* data, uint32_t size, int cha
     peer.waitingBytes += size;
   }
   peer.accepted = true;  // talking to someone accepts their session
-  for (ReceivedPacket& p : peer.held) delivered_.push_back(std::move(p));
-  peer.held.clear();
   return true;
 }
 
+// The next peer in turn after the one served last that has a packet on this channel, its session
+// accepted: every peer gets one packet per turn, however many another has queued.
+std::map<uint64_t, PeerNetwork::Peer>::iterator PeerNetwork::nextWith(int channel) {
+  if (channel < 0 || channel > 255) return peers_.end();
+  readChannels_.set(size_t(channel));
+  auto has = [channel](const Peer& peer) {
+    if (!peer.accepted) return false;
+    auto it = peer.channels.find(uint8_t(channel));
+    return it != peer.channels.end() && !it->second.packets.empty();
+  };
+  auto start = peers_.upper_bound(lastServed_[channel]);
+  for (auto it = start; it != peers_.end(); ++it)
+    if (has(it->second)) return it;
+  for (auto it = peers_.begin(); it != start; ++it)
+    if (has(it->second)) return it;
+  return peers_.end();
+}
+
 bool PeerNetwork::available(uint32_t& size, int channel) {
-  if (channel >= 0 && channel < 256) readChannels_.set(size_t(channel));
-  for (const ReceivedPacket& p : delivered_)
-    if (p.channel == channel) {
-      size = uint32_t(p.data.size());
-      return true;
-    }
-  size = 0;
-  return false;
+  auto peer = nextWith(channel);
+  if (peer == peers_.end()) {
+    size = 0;
+    return false;
+  }
+  size = uint32_t(peer->second.channels.find(uint8_t(channel))->second.packets.front().data.size());
+  return true;
 }
 
 bool PeerNetwork::read(void* dest, uint32_t destSize, uint32_t& size, CSteamID& remote, int channel) {
-  if (channel >= 0 && channel < 256) readChannels_.set(size_t(channel));
-  for (auto it = delivered_.begin(); it != delivered_.end(); ++it) {
-    if (it->channel != channel) continue;
-    size = uint32_t(it->data.size());
-    remote = it->from;
-    if (dest) std::memcpy(dest, it->data.data(), std::min<size_t>(destSize, it->data.size()));
-    forget(peerOf(it->from), *it);
-    delivered_.erase(it);
-    return true;
-  }
+  auto peer = nextWith(channel);
   size = 0;
-  return false;
+  if (peer == peers_.end()) return false;
+  const uint64_t id = peer->first;
+  Channel& queue = peer->second.channels.find(uint8_t(channel))->second;
+  const Buffer& data = queue.packets.front().data;
+  size = uint32_t(data.size());
+  remote = CSteamID(id);
+  if (dest) std::memcpy(dest, data.data(), std::min<size_t>(destSize, data.size()));
+  lastServed_[channel] = id;
+  release(queue);
+  return true;
 }
 
 bool PeerNetwork::accept(CSteamID remote) {
   if (!remote.IsValid()) return false;
-  Peer& peer = peerOf(remote);
-  peer.accepted = true;
-  for (ReceivedPacket& p : peer.held) delivered_.push_back(std::move(p));
-  peer.held.clear();
+  peerOf(remote).accepted = true;
   return true;
 }
 
@@ -412,8 +504,9 @@ bool PeerNetwork::close(CSteamID remote) {
   if (it == peers_.end()) return false;
   for (size_t i = connections_.size(); i-- > 0;)
     if (connections_[i]->session->peer() == remote) closeConnection(i);
-  for (auto d = delivered_.begin(); d != delivered_.end();) d = d->from == remote ? delivered_.erase(d) : d + 1;
-  peers_.erase(remote.ConvertToUint64());
+  for (auto& [number, channel] : it->second.channels)
+    while (!channel.packets.empty()) release(channel);
+  peers_.erase(it);
   return true;
 }
 

@@ -80,18 +80,28 @@ bool parseFinish(const unsigned char* body, size_t size, unsigned char* signatur
   return true;
 }
 
-MessageReader::Status MessageReader::next(size_t maxBody, std::string& body) {
-  size_t available = buffer_.size() - offset_;
-  if (available < 4) return kNeedMore;
-  uint32_t length = get32(reinterpret_cast<const unsigned char*>(buffer_.data() + offset_));
-  if (length > maxBody) return kOversized;
-  if (available - 4 < length) return kNeedMore;
-  body.assign(buffer_, offset_ + 4, length);
-  offset_ += 4 + size_t(length);
-  if (offset_ > (1u << 20) || offset_ == buffer_.size()) {
+void MessageReader::feed(const unsigned char* data, size_t size) {
+  // Bodies handed out point into the buffer: it is compacted only here, before it grows.
+  if (offset_ == buffer_.size()) {
+    buffer_.clear();
+    offset_ = 0;
+  } else if (offset_ > (1u << 20)) {
     buffer_.erase(0, offset_);
     offset_ = 0;
   }
+  buffer_.append(reinterpret_cast<const char*>(data), size);
+}
+
+MessageReader::Status MessageReader::next(size_t maxBody, const unsigned char*& body, size_t& bodySize) {
+  size_t available = buffer_.size() - offset_;
+  if (available < 4) return kNeedMore;
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(buffer_.data() + offset_);
+  uint32_t length = get32(at);
+  if (length > maxBody) return kOversized;
+  if (available - 4 < length) return kNeedMore;
+  body = at + 4;
+  bodySize = length;
+  offset_ += 4 + size_t(length);
   return kMessage;
 }
 
@@ -106,7 +116,7 @@ PeerSession::~PeerSession() {
 }
 
 bool PeerSession::fail(const std::string& why) {
-  state_ = kFailed;
+  state_ = kBroken;
   error_ = why;
   return false;
 }
@@ -152,30 +162,57 @@ void PeerSession::startResponder() {
 }
 
 bool PeerSession::receive(const unsigned char* data, size_t size, std::deque<ReceivedPacket>& packets) {
-  if (state_ == kFailed) return false;
-  reader_.feed(data, size);
-  std::string body;
+  if (state_ == kBroken) return false;
+  feed(data, size);
   for (;;) {
-    size_t max = state_ == kEstablished ? kMaxFrameBody : kMaxHandshakeBody;
-    MessageReader::Status s = reader_.next(max, body);
-    if (s == MessageReader::kNeedMore) return true;
-    if (s == MessageReader::kOversized) return fail("oversized frame");
-    if (!onMessage(body, packets)) return false;
+    uint8_t channel = 0;
+    const unsigned char* payload = nullptr;
+    size_t payloadSize = 0;
+    Step s = next(channel, payload, payloadSize);
+    if (s == kNeedMore) return true;
+    if (s == kFailed) return false;
+    ReceivedPacket p;
+    p.from = peer_;
+    p.channel = channel;
+    p.data.assign(payload, payload + payloadSize);
+    packets.push_back(std::move(p));
   }
 }
 
-bool PeerSession::onMessage(const std::string& text, std::deque<ReceivedPacket>& packets) {
-  const unsigned char* body = reinterpret_cast<const unsigned char*>(text.data());
+PeerSession::Step PeerSession::next(uint8_t& channel, const unsigned char*& payload, size_t& size) {
+  for (;;) {
+    if (state_ == kBroken) return kFailed;
+    size_t max = state_ == kEstablished ? kMaxFrameBody : kMaxHandshakeBody;
+    const unsigned char* body = nullptr;
+    size_t bodySize = 0;
+    MessageReader::Status s = reader_.next(max, body, bodySize);
+    if (s == MessageReader::kNeedMore) return kNeedMore;
+    if (s == MessageReader::kOversized) {
+      fail("oversized frame");
+      return kFailed;
+    }
+    Step step = onMessage(body, bodySize, channel, payload, size);
+    if (step != kNeedMore) return step;  // a packet, or a failure; handshake messages go on
+  }
+}
+
+PeerSession::Step PeerSession::onMessage(const unsigned char* body, size_t bodySize, uint8_t& channel,
+                                         const unsigned char*& payload, size_t& payloadSize) {
   unsigned char t[128];
   size_t tsize = 0;
+  auto refuse = [this](const char* why) {
+    fail(why);
+    return kFailed;
+  };
   switch (state_) {
     case kWaitHello: {
+      // Answered alike whoever it names: whether that user is a friend is only asked of the
+      // finish, so that a stranger learns nothing before proving who he is.
       Hello h;
-      if (!parseHello(body, text.size(), h)) return fail("malformed hello");
-      if (h.app != app_) return fail("peer runs another application");
-      if (h.responder != self_.ConvertToUint64()) return fail("hello meant for another user");
+      if (!parseHello(body, bodySize, h)) return refuse("malformed hello");
+      if (h.app != app_) return refuse("peer runs another application");
+      if (h.responder != self_.ConvertToUint64()) return refuse("hello meant for another user");
       peer_ = CSteamID(h.initiator);
-      if (!peer_.IsValid() || peer_ == self_ || !friendKey_(peer_, peerKey_)) return fail("hello from a user who is not a friend");
       std::memcpy(peerEphemeral_, h.ephemeral, sizeof peerEphemeral_);
       Reply r;
       r.app = app_;
@@ -184,58 +221,60 @@ bool PeerSession::onMessage(const std::string& text, std::deque<ReceivedPacket>&
       transcript('R', t, tsize);
       crypto_sign_detached(r.signature, nullptr, t, tsize, keys_.secretKey);
       if (crypto_kx_server_session_keys(rx_, tx_, ephemeralPk_, ephemeralSk_, peerEphemeral_) != 0)
-        return fail("bad ephemeral key");
+        return refuse("bad ephemeral key");
       queueMessage(encodeReply(r));
       state_ = kWaitFinish;
-      return true;
+      return kNeedMore;
     }
     case kSentHello: {
       Reply r;
-      if (!parseReply(body, text.size(), r)) return fail("malformed reply");
-      if (r.app != app_ || r.responder != peer_.ConvertToUint64()) return fail("reply from an unexpected user");
-      if (!friendKey_(peer_, peerKey_)) return fail("the peer is no longer a friend");
+      if (!parseReply(body, bodySize, r)) return refuse("malformed reply");
+      if (r.app != app_ || r.responder != peer_.ConvertToUint64()) return refuse("reply from an unexpected user");
+      if (!friendKey_(peer_, peerKey_)) return refuse("the peer is no longer a friend");
       std::memcpy(peerEphemeral_, r.ephemeral, sizeof peerEphemeral_);
       transcript('R', t, tsize);
-      if (crypto_sign_verify_detached(r.signature, t, tsize, peerKey_) != 0) return fail("the peer failed to prove its identity");
+      if (crypto_sign_verify_detached(r.signature, t, tsize, peerKey_) != 0) return refuse("the peer failed to prove its identity");
       if (crypto_kx_client_session_keys(rx_, tx_, ephemeralPk_, ephemeralSk_, peerEphemeral_) != 0)
-        return fail("bad ephemeral key");
+        return refuse("bad ephemeral key");
       unsigned char signature[crypto_sign_BYTES];
       transcript('I', t, tsize);
       crypto_sign_detached(signature, nullptr, t, tsize, keys_.secretKey);
       queueMessage(encodeFinish(signature));
       peerApp_ = r.app;
       state_ = kEstablished;
-      return true;
+      return kNeedMore;
     }
     case kWaitFinish: {
       unsigned char signature[crypto_sign_BYTES];
-      if (!parseFinish(body, text.size(), signature)) return fail("malformed finish");
+      if (!parseFinish(body, bodySize, signature)) return refuse("malformed finish");
+      if (!peer_.IsValid() || peer_ == self_ || !friendKey_(peer_, peerKey_)) return refuse("finish from a user who is not a friend");
       transcript('I', t, tsize);
-      if (crypto_sign_verify_detached(signature, t, tsize, peerKey_) != 0) return fail("the peer failed to prove its identity");
+      if (crypto_sign_verify_detached(signature, t, tsize, peerKey_) != 0) return refuse("the peer failed to prove its identity");
       peerApp_ = app_;
       state_ = kEstablished;
-      return true;
+      return kNeedMore;
     }
     case kEstablished: {
       size_t abytes = crypto_aead_chacha20poly1305_ietf_ABYTES;
-      if (text.size() < 1 + abytes) return fail("short frame");
-      std::vector<unsigned char> plain(text.size() - abytes);
+      if (bodySize < 1 + abytes) return refuse("short frame");
+      // Scratch kept by the session, like the sealing one: it grows to the largest frame once.
+      std::vector<unsigned char>& plain = openPlain_;
+      if (plain.size() < bodySize - abytes) plain.resize(bodySize - abytes);
       unsigned long long plainSize = 0;
       unsigned char nonce[crypto_aead_chacha20poly1305_ietf_NPUBBYTES];
       nonceFor(receiveCounter_, nonce);
-      if (crypto_aead_chacha20poly1305_ietf_decrypt(plain.data(), &plainSize, nullptr, body, text.size(), nullptr, 0,
+      if (crypto_aead_chacha20poly1305_ietf_decrypt(plain.data(), &plainSize, nullptr, body, bodySize, nullptr, 0,
                                                     nonce, rx_) != 0)
-        return fail("tampered frame");
+        return refuse("tampered frame");
       receiveCounter_++;
-      ReceivedPacket p;
-      p.from = peer_;  // the handshake's identity, never anything inside the frame
-      p.channel = plain[0];
-      p.data.assign(plain.begin() + 1, plain.begin() + long(plainSize));
-      packets.push_back(std::move(p));
-      return true;
+      // The sender is the handshake's identity, never anything inside the frame.
+      channel = plain[0];
+      payload = plain.data() + 1;
+      payloadSize = size_t(plainSize) - 1;
+      return kPacket;
     }
     default:
-      return fail("unexpected message");
+      return refuse("unexpected message");
   }
 }
 

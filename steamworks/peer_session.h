@@ -8,6 +8,8 @@
 //   then frames: AEAD(channel:1 payload) with a per-direction counter as nonce.
 // Signatures cover both ids, the application and both ephemeral keys, so a reply or finish
 // cannot be replayed into another handshake; the session keys come from the ephemeral keys.
+// A responder answers every hello meant for it alike, whoever it names; whether the initiator is a
+// friend is asked only of the finish, so that nobody learns the friend list by saying hello.
 #pragma once
 #include <sodium.h>
 
@@ -44,12 +46,14 @@ bool parseReply(const unsigned char* body, size_t size, Reply& reply);
 std::string encodeFinish(const unsigned char* signature);
 bool parseFinish(const unsigned char* body, size_t size, unsigned char* signature);
 
-// Splits a byte stream into length-prefixed bodies.
+// Splits a byte stream into length-prefixed bodies. A body is handed out in place: it stays valid
+// until the next feed(), and the buffer keeps its size between messages, so reading allocates
+// nothing once warm.
 class MessageReader {
  public:
   enum Status { kNeedMore, kMessage, kOversized };
-  void feed(const unsigned char* data, size_t size) { buffer_.append(reinterpret_cast<const char*>(data), size); }
-  Status next(size_t maxBody, std::string& body);
+  void feed(const unsigned char* data, size_t size);
+  Status next(size_t maxBody, const unsigned char*& body, size_t& bodySize);
 
  private:
   std::string buffer_;
@@ -69,20 +73,28 @@ class PeerSession {
   ~PeerSession();
   void startInitiator(CSteamID expectedPeer);
   void startResponder();
-  // Feeds received bytes; false (with error()) when the connection must be closed.
+  // Feeds received bytes; then next() until it needs more. The handshake is answered inside;
+  // each frame comes out as its channel and payload, valid until the next feed() or next().
+  enum Step { kNeedMore, kPacket, kFailed };
+  void feed(const unsigned char* data, size_t size) { reader_.feed(data, size); }
+  Step next(uint8_t& channel, const unsigned char*& payload, size_t& size);
+  // Both at once, into a list: false (with error()) when the connection must be closed.
   bool receive(const unsigned char* data, size_t size, std::deque<ReceivedPacket>& packets);
   // Appends a sealed frame to outgoing(); only once established.
   bool seal(uint8_t channel, const void* data, size_t size);
   bool established() const { return state_ == kEstablished; }
+  // A responder that has not had a hello yet.
+  bool awaitingHello() const { return state_ == kWaitHello; }
   CSteamID peer() const { return peer_; }
   AppId_t peerApp() const { return peerApp_; }
   std::string& outgoing() { return out_; }
   const std::string& error() const { return error_; }
 
  private:
-  enum State { kIdle, kSentHello, kWaitHello, kWaitFinish, kEstablished, kFailed };
+  enum State { kIdle, kSentHello, kWaitHello, kWaitFinish, kEstablished, kBroken };
   bool fail(const std::string& why);
-  bool onMessage(const std::string& body, std::deque<ReceivedPacket>& packets);
+  Step onMessage(const unsigned char* body, size_t size, uint8_t& channel, const unsigned char*& payload,
+                 size_t& payloadSize);
   void transcript(unsigned char role, unsigned char* out, size_t& size) const;
   void queueMessage(const std::string& body);
 
@@ -99,7 +111,7 @@ class PeerSession {
   uint64_t sendCounter_ = 0, receiveCounter_ = 0;
   MessageReader reader_;
   std::string out_, error_;
-  std::vector<unsigned char> sealPlain_;
+  std::vector<unsigned char> sealPlain_, openPlain_;
   std::string sealFrame_;
 };
 

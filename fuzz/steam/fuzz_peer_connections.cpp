@@ -1,7 +1,9 @@
 // Connection handling of a running client: friends and a stranger connect over loopback, finish
-// their handshakes or not, send frames on any channel or raw bytes, and hang up, in any order,
-// while the game reads some channels. The limits must hold throughout, and once everyone has
-// hung up every connection must be gone.
+// their handshakes or not, say hello in anyone's name, hold plain connections open, send frames on
+// any channel or raw bytes, burst and hang up, in any order, while the game reads some channels
+// (channel 0 as the game does, a frame's worth of packets at a time). The limits must hold
+// throughout, and once everyone has hung up every connection must be gone. The client stays up
+// from one input to the next, as a game's does; each input ends with every session closed.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -57,7 +59,18 @@ struct Raw {
   }
 };
 
-std::unique_ptr<Raw> connectAs(const Person& who, const Person& bob, uint16_t port) {
+int plainConnection(uint16_t port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0) connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  return fd;
+}
+
+// Speaks with who's keys, naming `claimed` (who himself unless given).
+std::unique_ptr<Raw> connectAs(const Person& who, const Person& bob, uint16_t port, CSteamID claimed = CSteamID()) {
   auto raw = std::make_unique<Raw>();
   raw->fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
@@ -68,7 +81,7 @@ std::unique_ptr<Raw> connectAs(const Person& who, const Person& bob, uint16_t po
   fcntl(raw->fd, F_SETFL, O_NONBLOCK);
   std::vector<unsigned char> key(bob.keys.publicKey, bob.keys.publicKey + sizeof bob.keys.publicKey);
   CSteamID target = bob.profile.steamId();
-  raw->session = std::make_unique<PeerSession>(who.profile.steamId(), who.keys, k_lumaAppId,
+  raw->session = std::make_unique<PeerSession>(claimed.IsValid() ? claimed : who.profile.steamId(), who.keys, k_lumaAppId,
                                                [target, key](CSteamID id, unsigned char* pk) {
                                                  if (id != target) return false;
                                                  std::memcpy(pk, key.data(), key.size());
@@ -89,14 +102,15 @@ void exchange(Raw& raw) {
 }
 
 void checkLimits(const PeerNetwork& net, const World& w) {
-  if (net.connectionCount() > kMaxConnections) __builtin_trap();
-  // One read may bring a full buffer of the smallest frames beyond the quotas.
-  const size_t slackPackets = 65536 / 21 + 1, slackBytes = 65536;
+  // Handshakes within their budget; two friends with their share each, and one outgoing each.
+  if (net.handshakeCount() > kMaxHandshakes) __builtin_trap();
+  if (net.connectionCount() > kMaxHandshakes + 2 * (kMaxConnectionsPerPeer + 1)) __builtin_trap();
+  // Quotas hold for every packet, not once a read.
   for (const Person* p : {&w.alice, &w.carol, &w.mallory}) {
     if (net.establishedWith(p->profile.steamId()) > kMaxConnectionsPerPeer) __builtin_trap();
     PeerNetwork::Queued q = net.queuedFrom(p->profile.steamId());
-    if (q.packets > kMaxQueuedPacketsPerPeer + kMaxUnreadPacketsPerPeer + slackPackets ||
-        q.bytes > kMaxQueuedBytesPerPeer + kMaxUnreadBytesPerPeer + slackBytes)
+    if (q.packets > kMaxQueuedPacketsPerPeer + kMaxUnreadPacketsPerPeer ||
+        q.bytes > kMaxQueuedBytesPerPeer + kMaxUnreadBytesPerPeer + kMaxP2PPacket)
       __builtin_trap();
   }
   if (net.queuedFrom(w.mallory.profile.steamId()).packets != 0) __builtin_trap();
@@ -105,15 +119,17 @@ void checkLimits(const PeerNetwork& net, const World& w) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World w;
-  if (!SteamAPI_Init()) __builtin_trap();
+  static bool up = SteamAPI_Init();
+  if (!up) __builtin_trap();
   PeerNetwork& net = *client()->network;
   const uint16_t port = net.port();
-  std::vector<std::unique_ptr<Raw>> raws(kMaxConnections + 8);
+  std::vector<std::unique_ptr<Raw>> raws(kMaxHandshakesPerAddress * 2 + 8);
+  std::vector<int> plain(kMaxHandshakes * 2, -1);
   const Person* people[] = {&w.alice, &w.carol, &w.mallory};
-  std::vector<unsigned char> buffer(kMaxP2PPacket);
+  static std::vector<unsigned char> buffer(kMaxP2PPacket);
   size_t at = 0;
   while (at + 3 <= size) {
-    uint8_t op = data[at] % 8, a = data[at + 1], b = data[at + 2];
+    uint8_t op = data[at] % 11, a = data[at + 1], b = data[at + 2];
     at += 3;
     std::unique_ptr<Raw>& raw = raws[a % raws.size()];
     switch (op) {
@@ -158,17 +174,55 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 7:
         SteamNetworking()->SendP2PPacket(people[b % 3]->profile.steamId(), "ack", 3, k_EP2PSendReliable, a % 4);
         break;
+      case 8: {
+        // A stranger's plain connection, held open or closed.
+        int& fd = plain[a % plain.size()];
+        if (fd >= 0) {
+          close(fd);
+          fd = -1;
+        } else {
+          fd = plainConnection(port);
+        }
+        break;
+      }
+      case 9:
+        // The stranger says hello in a friend's name, or in his own.
+        if (!raw) {
+          raw = connectAs(w.mallory, w.bob, port, people[b % 3]->profile.steamId());
+          if (raw) exchange(*raw);
+        }
+        break;
+      case 10:
+        // A burst on channel 0 as fast as the socket takes it, then a hang-up.
+        if (raw && raw->session->established()) {
+          static const unsigned char burst[64] = {'L', 'B', 'K', 11};
+          for (int i = 0; i < 64 + a * 8; i++) raw->session->seal(0, burst, size_t(1 + b % 64));
+          exchange(*raw);
+          raw.reset();
+        }
+        break;
+    }
+    if (op % 2 == 0) {
+      // The game's frame: channel 0 drained as the troll link does.
+      uint32_t got;
+      CSteamID from;
+      for (int i = 0; i < 32 && SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &got, &from, 0); i++) {
+      }
     }
     SteamAPI_RunCallbacks();
     checkLimits(net, w);
   }
   raws.clear();
+  for (int& fd : plain)
+    if (fd >= 0) close(fd);
   // Every peer has hung up: however full its queues, each connection must be seen closed.
-  for (int round = 0; round < 2000 && net.connectionCount() > 0; round++) {
+  for (int round = 0; round < 5000 && net.connectionCount() > 0; round++) {
     SteamAPI_RunCallbacks();
-    if (round > 10) usleep(1000);
+    if (round > 20) usleep(200);
   }
   if (net.connectionCount() != 0) __builtin_trap();
-  SteamAPI_Shutdown();
+  for (const Person* p : people) SteamNetworking()->CloseP2PSessionWithUser(p->profile.steamId());
+  for (const Person* p : people)
+    if (net.queuedFrom(p->profile.steamId()).packets != 0) __builtin_trap();
   return 0;
 }

@@ -110,7 +110,7 @@ void t_troll::update()
 
     uint32_t announced = 0;
     ISteamNetworking* net = SteamNetworking();
-    if (net && net->IsP2PPacketAvailable(&announced, 0)) {
+    for (int read = 0; net && read < TROLL_PACKETS_PER_FRAME && net->IsP2PPacketAvailable(&announced, 0); read++) {
         uint32_t size = 0;
         CSteamID from;
         // The client copies at most the buffer and reports the whole size: a larger one is dropped.

@@ -24,6 +24,10 @@ constexpr float TROLL_WATCH_SECONDS = 10;
 // A watching friend's hero or tileset request is answered at most once in this time (it asks
 // every 5 s); each answer is 256 KiB.
 constexpr float TROLL_REPLY_SECONDS = 4;
+// Packets read per frame at most: the Steam client hands them out one friend at a time, so that
+// a friend who floods takes only his own turns, and this many keep up with every honest friend
+// (a watcher asks once a frame) without letting a flood take the frame.
+constexpr int TROLL_PACKETS_PER_FRAME = 32;
 
 // Troll actions (the action byte).
 constexpr int TROLL_SHOOT = 0;

@@ -9,6 +9,7 @@
 #include "steamworks/friends_store.h"
 #include "steamworks/peer_network.h"
 #include "steamworks/peer_session.h"
+#include "tests/steam/raw_peer.h"
 #include "tests/steam/steam_test_support.h"
 
 using namespace steamtest;
@@ -92,70 +93,6 @@ int acksFrom(CSteamID peer, int wanted) {
   return acks;
 }
 
-// A hand-driven connection to a running game, to send what a well-behaved client never would.
-struct RawPeer {
-  int fd = -1;
-  std::unique_ptr<PeerSession> session;
-  RawPeer(uint16_t port, CSteamID claimed, const KeyPair& keys, CSteamID target, const unsigned char* targetKey) {
-    fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval tv{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    std::vector<unsigned char> key(targetKey, targetKey + crypto_sign_PUBLICKEYBYTES);
-    session = std::make_unique<PeerSession>(claimed, keys, k_lumaAppId, [target, key](CSteamID who, unsigned char* pk) {
-      if (who != target) return false;
-      std::memcpy(pk, key.data(), key.size());
-      return true;
-    });
-    session->startInitiator(target);
-  }
-  ~RawPeer() { close(fd); }
-  void flush() {
-    std::string& out = session->outgoing();
-    EXPECT_EQ(send(fd, out.data(), out.size(), MSG_NOSIGNAL), ssize_t(out.size()));
-    out.clear();
-  }
-  bool handshake() {
-    flush();
-    std::deque<ReceivedPacket> ignored;
-    unsigned char buf[4096];
-    while (!session->established()) {
-      ssize_t n = recv(fd, buf, sizeof buf, 0);
-      if (n <= 0 || !session->receive(buf, size_t(n), ignored)) return false;
-    }
-    flush();
-    return true;
-  }
-  void sendRaw(const std::string& bytes) { send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-  // The next packet from the other side on the given channel; false when it closed or fell silent.
-  bool nextPacket(uint8_t channel, std::string& payload) {
-    unsigned char buf[4096];
-    for (;;) {
-      for (; !received.empty(); received.pop_front())
-        if (received.front().channel == channel) {
-          payload.assign(received.front().data.begin(), received.front().data.end());
-          received.pop_front();
-          return true;
-        }
-      ssize_t n = recv(fd, buf, sizeof buf, 0);
-      if (n <= 0 || !session->receive(buf, size_t(n), received)) return false;
-    }
-  }
-  std::deque<ReceivedPacket> received;
-  // True when the other side closed the connection (reads until end of stream).
-  bool closedByPeer() {
-    unsigned char buf[4096];
-    for (;;) {
-      ssize_t n = recv(fd, buf, sizeof buf, 0);
-      if (n == 0) return true;
-      if (n < 0) return false;  // timed out: still open
-    }
-  }
-};
 }  // namespace
 
 TEST(PeerToPeer, FriendsExchangeFullSizePacketsInOrder) {
@@ -318,83 +255,70 @@ TEST(PeerToPeer, StrangersImpostorsAndDamagedFramesReachNothing) {
   EXPECT_EQ(readLog(log), expected);
 }
 
-TEST(PeerToPeer, AReceiverThatDoesNotReadHoldsTheSenderBackWithoutLosingPackets) {
+// A game that does not read keeps a friend's first packets up to the quota, in order, and drops
+// the rest as they come: the sender is never stalled by it, and its hang-up is seen at once
+// however much it sent.
+TEST(PeerToPeer, AReceiverThatDoesNotReadKeepsItsQuotaAndSeesTheSenderHangUp) {
   std::string root = freshRoot("p2pcap");
   Profile alice, bob;
   std::string error;
   ASSERT_TRUE(openProfile(root, "alice", alice, error));
   ASSERT_TRUE(openProfile(root, "bob", bob, error));
   ASSERT_TRUE(befriend(root, "alice", "bob"));
-  Signal ready, drain;
+  Signal ready, sent;
   std::string log = root + "/bob.log";
   pid_t child = startChild("bob", [&] {
     if (!SteamAPI_Init()) return 1;
     SteamNetworking()->AcceptP2PSessionWithUser(alice.steamId());
     ready.send();
-    while (!drain.poll()) {
-      SteamAPI_RunCallbacks();
-      usleep(1000);
-    }
+    // Not a packet read until alice has hung up and her connection is gone.
+    PeerNetwork& net = *client()->network;
+    bool hungUp = false;
+    bool gone = pumpUntil([&] {
+      hungUp = hungUp || sent.poll();
+      return hungUp && net.establishedWith(alice.steamId()) == 0 && net.connectionCount() == 0;
+    }, 120000);
     std::vector<unsigned char> buffer(kMaxP2PPacket);
-    int expected = 0;
-    bool inOrder = true, ended = false;
-    for (int round = 0; round < 20000 && !ended; round++) {
-      SteamAPI_RunCallbacks();
-      uint32_t size;
-      CSteamID from;
-      while (SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0)) {
-        int index;
-        std::memcpy(&index, buffer.data(), sizeof index);
-        if (index < 0) {
-          ended = true;  // the sender's last word
-          break;
-        }
-        inOrder = inOrder && index == expected && size == kMaxP2PPacket;
-        expected++;
-      }
-      usleep(200);
+    int got = 0;
+    bool inOrder = true;
+    uint32_t size;
+    CSteamID from;
+    while (SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0)) {
+      int index;
+      std::memcpy(&index, buffer.data(), sizeof index);
+      inOrder = inOrder && index == got && size == kMaxP2PPacket;
+      got++;
     }
-    std::ofstream(log) << expected << (inOrder ? " in order" : " out of order");
+    std::ofstream(log) << (gone ? "gone " : "still there ") << got << (inOrder ? " in order" : " out of order");
     SteamAPI_Shutdown();
     return 0;
   });
   ASSERT_TRUE(ready.wait());
   useUser("alice");
   ASSERT_TRUE(SteamAPI_Init());
+  // Four times the quota: every packet is taken from her, none held back for long.
   std::vector<unsigned char> packet(kMaxP2PPacket, 1);
-  int sent = 0, refusals = 0;
-  while (sent < 2000 && refusals < 3) {
-    std::memcpy(packet.data(), &sent, sizeof sent);
-    if (SteamNetworking()->SendP2PPacket(bob.steamId(), packet.data(), uint32_t(packet.size()), k_EP2PSendReliable, 0)) {
-      sent++;
-      refusals = 0;
-    } else {
-      refusals++;
-      for (int i = 0; i < 100; i++) {
-        SteamAPI_RunCallbacks();
-        usleep(1000);
-      }
+  const int total = int(4 * kMaxQueuedBytesPerPeer / kMaxP2PPacket);
+  int sending = 0;
+  ASSERT_TRUE(pumpUntil([&] {
+    while (sending < total) {
+      std::memcpy(packet.data(), &sending, sizeof sending);
+      if (!SteamNetworking()->SendP2PPacket(bob.steamId(), packet.data(), uint32_t(packet.size()), k_EP2PSendReliable, 0))
+        return false;
+      sending++;
     }
+    return true;
+  }, 60000)) << "the sender was held back: " << sending << " of " << total;
+  // What her client still holds goes out before she hangs up.
+  for (int i = 0; i < 200; i++) {
     SteamAPI_RunCallbacks();
+    usleep(2000);
   }
-  EXPECT_LT(sent, 2000) << "a reader that never reads must not make the sender queue without end";
-  EXPECT_GT(sent, 0);
-  drain.send();
-  // Pumping lets what is still queued here go out; the end mark follows once there is room.
-  int end = -1;
-  bool endSent = false;
-  int status = -1;
-  pid_t ended = 0;
-  for (int i = 0; i < 20000 && (ended = waitpid(child, &status, WNOHANG)) == 0; i++) {
-    SteamAPI_RunCallbacks();
-    if (!endSent) endSent = SteamNetworking()->SendP2PPacket(bob.steamId(), &end, sizeof end, k_EP2PSendReliable, 0);
-    usleep(1000);
-  }
-  ASSERT_EQ(ended, child) << "the receiver never saw the end mark";
-  liveChildren().erase(std::remove(liveChildren().begin(), liveChildren().end(), child), liveChildren().end());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   SteamAPI_Shutdown();
-  EXPECT_EQ(readLog(log), std::to_string(sent) + " in order");
+  sent.send();
+  EXPECT_EQ(waitChild(child), 0);
+  const size_t kept = kMaxQueuedBytesPerPeer / kMaxP2PPacket;
+  EXPECT_EQ(readLog(log), "gone " + std::to_string(kept) + " in order");
 }
 
 // One friend floods a channel the game never reads, then holds dozens of connections open and
@@ -429,7 +353,7 @@ TEST(PeerToPeer, AFriendFloodingAnUnreadChannelAndHoardingConnectionsLocksNobody
   EXPECT_EQ(answer, "ack");
 
   std::vector<std::unique_ptr<RawPeer>> hoard;
-  for (size_t i = 0; i < kMaxConnections + 6; i++) {
+  for (size_t i = 0; i < kMaxHandshakes + 6; i++) {
     hoard.push_back(connectAlice());
     ASSERT_TRUE(hoard.back()->handshake()) << i;
   }

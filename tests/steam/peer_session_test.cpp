@@ -107,6 +107,45 @@ TEST_F(Sessions, StrangersAndImpostorsAreRefused) {
   }
 }
 
+// A stranger's hello naming a friend and one naming nobody the responder knows get the same
+// answer: a signed reply of the same shape. Both are refused only at the finish.
+TEST_F(Sessions, EveryHelloGetsTheSameAnswerAndStrangersFailAtTheFinish) {
+  User carol{44};
+  bob.befriend(carol);
+  struct Case {
+    const char* what;
+    CSteamID named;
+  } cases[] = {{"naming a friend", alice.id}, {"naming a stranger", mallory.id}, {"naming a friend too", carol.id}};
+  std::vector<std::string> replies;
+  for (const Case& c : cases) {
+    auto responder = bob.session();
+    responder->startResponder();
+    auto initiator = mallory.session(c.named);
+    initiator->startInitiator(bob.id);
+    std::deque<ReceivedPacket> in;
+    std::string hello = initiator->outgoing();
+    ASSERT_TRUE(responder->receive(reinterpret_cast<const unsigned char*>(hello.data()), hello.size(), in)) << c.what;
+    const std::string reply = responder->outgoing();
+    ASSERT_GE(reply.size(), 9u) << c.what;
+    Reply parsed;
+    ASSERT_TRUE(parseReply(reinterpret_cast<const unsigned char*>(reply.data()) + 4, reply.size() - 4, parsed)) << c.what;
+    EXPECT_EQ(parsed.responder, bob.id.ConvertToUint64());
+    replies.push_back(reply.substr(0, 9));  // length, magic and type: what a stranger can compare
+    // Mallory signs the finish with her own key, whoever she named: refused there.
+    std::deque<ReceivedPacket> toMallory;
+    responder->outgoing().clear();
+    initiator->outgoing().clear();
+    EXPECT_TRUE(initiator->receive(reinterpret_cast<const unsigned char*>(reply.data()), reply.size(), toMallory)) << c.what;
+    std::string finish = initiator->outgoing();
+    ASSERT_FALSE(finish.empty()) << c.what;
+    EXPECT_FALSE(responder->receive(reinterpret_cast<const unsigned char*>(finish.data()), finish.size(), in)) << c.what;
+    EXPECT_NE(responder->error(), "") << c.what;
+    EXPECT_FALSE(responder->established()) << c.what;
+  }
+  EXPECT_EQ(replies[0], replies[1]);
+  EXPECT_EQ(replies[1], replies[2]);
+}
+
 TEST_F(Sessions, TamperedOversizedOrReplayedFramesEndTheSession) {
   enum Damage { kFlipByte, kOversized, kReplay, kDataBeforeHandshake };
   for (Damage damage : {kFlipByte, kOversized, kReplay, kDataBeforeHandshake}) {
@@ -147,14 +186,23 @@ TEST(MessageReader, SplitsAStreamFedByteByByte) {
   MessageReader reader;
   std::string stream = std::string("\3\0\0\0abc", 7) + std::string("\0\0\0\0", 4) + std::string("\2\0\0\0z", 5);
   std::vector<std::string> bodies;
-  std::string body;
+  const unsigned char* body = nullptr;
+  size_t size = 0;
   for (char c : stream) {
     reader.feed(reinterpret_cast<const unsigned char*>(&c), 1);
-    while (reader.next(10, body) == MessageReader::kMessage) bodies.push_back(body);
+    while (reader.next(10, body, size) == MessageReader::kMessage) bodies.emplace_back(reinterpret_cast<const char*>(body), size);
   }
   EXPECT_EQ(bodies, (std::vector<std::string>{"abc", ""}));
-  EXPECT_EQ(reader.next(10, body), MessageReader::kNeedMore);
+  EXPECT_EQ(reader.next(10, body, size), MessageReader::kNeedMore);
+  // Fed all at once, each body is handed out in place and stays whole until the next feed.
+  MessageReader whole;
+  whole.feed(reinterpret_cast<const unsigned char*>(stream.data()), stream.size());
+  std::vector<std::string> inPlace;
+  std::vector<std::pair<const unsigned char*, size_t>> views;
+  while (whole.next(10, body, size) == MessageReader::kMessage) views.emplace_back(body, size);
+  for (auto [at, n] : views) inPlace.emplace_back(reinterpret_cast<const char*>(at), n);
+  EXPECT_EQ(inPlace, (std::vector<std::string>{"abc", ""}));
   MessageReader big;
   big.feed(reinterpret_cast<const unsigned char*>("\x0b\0\0\0"), 4);
-  EXPECT_EQ(big.next(10, body), MessageReader::kOversized);
+  EXPECT_EQ(big.next(10, body, size), MessageReader::kOversized);
 }
