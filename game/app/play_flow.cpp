@@ -2,6 +2,7 @@
 #include "game/app/play_screen.h"
 
 #include "engine/audio/audio.h"
+#include "engine/memory/fatal.h"
 #include "engine/platform/input.h"
 #include "engine/steam/gaming.h"
 #include "engine/util/tools.h"
@@ -35,7 +36,6 @@ constexpr int MUSIC_END = 8;
 constexpr int MUSIC_EPILOGUE = 9;
 constexpr int VK_ESCAPE = 27;
 constexpr int ROW_LOAD_FAILED = 18;
-constexpr float MAP_LOAD_FAILED_SECONDS = 3;
 } // namespace
 
 float mapLoadFailedTimer = 0;
@@ -62,7 +62,9 @@ void t_game::resetWorld()
 void t_game::startNormalGame()
 {
     resetWorld();
-    worldMap.load(nullptr, 0, 0);
+    // Without its story map the game has nothing to play: say so rather than start in rock.
+    if (!worldMap.load(nullptr, 0, 0))
+        fatalError("The story map data/map.dat is missing or damaged: reinstall the game.");
     newGame();
     soundManager.requestMusic(MUSIC_SHOP, 1, 1);
     comic.open(1, 10, SCREEN_PLAY);
@@ -79,7 +81,7 @@ int t_game::startCustomMap(const char* fileName)
     if (!fileName || !worldMap.load(fileName, 1, 0)) {
         // Nothing to play: back to the menu that asked, which tells why.
         screen = from;
-        mapLoadFailedTimer = MAP_LOAD_FAILED_SECONDS;
+        mapLoadFailedTimer = LOAD_FAILED_SECONDS;
         return 0;
     }
     worldMap.fixUp();

@@ -118,9 +118,9 @@ void t_gameOver::update()
     case GO_LOAD:
         menuList.clear();
         game.screen = SCREEN_PLAY;
-        game.resetWorld();
-        if (!game.loadGame(0)) {
+        if (!game.loadGameIntoFreshWorld()) {
             open();
+            mapLoadFailedTimer = LOAD_FAILED_SECONDS;
         } else {
             titleMenu.gameInProgress = 1;
             game.runTime = RUN_NOT_TIMED;

@@ -73,6 +73,8 @@ void t_titleMenu::update()
     else
         menuList.update(56, menuList.count == 5 ? 112 : 128, 1, 0);
 
+    drawMapLoadFailure(80);
+
     switch (menuList.selectedId) {
     case TITLE_CONTINUE:
         soundManager.priority = 0;
@@ -94,9 +96,10 @@ void t_titleMenu::update()
         break;
     case TITLE_LOAD:
         game.screen = SCREEN_PLAY;
-        game.resetWorld();
-        if (!game.loadGame(0)) {
+        if (!game.loadGameIntoFreshWorld()) {
+            // The run that was going stays, under the failure.
             buildMenu();
+            mapLoadFailedTimer = LOAD_FAILED_SECONDS;
         } else {
             gameInProgress = 1;
             game.runTime = RUN_NOT_TIMED;
