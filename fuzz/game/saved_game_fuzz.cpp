@@ -1,6 +1,7 @@
 // The saved game in the cloud with any bytes: loading it either fails and leaves the run as it
-// was, or puts the player in a room of the world with a kill ring in range. The world is a blank
-// map beside the program and a blank custom map in the cloud; the pictures are made in memory.
+// was (hero, room, world, kill ring, clocks), or puts the player in a room of the world with a kill
+// ring in range. The world is a blank map beside the program and a blank custom map in the cloud;
+// the pictures are made in memory.
 #include "engine/memory/fatal_test_hook.h"
 #include "engine/memory/memory.h"
 #include "engine/render/gl_backend.h"
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -102,6 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     player = startPlayer;
     currentRoom = startRoom;
     const t_player before = player;
+    static t_map mapBefore;
+    mapBefore = worldMap;
+    const t_killedMobs ringBefore = killedMobs;
+    const int customBefore = customMap, playTimeBefore = game.playTime;
     int loaded = 0;
     try {
         loaded = game.loadGame(0);
@@ -114,7 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             killedMobs.next < 0 || killedMobs.next >= KILLED_RING)
             __builtin_trap();
     } else if (player.hp != before.hp || player.cubes != before.cubes || player.x != before.x ||
-               player.y != before.y || currentRoom.roomX != startRoom.roomX || currentRoom.roomY != startRoom.roomY) {
+               player.y != before.y || currentRoom.roomX != startRoom.roomX || currentRoom.roomY != startRoom.roomY ||
+               std::memcmp(&mapBefore, &worldMap, sizeof worldMap) != 0 ||
+               std::memcmp(&ringBefore, &killedMobs, sizeof killedMobs) != 0 || customMap != customBefore ||
+               game.playTime != playTimeBefore) {
         __builtin_trap();  // a refused file leaves the run as it was
     }
     return 0;

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     if (size < 2)
         return 0;
-    const int mode = data[0] % 5;
+    const int mode = data[0] % 6;
     const int extra = data[1];
     input = data + 2;
     inputSize = size - 2;
@@ -67,6 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (mode <= 1) {
         worldMap.load("maps/fuzz.map", 1, mode);
+        return 0;
+    }
+    if (mode == 5) {
+        // A map the check passes is one the load reads whole: the saved game relies on it.
+        if (t_map::check("maps/fuzz.map", 1) && !worldMap.load("maps/fuzz.map", 1, 0))
+            __builtin_trap();
         return 0;
     }
     tv_file file;

@@ -192,16 +192,22 @@ void connectMenus()
     menuLinks.newGame = [] { game.newGame(); };
     menuLinks.setCustomMap = [](int on) { customMap = on; };
     menuLinks.loadGame = [](int probe) { return game.loadGame(probe); };
+    menuLinks.loadGameIntoFreshWorld = [] { return game.loadGameIntoFreshWorld(); };
     menuLinks.editorActive = [] { return editor.active ? 1 : 0; };
     menuLinks.editorKind = [] { return int(editor.kind); };
     menuLinks.startEditor = [](int kind, int tab) {
-        editor.reset();
+        // The record is reset once at start-up: the clipboard, region and colour outlive a visit.
         editor.active = 1;
+        editorForgetUndo();
         editor.kind = kind;
         editor.tab = tab;
         game.screen = SCREEN_PLAY;
     };
-    menuLinks.setContentFileName = setEditorFileNames;
+    // The menus name the content they just loaded into the editor, or empty the names for a new one.
+    menuLinks.setContentFileName = [](const char* fileName) {
+        setEditorFileNames(fileName);
+        editorForgetUndo();
+    };
     menuLinks.setMobTypeSkin = [](int type, const char* fileName, int source) {
         mobs.setTypeSkin(type, fileName, source);
     };

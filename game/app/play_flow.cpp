@@ -2,6 +2,7 @@
 #include "game/app/play_screen.h"
 
 #include "engine/audio/audio.h"
+#include "engine/memory/fatal.h"
 #include "engine/platform/input.h"
 #include "engine/steam/gaming.h"
 #include "engine/util/tools.h"
@@ -34,7 +35,6 @@ constexpr int ROW_CUSTOM_CONGRATULATIONS = 96;
 constexpr int MUSIC_END = 8;
 constexpr int MUSIC_EPILOGUE = 9;
 constexpr int VK_ESCAPE = 27;
-constexpr float MAP_LOAD_FAILED_SECONDS = 3;
 } // namespace
 
 void t_game::newGame()
@@ -59,7 +59,9 @@ void t_game::resetWorld()
 void t_game::startNormalGame()
 {
     resetWorld();
-    worldMap.load(nullptr, 0, 0);
+    // Without its story map the game has nothing to play: say so rather than start in rock.
+    if (!worldMap.load(nullptr, 0, 0))
+        fatalError("The story map data/map.dat is missing or damaged: reinstall the game.");
     newGame();
     soundManager.requestMusic(MUSIC_SHOP, 1, 1);
     comic.open(1, 10, SCREEN_PLAY);
@@ -76,7 +78,7 @@ int t_game::startCustomMap(const char* fileName)
     if (!fileName || !worldMap.load(fileName, 1, 0)) {
         // Nothing to play: back to the menu that asked, which tells why.
         screen = from;
-        mapLoadFailedTimer = MAP_LOAD_FAILED_SECONDS;
+        mapLoadFailedTimer = LOAD_FAILED_SECONDS;
         return 0;
     }
     worldMap.fixUp();

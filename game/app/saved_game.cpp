@@ -28,6 +28,10 @@ void writeRing(tv_file& f, const int32_t* values)
         f.writeInt(values[i]);
 }
 
+constexpr int ROOM_PIXELS_X = 256;
+constexpr int ROOM_PIXELS_Y = 192;
+constexpr int EXTRA_WEAPON_KINDS = 6;
+
 // Reads that remember whether every byte was there: a short file is a failed load, not zeros.
 struct t_saveReader {
     tv_file& f;
@@ -46,6 +50,93 @@ struct t_saveReader {
     }
     void block(void* dest, int n) { ok &= f.read(dest, n) == n; }
 };
+
+// Everything a saved game holds, read and checked before any of it reaches the running game.
+struct t_savedRun {
+    int version;
+    int hp, xp, cubes, roomX, roomY, x, y;
+    int32_t stateFlags;
+    uint8_t items[ITEM_FLAGS];
+    uint8_t visited[16][8];
+    t_killedMobs ring;
+    int customMap;
+    char mapName[32];
+    int extraWeapon, extraAmmo;
+    int forceFieldHits, hintShown;
+    int32_t playTime;
+};
+
+bool inRange(int v, int low, int high) { return v >= low && v <= high; }
+
+// Reads the whole file into run. False for anything short, unknown, out of range or not closed.
+bool readSavedRun(tv_file& f, t_savedRun& run)
+{
+    t_saveReader r{f};
+    if (!f.checkTag("LUMA"))
+        return false;
+    run.version = r.i32();
+    // A version we do not know is a damaged file: its fields cannot be trusted.
+    if (!r.ok || !inRange(run.version, 0, SAVE_VERSION))
+        return false;
+    run.hp = r.i8();
+    run.xp = uint8_t(r.i8());
+    run.cubes = r.i32();
+    run.roomX = r.i8();
+    run.roomY = r.i8();
+    run.x = r.i32();
+    run.y = r.i32();
+    run.stateFlags = 0;
+    if (run.version >= 5)
+        run.stateFlags = r.i32();
+    r.block(run.items, ITEM_FLAGS);
+    r.block(run.visited, sizeof run.visited);
+    run.ring.next = r.i32();
+    r.block(run.ring.spawnX, sizeof run.ring.spawnX);
+    r.block(run.ring.spawnY, sizeof run.ring.spawnY);
+    r.block(run.ring.roomX, sizeof run.ring.roomX);
+    r.block(run.ring.roomY, sizeof run.ring.roomY);
+    run.customMap = -1;  // version 0: the world in memory stays
+    run.mapName[0] = 0;
+    if (run.version >= 1) {
+        run.customMap = r.i8();
+        if (run.customMap) {
+            r.block(run.mapName, 32);
+            run.mapName[31] = 0;
+        }
+    }
+    run.extraWeapon = run.extraAmmo = 0;
+    if (run.version >= 2) {
+        run.extraWeapon = uint8_t(r.i8());
+        run.extraAmmo = uint8_t(r.i8());
+    }
+    run.forceFieldHits = run.version >= 3 ? uint8_t(r.i8()) : -1;
+    run.hintShown = run.version >= 4 ? uint8_t(r.i8()) : 0;
+    run.playTime = run.version >= 6 ? r.i32() : NO_PLAY_TIME;
+    if (!r.ok || !f.checkTag("luma"))
+        return false;
+
+    // Values no run can reach: the hero alive within his maximum, inside the room, the counters
+    // within their bounds.
+    t_player stats{};
+    std::memcpy(stats.items, run.items, ITEM_FLAGS);
+    stats.updateMaxStats();
+    if (!inRange(run.hp, 1, stats.maxHp) || !inRange(run.xp, 0, XP_BAR - 1) ||
+        !inRange(run.cubes, 0, stats.cubeCapacity))
+        return false;
+    if (!inRange(run.roomX, 0, WORLD_ROOMS_X - 1) || !inRange(run.roomY, 0, WORLD_ROOMS_Y - 1) ||
+        !inRange(run.x, 0, ROOM_PIXELS_X - 1) || !inRange(run.y, 0, ROOM_PIXELS_Y - 1))
+        return false;
+    if (!inRange(run.ring.next, 0, KILLED_RING - 1))
+        return false;
+    for (int i = 0; i < KILLED_RING; i++)
+        if (!inRange(run.ring.roomX[i], 0, WORLD_ROOMS_X - 1) || !inRange(run.ring.roomY[i], 0, WORLD_ROOMS_Y - 1))
+            return false;
+    if (run.customMap != -1 && run.customMap != 0 && run.customMap != 1)
+        return false;
+    if (run.customMap == 1 && !run.mapName[0])
+        return false;
+    return inRange(run.extraWeapon, 0, EXTRA_WEAPON_KINDS) && run.playTime >= 0;
+}
 
 } // namespace
 
@@ -90,96 +181,61 @@ int t_game::saveGame()
     return ok;
 }
 
-int t_game::loadGame(int probe)
+namespace {
+
+// The whole file is read and checked, and the map it names found whole, before anything of the
+// running game changes: a load that fails leaves the run as it was.
+bool readSavedGame(t_savedRun& run)
 {
     tv_file f;
     if (!gaming.cloudRead(SAVE_NAME, &f))
-        return 0;
-    if (probe) {
-        f.close();
-        return 1;
-    }
-    if (!f.checkTag("LUMA")) {
-        f.close();
-        return 0;
-    }
-    t_saveReader r{f};
-    const int version = r.i32();
-    // A version we do not know is a damaged file: its fields cannot be trusted.
-    if (!r.ok || version < 0 || version > SAVE_VERSION) {
-        f.close();
-        return 0;
-    }
-    static t_player keptPlayer;
-    static t_room keptRoom;
-    keptPlayer = player;
-    keptRoom = currentRoom;
-    auto fail = [&] {
-        player = keptPlayer;
-        currentRoom = keptRoom;
-        f.close();
-        return 0;
-    };
+        return false;
+    const bool read = readSavedRun(f, run);
+    if (!f.close() || !read)
+        return false;
+    if (run.customMap == 1)
+        return t_map::check(run.mapName, 1) != 0;
+    if (run.customMap == 0)
+        return t_map::check(nullptr, 0) != 0;
+    return true;
+}
 
-    player.hp = r.i8();
-    player.xp = uint8_t(r.i8());
-    player.cubes = r.i32();
-    const int roomX = r.i8();
-    const int roomY = r.i8();
-    player.x = float(r.i32());
-    player.y = float(r.i32());
+int applySavedGame(const t_savedRun& run)
+{
+    if (run.customMap != -1) {
+        static t_map keptMap;
+        keptMap = worldMap;
+        if (!worldMap.load(run.customMap ? run.mapName : nullptr, run.customMap, 0)) {
+            // Changed under us since the check.
+            worldMap = keptMap;
+            return 0;
+        }
+        customMap = run.customMap;
+        if (customMap)
+            setEditorFileNames(run.mapName);
+    }
+
+    player.hp = run.hp;
+    player.xp = run.xp;
+    player.cubes = run.cubes;
+    currentRoom.roomX = run.roomX;
+    currentRoom.roomY = run.roomY;
+    player.x = float(run.x);
+    player.y = float(run.y);
     player.vSpeed = 0;
-    if (!r.ok || roomX < 0 || roomX >= 16 || roomY < 0 || roomY >= 8)
-        return fail();
-    currentRoom.roomX = roomX;
-    currentRoom.roomY = roomY;
-    if (version >= 5)
-        player.stateFlags = r.i32();
+    if (run.version >= 5)
+        player.stateFlags = run.stateFlags;
     twitchFriends.twitchMode = (player.stateFlags & RUN_TWITCH_MODE) ? 1 : 0;
     config.applyTwitchModeMessages(twitchFriends.twitchMode);
-
-    r.block(player.items, ITEM_FLAGS);
-    r.block(player.visited, sizeof player.visited);
-    t_killedMobs ring{};
-    ring.next = r.i32();
-    r.block(ring.spawnX, sizeof ring.spawnX);
-    r.block(ring.spawnY, sizeof ring.spawnY);
-    r.block(ring.roomX, sizeof ring.roomX);
-    r.block(ring.roomY, sizeof ring.roomY);
-    if (!r.ok || ring.next < 0 || ring.next >= KILLED_RING)
-        return fail();
-    killedMobs = ring;
-
-    if (version >= 1) {
-        customMap = r.i8() != 0;
-        if (customMap) {
-            char name[32];
-            r.block(name, 32);
-            name[31] = 0;
-            if (!r.ok)
-                return fail();
-            setEditorFileNames(name);
-            if (!worldMap.load(contentFileName, 1, 0))
-                return fail();
-        } else if (!r.ok || !worldMap.load(nullptr, 0, 0)) {
-            return fail();
-        }
-    }
-    player.extraWeapon = 0;
-    player.extraAmmo = 0;
-    if (version >= 2) {
-        player.extraWeapon = uint8_t(r.i8());
-        player.extraAmmo = uint8_t(r.i8());
-    }
-    if (version >= 3)
-        forceFieldHits = uint8_t(r.i8());
-    if (version >= 4) {
-        const int hint = uint8_t(r.i8());
-        if (hint)
-            extraHintShown = hint;
-    }
-    if (!r.ok)
-        return fail();
+    std::memcpy(player.items, run.items, ITEM_FLAGS);
+    std::memcpy(player.visited, run.visited, sizeof player.visited);
+    killedMobs = run.ring;
+    player.extraWeapon = run.extraWeapon;
+    player.extraAmmo = run.extraAmmo;
+    if (run.forceFieldHits >= 0)
+        forceFieldHits = run.forceFieldHits;
+    if (run.hintShown)
+        extraHintShown = run.hintShown;
 
     player.deathTimer = 0;
     currentRoom.enter();
@@ -192,15 +248,7 @@ int t_game::loadGame(int probe)
         }
         else
             i++;
-
-    playTime = NO_PLAY_TIME;
-    if (version >= 6)
-        playTime = r.i32();
-    // A file cut short or not closed by its tag is damaged: the run goes on as it was.
-    if (!r.ok || !f.checkTag("luma"))
-        return fail();
-    if (!f.close())
-        return 0;
+    game.playTime = run.playTime;
     player.msgText = nullptr;
     player.msgPausesPlay = 0;
     player.msgCloseTimer = 0;
@@ -210,4 +258,28 @@ int t_game::loadGame(int probe)
     player.fireCooldown = 0;
     player.motionSoundTimer = 0;
     return 1;
+}
+
+} // namespace
+
+int t_game::loadGame(int probe)
+{
+    if (probe) {
+        tv_file f;
+        if (!gaming.cloudRead(SAVE_NAME, &f))
+            return 0;
+        f.close();
+        return 1;
+    }
+    static t_savedRun run;
+    return readSavedGame(run) ? applySavedGame(run) : 0;
+}
+
+int t_game::loadGameIntoFreshWorld()
+{
+    static t_savedRun run;
+    if (!readSavedGame(run))
+        return 0;
+    resetWorld();
+    return applySavedGame(run);
 }

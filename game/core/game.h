@@ -56,6 +56,9 @@ struct t_game {
     // The saved game (game/app/saved_game.cpp).
     int saveGame();
     int loadGame(int probe);
+    // The menus' load: a fresh world under the saved run, reset only once the file is known good
+    // (a failure keeps the run that was going). 1 on success.
+    int loadGameIntoFreshWorld();
 };
 
 extern t_game game;
@@ -66,9 +69,10 @@ extern int runClockOn;
 extern float playClockCarry;
 extern float runClockCarry;
 
-// A custom map that would not load: the menu that tried shows the failure while this runs
+// A custom map or a saved game that would not load: the menu that tried shows the failure while this runs
 // (the frame counts it down), its words on line y; 1 when it drew them (game/ui/map_load_failure.cpp).
 extern float mapLoadFailedTimer;
+constexpr float LOAD_FAILED_SECONDS = 3;
 int drawMapLoadFailure(int y);
 
 // The hundredths left on a limited-time map at which the countdown beeps.

@@ -213,6 +213,7 @@ void endOfFrame()
 void t_editor::reset()
 {
     std::memset(this, 0, sizeof *this);
+    editorForgetUndo();
     for (const PaletteRun& run : builtInPalette)
         for (int i = 0; i < run.count; i++)
             palette[run.first + i] = run.colours[i];

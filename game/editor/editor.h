@@ -75,6 +75,10 @@ extern char keptContentFileName[32];
 // listed name, shortFileName the name without its folder. Null empties both.
 void setEditorFileNames(const char* listedName);
 
+// The edited character or tileset was replaced (the editor opened, content loaded or deleted):
+// the undo snapshot belongs to what was there before and must never come back over it.
+void editorForgetUndo();
+
 // What the play screen asks of the editor.
 // The world (mobs, shots, hero) stands still: the editor is on any tab but PLAY.
 int editorFreezesWorld();

@@ -309,6 +309,7 @@ void updateDeletion()
         contentFileName[0] = 0;
         editorSetMessagePausing(byKind("MAP HAS BEEN DELETED", "CHARACTER HAS BEEN DELETED", "TILESET HAS BEEN DELETED"));
         customTileset.clear();
+        editorForgetUndo();
     } else {
         soundManager.playSfx(SFX_REFUSED);
         editorSetMessagePausing(byKind("ERROR: MAP COULD NOT\\;;;;;;;BE DELETED", "ERROR: CHARACTER COULD NOT\\;;;;;;;BE DELETED",

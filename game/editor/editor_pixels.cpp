@@ -13,6 +13,8 @@
 namespace {
 
 constexpr int UNDO_SLOT = 2;
+// Whether the undo slot holds a stroke of the content being edited now.
+int undoTaken = 0;
 
 struct Canvas {
     int size;       // N: the canvas is N x N pixels
@@ -62,6 +64,7 @@ void writePixel(const t_editor& e, const Canvas& c, int x, int y, uint32_t value
 
 void takeSnapshot(const t_editor& e)
 {
+    undoTaken = 1;
     if (isCharacter(e))
         currentCharacter.storeSlot(UNDO_SLOT);
     else
@@ -264,6 +267,8 @@ void drawButtons(t_editor& e, const Canvas& c)
 
 } // namespace
 
+void editorForgetUndo() { undoTaken = 0; }
+
 void t_editor::updatePixelEditor()
 {
     editorFillRect(0, 48, 512, 512, 0x000000);
@@ -301,7 +306,7 @@ void t_editor::updatePixelEditor()
         drawRectOutline(float(16 + c.cell * x0), float(64 + c.cell * y0), float(c.cell * (x1 - x0 + 1)),
                         float(c.cell * (y1 - y0 + 1)), 0xFFFF00, 2);
     }
-    if (typedCharacter() == 26) {
+    if (typedCharacter() == 26 && undoTaken) {
         if (isCharacter(*this))
             currentCharacter.loadSlot(UNDO_SLOT);
         else

@@ -120,10 +120,9 @@ void t_gameOver::update()
     case GO_LOAD:
         menuList.clear();
         game.screen = SCREEN_PLAY;
-        if (menuLinks.resetWorld)
-            menuLinks.resetWorld();
-        if (!menuLinks.loadGame || !menuLinks.loadGame(0)) {
+        if (!menuLinks.loadGameIntoFreshWorld || !menuLinks.loadGameIntoFreshWorld()) {
             open();
+            mapLoadFailedTimer = LOAD_FAILED_SECONDS;
         } else {
             titleMenu.gameInProgress = 1;
             game.runTime = RUN_NOT_TIMED;

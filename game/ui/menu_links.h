@@ -20,6 +20,8 @@ struct t_menuLinks {
     void (*setCustomMap)(int on);
     // The saved game: probe 1 only tells whether there is one to load; 1 when there is (or it loaded).
     int (*loadGame)(int probe);
+    // Loads the saved game into a fresh world; a file that fails its checks changes nothing. 1 when it loaded.
+    int (*loadGameIntoFreshWorld)();
 
     // Editor.
     int (*editorActive)();

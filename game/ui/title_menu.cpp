@@ -111,6 +111,9 @@ void t_titleMenu::update()
 
     if (menuList.selectedId)
         notice[0] = 0;
+
+    drawMapLoadFailure(80);
+
     switch (menuList.selectedId) {
     case TITLE_CONTINUE:
         soundManager.priority = 0;
@@ -132,10 +135,10 @@ void t_titleMenu::update()
         break;
     case TITLE_LOAD:
         game.screen = SCREEN_PLAY;
-        if (menuLinks.resetWorld)
-            menuLinks.resetWorld();
-        if (!menuLinks.loadGame || !menuLinks.loadGame(0)) {
+        if (!menuLinks.loadGameIntoFreshWorld || !menuLinks.loadGameIntoFreshWorld()) {
+            // The run that was going stays, under the failure.
             buildMenu();
+            mapLoadFailedTimer = LOAD_FAILED_SECONDS;
         } else {
             gameInProgress = 1;
             game.runTime = RUN_NOT_TIMED;

@@ -51,6 +51,8 @@ struct t_map {
     // tables a map carries partly replaced (callers that must keep the old world copy it first).
     int load(const char* fileName, int fromCloud, int headerOnly);
     int save(const char* fileName, int toCloud);
+    // 1 when load would read the whole file: the same walk, with nothing stored anywhere.
+    static int check(const char* fileName, int fromCloud);
 
     int isFloorBlock(int column, int row) const;
     int isAirBlock(int column, int row) const;

@@ -157,6 +157,74 @@ int t_map::load(const char* fileName, int fromCloud, int headerOnly)
     return 1;
 }
 
+namespace {
+
+// Walks one "BACK" block without touching the tileset or its banks.
+bool skipTilesetBlock(tv_file& file)
+{
+    if (!file.checkTag("BACK"))
+        return false;
+    int32_t version = 0;
+    if (file.read(&version, 4) != 4)
+        return false;
+    if (version > TILESET_FILE_VERSION)
+        version = TILESET_FILE_VERSION;
+    int n = 32 + 256 + 4 + 1 + (version >= 2 ? 4 : 0);
+    const int kinds = version >= 1 ? TILESET_KINDS : TILESET_KINDS - 1;
+    for (int k = 0; k < kinds; k++) {
+        int w = 0, h = 0;
+        customTileset.kindSize(k, &w, &h);
+        n += w * h * 4;
+    }
+    return readKeeping(file, nullptr, 0, n) && file.checkTag("back");
+}
+
+} // namespace
+
+int t_map::check(const char* fileName, int fromCloud)
+{
+    if (!fileName)
+        fileName = "data/map.dat";
+    tv_file file;
+    if (!openContentFile(file, fileName, fromCloud ? CONTENT_SOURCE_CLOUD : CONTENT_SOURCE_DISK))
+        return 0;
+    // The same walk as load, every field required whole; nothing is kept.
+    auto skip = [&](int n) { return readKeeping(file, nullptr, 0, n); };
+    int32_t version = 0, flagsRead = 0;
+    bool ok = file.checkTag("MAP_") && file.read(&version, 4) == 4;
+    if (version > MAP_FILE_VERSION)
+        version = MAP_FILE_VERSION;
+    if (ok && version >= 2)
+        ok = skip(32 + 256 + 4);
+    if (ok && version >= 4)
+        ok = skip(4);
+    if (ok && version >= 5)
+        ok = skip(4);
+    if (ok && version >= 3)
+        ok = file.read(&flagsRead, 4) == 4 && skip(8);
+    if (ok)
+        ok = skip(WORLD_BLOCKS + 3 * ROOM_COUNT);
+    if (ok && !file.eof())
+        ok = skip(ROOM_COUNT);
+    if (ok && version < 2)
+        ok = skip(32 + 256 + (version == 1 ? 4 : 0));
+    if (ok && version >= 6) {
+        int32_t n = 0;
+        ok = skip(PICTURE_BYTES) && file.read(&n, 4) == 4 && n >= 0 && skip(n);
+    }
+    if (ok && version >= 7) {
+        uint8_t m = 0;
+        uint8_t slotFlags[256] = {};
+        ok = file.checkTag("TSET") && file.read(&m, 1) == 1 && file.read(slotFlags, m) == m;
+        for (int slot = 0; ok && slot < m; slot++)
+            if (slotFlags[slot])
+                ok = skipTilesetBlock(file);
+        ok = ok && file.checkTag("tset");
+    }
+    ok = ok && file.checkTag("map_");
+    return file.close() && ok ? 1 : 0;
+}
+
 int t_map::save(const char* fileName, int toCloud)
 {
     char cloudName[256];

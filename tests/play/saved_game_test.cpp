@@ -2,7 +2,13 @@
 // damaged files, which fail to load and leave the running game as it was.
 
 #include "tests/play/play_test_support.h"
+#include "tests/support/recorded_text.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -41,6 +47,7 @@ TEST_F(SavedGameTest, RoundTripBringsTheRunBack)
 {
     player.hp = 5;
     player.xp = 7;
+    player.items[ITEM_BATTERY_FIRST - 1] = 1;  // room for 80 cubes
     player.cubes = 77;
     player.x = 40.7f;
     player.y = 47.9f;
@@ -81,44 +88,205 @@ TEST_F(SavedGameTest, RoundTripBringsTheRunBack)
     EXPECT_EQ(game.loadGame(1), 1);
 }
 
-TEST_F(SavedGameTest, DamagedFilesFailAndLeaveTheHeroAlone)
+// Everything a load may change, taken whole so that any partial application shows.
+struct RunState {
+    t_player hero;
+    t_room room;
+    int mobCount;
+    std::vector<uint8_t> mobBytes;
+    t_killedMobs ring;
+    t_map map;
+    int customMap;
+    std::string contentFileName;
+    int twitchMode;
+    int forceFieldHits, extraHintShown;
+    int playTime;
+    std::string trollMessage;
+
+    // Copied byte for byte, padding included, so that the comparison sees only real changes.
+    static void take(RunState& s)
+    {
+        std::memcpy(static_cast<void*>(&s.hero), &player, sizeof player);
+        std::memcpy(static_cast<void*>(&s.room), &currentRoom, sizeof currentRoom);
+        s.mobCount = mobs.count;
+        const auto* first = reinterpret_cast<const uint8_t*>(mobs.list);
+        s.mobBytes.assign(first, first + sizeof(t_mob) * size_t(mobs.count));
+        std::memcpy(static_cast<void*>(&s.ring), &killedMobs, sizeof killedMobs);
+        std::memcpy(static_cast<void*>(&s.map), &worldMap, sizeof worldMap);
+        s.customMap = ::customMap;
+        s.contentFileName = ::contentFileName;
+        s.twitchMode = twitchFriends.twitchMode;
+        s.forceFieldHits = ::forceFieldHits;
+        s.extraHintShown = ::extraHintShown;
+        s.playTime = game.playTime;
+        s.trollMessage = trollMessages[0];
+    }
+    void expectUnchangedNow() const
+    {
+        static RunState now;
+        take(now);
+        EXPECT_EQ(std::memcmp(&now.hero, &hero, sizeof hero), 0) << "hero";
+        EXPECT_EQ(std::memcmp(&now.room, &room, sizeof room), 0) << "room";
+        EXPECT_EQ(now.mobCount, mobCount);
+        EXPECT_EQ(now.mobBytes, mobBytes) << "mob list";
+        EXPECT_EQ(std::memcmp(&now.ring, &ring, sizeof ring), 0) << "killed-mob ring";
+        EXPECT_EQ(std::memcmp(&now.map, &map, sizeof map), 0) << "world map";
+        EXPECT_EQ(now.customMap, customMap);
+        EXPECT_EQ(now.contentFileName, contentFileName);
+        EXPECT_EQ(now.twitchMode, twitchMode);
+        EXPECT_EQ(now.forceFieldHits, forceFieldHits);
+        EXPECT_EQ(now.extraHintShown, extraHintShown);
+        EXPECT_EQ(now.playTime, playTime);
+        EXPECT_EQ(now.trollMessage, trollMessage);
+    }
+};
+
+struct Damage {
+    std::string what;
+    std::vector<uint8_t> bytes;
+};
+
+void putInt(std::vector<uint8_t>& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); }
+
+// A version-6 save with a custom map name: tag 0, version 4, hp 8, xp 9, cubes 10, room x 14,
+// room y 15, x 16, y 20, run flags 24, items 28, visited 60, ring position 188, ring 192..319
+// (room x at 256, room y at 288), custom map flag 320, name 321, extra weapon 353, ammo 354,
+// force-field hits 355, hint 356, play time 357, end tag 361.
+std::vector<Damage> damagesOf(const std::vector<uint8_t>& good)
 {
+    std::vector<Damage> out;
+    // Every field cut short: the file ends after each of its bytes in turn.
+    for (size_t cut = 1; cut < good.size(); cut++)
+        out.push_back({"cut at " + std::to_string(cut), std::vector<uint8_t>(good.begin(), good.begin() + long(cut))});
+    auto with = [&](const char* what, auto change) {
+        std::vector<uint8_t> b = good;
+        change(b);
+        out.push_back({what, b});
+    };
+    with("wrong closing tag", [](auto& b) { b[364] = 'A'; });
+    with("closing tag in capitals", [](auto& b) { std::memcpy(&b[361], "LUMA", 4); });
+    with("wrong opening tag", [](auto& b) { b[0] = 'X'; });
+    with("unknown version", [](auto& b) { putInt(b, 4, 7); });
+    with("negative version", [](auto& b) { putInt(b, 4, -1); });
+    with("room x out of range", [](auto& b) { b[14] = 16; });
+    with("room y out of range", [](auto& b) { b[15] = 8; });
+    with("negative room", [](auto& b) { b[14] = 0xFF; });
+    with("hp 0", [](auto& b) { b[8] = 0; });
+    with("hp -1", [](auto& b) { b[8] = 0xFF; });
+    with("hp over the maximum", [](auto& b) { b[8] = 9; });
+    with("xp past the bar", [](auto& b) { b[9] = 24; });
+    with("negative cubes", [](auto& b) { putInt(b, 10, -1); });
+    with("cubes over the capacity", [](auto& b) { putInt(b, 10, 41); });
+    with("x far left", [](auto& b) { putInt(b, 16, -99999); });
+    with("x far right", [](auto& b) { putInt(b, 16, 99999); });
+    with("x past the room", [](auto& b) { putInt(b, 16, 256); });
+    with("y far up", [](auto& b) { putInt(b, 20, -99999); });
+    with("y past the room", [](auto& b) { putInt(b, 20, 192); });
+    with("ring position outside the ring", [](auto& b) { putInt(b, 188, 8); });
+    with("ring room outside the map", [](auto& b) { putInt(b, 256 + 4, 16); });
+    with("custom map flag neither 0 nor 1", [](auto& b) { b[320] = 2; });
+    with("missing custom map", [](auto& b) { b[326] = 'z'; });  // "maps/zavetest.map"
+    with("custom map without a name", [](auto& b) { std::memset(&b[321], 0, 32); });
+    with("unknown extra weapon", [](auto& b) { b[353] = 7; });
+    with("negative play time", [](auto& b) { putInt(b, 357, -5); });
+    return out;
+}
+
+TEST_F(SavedGameTest, AFailedLoadChangesNothingOfTheRunningGame)
+{
+    // The saved run: room (1, 1) of the custom map, in Twitch mode, with a kill in the ring.
     player.hp = 5;
+    player.x = 40;
+    player.y = 48;
+    killedMobs.add(10, 20, 1, 1);
+    twitchFriends.twitchMode = 1;
+    forceFieldHits = 3;
+    extraHintShown = 1;
+    game.playTime = 4242;
     ASSERT_EQ(game.saveGame(), 1);
     const std::vector<uint8_t> good = cloudBytes("lumabrook.sav");
     ASSERT_EQ(good.size(), 365u);
 
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> bytes;
-    };
-    std::vector<Case> cases;
-    for (size_t cut : {size_t(3), size_t(8), size_t(20), size_t(200), size_t(300), size_t(361)})
-        cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.begin() + long(cut))});
-    std::vector<uint8_t> bad = good;
-    bad[0] = 'X';
-    cases.push_back({"wrong opening tag", bad});
-    bad = good;
-    bad[4] = 99;
-    cases.push_back({"unknown version", bad});
-    bad = good;
-    bad[14] = 40;  // room x
-    cases.push_back({"room outside the map", bad});
-    bad = good;
-    bad[188] = 200;  // ring position
-    cases.push_back({"ring position outside the ring", bad});
-    bad = good;
-    bad[326] = 'z';  // "maps/zavetest.map"  // map name: no such map
-    cases.push_back({"missing custom map", bad});
+    // The running game differs from it in every piece a load touches: room (2, 1) of another
+    // world, a mob on the list, other counters, the story map, no Twitch mode.
+    twitchFriends.twitchMode = 0;
+    config.applyTwitchModeMessages(0);
+    paintTestRoom(2, 1);
+    worldMap.block(2 * 16 + 5, 1 * 6 + 3) = BLOCK_FLOOR;
+    currentRoom.roomX = 2;
+    currentRoom.roomY = 1;
+    currentRoom.enter();
+    mobs.spawn(6, 80, 64, 0);
+    ASSERT_GT(mobs.count, 0);
+    killedMobs.clear();
+    killedMobs.add(1, 2, 3, 4);
+    player.hp = 3;
+    player.x = 90;
+    player.y = 100;
+    player.cubes = 12;
+    player.stateFlags = 0x40;
+    customMap = 0;
+    setEditorFileNames("maps/other.map");
+    forceFieldHits = 1;
+    extraHintShown = 0;
+    game.playTime = 99;
 
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        player.hp = 3;
-        player.x = 90;
-        ASSERT_TRUE(gaming.cloudWrite("lumabrook.sav", c.bytes.data(), int(c.bytes.size()), 0));
+    for (const Damage& d : damagesOf(good)) {
+        SCOPED_TRACE(d.what);
+        ASSERT_TRUE(gaming.cloudWrite("lumabrook.sav", const_cast<uint8_t*>(d.bytes.data()), int(d.bytes.size()), 0));
+        static RunState before;
+        RunState::take(before);
         EXPECT_EQ(game.loadGame(0), 0);
-        EXPECT_EQ(player.hp, 3);
-        EXPECT_FLOAT_EQ(player.x, 90);
+        before.expectUnchangedNow();
+    }
+
+    // The map it names, damaged: the save is whole but its world is not.
+    const std::vector<uint8_t> map = cloudBytes("maps/savetest.map");
+    ASSERT_GT(map.size(), 100u);
+    ASSERT_TRUE(gaming.cloudWrite("lumabrook.sav", const_cast<uint8_t*>(good.data()), int(good.size()), 0));
+    for (size_t cut : {size_t(8), size_t(300), map.size() / 2, map.size() - 1}) {
+        SCOPED_TRACE("map cut at " + std::to_string(cut));
+        ASSERT_TRUE(gaming.cloudWrite("maps/savetest.map", const_cast<uint8_t*>(map.data()), int(cut), 0));
+        static RunState before;
+        RunState::take(before);
+        EXPECT_EQ(game.loadGame(0), 0);
+        before.expectUnchangedNow();
+    }
+
+    // The same file undamaged loads.
+    ASSERT_TRUE(gaming.cloudWrite("maps/savetest.map", const_cast<uint8_t*>(map.data()), int(map.size()), 0));
+    ASSERT_EQ(game.loadGame(0), 1);
+    EXPECT_EQ(currentRoom.roomX, 1);
+    EXPECT_EQ(game.playTime, 4242);
+    EXPECT_EQ(twitchFriends.twitchMode, 1);
+    twitchFriends.twitchMode = 0;
+    config.applyTwitchModeMessages(0);
+}
+
+// The bounds themselves are values a run reaches: they load.
+TEST_F(SavedGameTest, FieldsAtTheirBoundsLoad)
+{
+    ASSERT_EQ(game.saveGame(), 1);
+    const std::vector<uint8_t> good = cloudBytes("lumabrook.sav");
+    ASSERT_EQ(good.size(), 365u);
+    struct Edge {
+        const char* what;
+        size_t at;
+        int32_t value;
+        int bytes;
+    };
+    const Edge edges[] = {
+        {"full health", 8, 8, 1},       {"xp just under the bar", 9, 23, 1}, {"cubes at the capacity", 10, 40, 4},
+        {"last room", 14, 15, 1},       {"lowest room row", 15, 7, 1},        {"left edge", 16, 0, 4},
+        {"right edge", 16, 255, 4},     {"bottom edge", 20, 191, 4},          {"last ring slot", 188, 7, 4},
+        {"last extra weapon", 353, 6, 1},
+    };
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.what);
+        std::vector<uint8_t> b = good;
+        std::memcpy(&b[e.at], &e.value, size_t(e.bytes));
+        ASSERT_TRUE(gaming.cloudWrite("lumabrook.sav", b.data(), int(b.size()), 0));
+        EXPECT_EQ(game.loadGame(0), 1);
     }
 }
 
@@ -190,4 +358,79 @@ TEST_F(SavedGameTest, TitleOffersTheSavedGameAndLoadsIt)
     EXPECT_EQ(player.cubes, 33);
     EXPECT_EQ(titleMenu.gameInProgress, 1);
     EXPECT_EQ(game.runTime, RUN_NOT_TIMED);
+}
+
+// LOAD SAVED GAME from the title and from game over, on a file that cannot be loaded: the run
+// that was going stays (the title still offers CONTINUE into it, game over its new body) and the
+// screen says why, as a map that would not start does.
+TEST_F(SavedGameTest, MenuLoadOfADamagedSaveKeepsTheRunAndSaysSo)
+{
+    struct Case {
+        const char* what;
+        int fromTitle;
+    };
+    for (const Case c : {Case{"title", 1}, Case{"game over", 0}}) {
+        SCOPED_TRACE(c.what);
+        player.hp = 5;
+        ASSERT_EQ(game.saveGame(), 1);
+        std::vector<uint8_t> bad = cloudBytes("lumabrook.sav");
+        bad[8] = 0xFF;  // hp -1
+        ASSERT_TRUE(gaming.cloudWrite("lumabrook.sav", bad.data(), int(bad.size()), 0));
+
+        worldMap.block(1 * 16 + 6, 1 * 6 + 3) = BLOCK_FLOOR;
+        const std::vector<uint8_t> world(worldMap.blocks, worldMap.blocks + WORLD_BLOCKS);
+        player.cubes = 33;
+        player.x = 70;
+        mapLoadFailedTimer = 0;
+        titleMenu.gameInProgress = 1;
+        if (c.fromTitle) {
+            titleMenu.buildMenu();
+            ASSERT_EQ(menuList.ids[1], TITLE_LOAD);
+            menuList.cursor = 1;
+            t_actions accept{};
+            accept.acceptPressed = 1;
+            actions = accept;
+            titleMenu.update();
+            actions = t_actions{};
+            for (int i = 0; i < 20 && mapLoadFailedTimer == 0; i++) {
+                total += dt;
+                titleMenu.update();
+            }
+            EXPECT_EQ(game.screen, SCREEN_TITLE);
+            EXPECT_EQ(menuList.ids[0], TITLE_CONTINUE);
+            spriteRecorder.clear();
+            titleMenu.update();
+        } else {
+            gameOver.open();
+            choose(3);  // LOAD SAVED GAME
+            EXPECT_EQ(game.screen, SCREEN_GAME_OVER);
+            spriteRecorder.clear();
+            frame();
+        }
+        EXPECT_GT(mapLoadFailedTimer, 0);
+        EXPECT_EQ(textAt(16, 80), "GAME COULD NOT BE LOADED");
+        EXPECT_EQ(titleMenu.gameInProgress, 1);
+        EXPECT_EQ(player.cubes, 33);
+        EXPECT_FLOAT_EQ(player.x, 70);
+        EXPECT_EQ(std::vector<uint8_t>(worldMap.blocks, worldMap.blocks + WORLD_BLOCKS), world)
+            << "the world was not wiped";
+        mapLoadFailedTimer = 0;
+    }
+}
+
+// A story map that does not load ends the game with a message rather than a run in solid rock.
+TEST_F(SavedGameTest, ADamagedStoryMapIsRefusedWithAMessage)
+{
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const std::string dir = ::testing::TempDir() + "story-map-damaged";
+    ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/data'").c_str()), 0);
+    FILE* f = std::fopen((dir + "/data/map.dat").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite("MAP_\x07\x00\x00\x00", 1, 8, f);  // the header, then nothing
+    std::fclose(f);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    const std::string text = fatalTextOf([] { game.startNormalGame(); });
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_NE(text.find("data/map.dat"), std::string::npos) << text;
 }

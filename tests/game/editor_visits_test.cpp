@@ -1,0 +1,187 @@
+// The editors as a player reaches them: opened from the title's extras page through the game's
+// own links, left through the pause menu, opened again; and content loaded into them from the
+// options menu's lists. Whole frames of the real game, headless.
+#include "engine/platform/input.h"
+#include "engine/steam/gaming.h"
+#include "game/actors/player.h"
+#include "game/core/app_globals.h"
+#include "game/core/game.h"
+#include "game/core/menu_widgets.h"
+#include "game/editor/editor.h"
+#include "game/ui/options_menu.h"
+#include "game/ui/title_menu.h"
+#include "game/world/character.h"
+#include "game/world/content_storage.h"
+#include "tests/support/headless_game.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+constexpr int VK_ENTER = 13, VK_ESC = 27, VK_RIGHT_KEY = 39, VK_DOWN_KEY = 40;
+constexpr int EXTRAS_CHARACTER_EDITOR = 5;
+constexpr int EXTRAS_TILESET_EDITOR = 8;
+constexpr int PAUSE_EXIT = 99;
+
+std::vector<uint8_t> cloudBytes(const char* name)
+{
+    tv_file f;
+    std::vector<uint8_t> out;
+    if (!gaming.cloudRead(name, &f))
+        return out;
+    out.resize(size_t(f.size()));
+    f.read(out.data(), int(out.size()));
+    f.close();
+    return out;
+}
+
+class EditorVisitsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(startHeadlessEngine(), "");
+        game.init();
+    }
+    static void TearDownTestSuite() { stopHeadlessGame(); }
+    void SetUp() override
+    {
+        optionsMenu.reset();  // the first-run language page that game.init() opened
+        titleMenu = t_titleMenu{};
+        titleMenu.buildMenu();
+        inputState = t_inputState{};
+        player.msgText = nullptr;
+    }
+
+    // One frame with these key cells newly pressed (and held) and this character typed.
+    void frame(std::initializer_list<int> cells = {}, int typed = 0)
+    {
+        inputState = t_inputState{};
+        for (int c : cells)
+            inputState.held[c] = inputState.pressed[c] = 1;
+        inputState.pressed[KEY_CHAR] = typed;
+        runHeadlessFrame();
+    }
+    void enter()
+    {
+        frame({KEY_RETURN, KEY_VK_BASE + VK_ENTER});
+        frame();
+    }
+    // Moves the open list's cursor onto the entry with this id and chooses it.
+    void chooseId(int id)
+    {
+        for (int guard = 0; menuList.ids[menuList.cursor] != id && guard < MENU_MAX_ENTRIES; guard++)
+            frame({KEY_DOWN, KEY_VK_BASE + VK_DOWN_KEY});
+        ASSERT_EQ(menuList.ids[menuList.cursor], id);
+        enter();
+    }
+    // The extras page of the title, and one of its editors.
+    void openEditorFromTitle(int extrasId)
+    {
+        ASSERT_EQ(game.screen, SCREEN_TITLE);
+        if (!optionsMenu.active) {
+            optionsMenu.reset();
+            optionsMenu.active = 1;
+            optionsMenu.page = OPTIONS_EXTRAS;
+            frame();
+        }
+        ASSERT_EQ(optionsMenu.page, OPTIONS_EXTRAS);
+        chooseId(extrasId);
+        ASSERT_EQ(editor.active, 1);
+        ASSERT_EQ(game.screen, SCREEN_PLAY);
+    }
+    // ESC, then EXIT of the pause menu: back to the title's extras page.
+    void leaveEditor()
+    {
+        player.msgText = nullptr;
+        frame({KEY_ESCAPE, KEY_VK_BASE + VK_ESC});
+        ASSERT_EQ(game.pauseOpen, 1);
+        chooseId(PAUSE_EXIT);
+        frame();
+        ASSERT_EQ(game.screen, SCREEN_TITLE);
+        ASSERT_EQ(optionsMenu.page, OPTIONS_EXTRAS);
+    }
+};
+
+// The pixel editor's clipboard, paste mode, region, painted frame and colour belong to the player,
+// not to one visit: leaving and opening an editor again (of the same kind or another) keeps them.
+TEST_F(EditorVisitsTest, ClipboardRegionAndColourOutliveLeavingTheEditor)
+{
+    openEditorFromTitle(EXTRAS_CHARACTER_EDITOR);
+    editor.clipboard[3 * CLIPBOARD_SIZE + 2] = 0xFF123456u;
+    editor.clipMode = CLIP_PASTE;
+    editor.clipStartX = 1;
+    editor.clipStartY = 2;
+    editor.clipEndX = 5;
+    editor.clipEndY = 6;
+    editor.paintTarget = 4;
+    editor.colourIndex = 41;
+    const uint32_t paletteEntry = editor.palette[7];
+
+    for (const int again : {EXTRAS_CHARACTER_EDITOR, EXTRAS_TILESET_EDITOR}) {
+        SCOPED_TRACE(again);
+        leaveEditor();
+        openEditorFromTitle(again);
+        EXPECT_EQ(editor.clipboard[3 * CLIPBOARD_SIZE + 2], 0xFF123456u);
+        EXPECT_EQ(editor.clipMode, CLIP_PASTE);
+        EXPECT_EQ(editor.clipStartX, 1);
+        EXPECT_EQ(editor.clipStartY, 2);
+        EXPECT_EQ(editor.clipEndX, 5);
+        EXPECT_EQ(editor.clipEndY, 6);
+        EXPECT_EQ(editor.paintTarget, 4);
+        EXPECT_EQ(editor.colourIndex, 41);
+        EXPECT_EQ(editor.palette[7], paletteEntry);
+        EXPECT_EQ(editor.tab, EDITOR_TAB_HELP);
+    }
+    leaveEditor();
+    optionsMenu.reset();
+}
+
+// CTRL+Z before the first stroke on a character just loaded has nothing of it to give back: the
+// character keeps its title, Workshop id and pixels, and CTRL+S writes the same file again.
+TEST_F(EditorVisitsTest, UndoBeforeTheFirstStrokeKeepsALoadedCharacter)
+{
+    currentCharacter.clear();
+    std::strcpy(currentCharacter.title, "HERO");
+    currentCharacter.publishedId = 77;
+    currentCharacter.setPixel(3, 3, 0, 0xFF0000FFu);
+    ASSERT_EQ(currentCharacter.save("HERO.CHR"), 1);
+    const std::vector<uint8_t> saved = cloudBytes("chars/HERO.CHR");
+    ASSERT_FALSE(saved.empty());
+
+    openEditorFromTitle(EXTRAS_CHARACTER_EDITOR);
+    ASSERT_STREQ(currentCharacter.title, "");
+    // The DISK tab's LOAD: the character grid of the Steam Cloud, the first listed character.
+    optionsMenu.reset();
+    optionsMenu.active = 1;
+    optionsMenu.page = OPTIONS_CHARACTER_GRID;
+    optionsMenu.listSource = CONTENT_SOURCE_CLOUD;
+    frame();
+    ASSERT_GE(currentCharacter.count, 1);
+    frame({KEY_RIGHT, KEY_VK_BASE + VK_RIGHT_KEY});
+    enter();
+    ASSERT_EQ(optionsMenu.active, 0);
+    ASSERT_STREQ(currentCharacter.title, "HERO");
+    ASSERT_STREQ(shortFileName, "HERO.CHR");
+
+    frame({KEY_F1 + EDITOR_TAB_TILE});
+    ASSERT_EQ(editor.tab, EDITOR_TAB_TILE);
+    frame({KEY_CONTROL}, 26);
+    EXPECT_STREQ(currentCharacter.title, "HERO");
+    EXPECT_EQ(currentCharacter.publishedId, 77);
+    EXPECT_EQ(currentCharacter.getPixel(3, 3, 0), 0xFF0000FFu);
+
+    ASSERT_TRUE(gaming.cloudDelete("chars/HERO.CHR"));
+    frame({KEY_CONTROL}, 19);
+    frame();
+    EXPECT_EQ(cloudBytes("chars/HERO.CHR"), saved);
+
+    leaveEditor();
+    optionsMenu.reset();
+    gaming.cloudDelete("chars/HERO.CHR");
+}
+
+} // namespace
