@@ -45,6 +45,6 @@ constexpr int ITEM_PICTURE_FIRST_IMAGE = 91;
 const char* itemName(int itemId);
 const char* itemDescription(int itemId);
 const char* itemAltDescription(int itemId);
-// The alternative description where it is not empty, else the description (what the inventory,
-// the shop and the room item's message show).
+// The alternative description where it is not empty, else the description: what the shop and
+// the room item's message show. The inventory shows the plain description table.
 const char* itemShownDescription(int itemId);

@@ -66,7 +66,8 @@ void walk(t_player& p, int direction, float speed)
 {
     p.facing = direction;
     const float step = frameTime.dt * speed;
-    const int x0 = whole(p.x), x1 = whole(p.x + step);
+    // The reach is measured toward the wall: a left walk rounds its target the other way.
+    const int x0 = whole(p.x), x1 = whole(p.x + float(direction) * step);
     const int reach = std::abs(x1 - x0);
     const int column = direction == 1 ? (x0 + reach + 12) / 8 : (x0 - reach + 4) / 8;
     const int rows[3] = {whole((p.y + 0) * 0.125f), whole((p.y + 15) * 0.125f), whole((p.y + 7.5f) * 0.125f)};

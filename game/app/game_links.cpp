@@ -52,25 +52,26 @@ void unlockRoomAchievements(int roomX, int roomY, int storyMap)
         achievements.unlock(ACH_HIDDEN_ROOM);
 }
 
-// The nearest live enemy's centre; homing shots steer to it.
-int nearestEnemy(float* x, float* y)
+// Homing shots steer to the first enemy of the list that gives experience, else to the first
+// enemy at all; the aim is 4 px into its box (the boss's body sits 24 px further in).
+int homingEnemy(float* x, float* y)
 {
-    float best = 0;
-    int found = 0;
-    for (int i = 0; i < mobs.count; i++) {
-        const t_mob& m = mobs.list[i];
-        if (m.type < 0 || m.type >= 39 || !(mobTypes[m.type].flags & MOB_ENEMY) || m.health <= 0)
-            continue;
-        const float dx = m.x - player.x, dy = m.y - player.y;
-        const float d = dx * dx + dy * dy;
-        if (!found || d < best) {
-            best = d;
-            *x = m.x + 8;
-            *y = m.y + 8;
-            found = 1;
+    const t_mob* target = nullptr;
+    for (int pass = 0; pass < 2 && !target; pass++)
+        for (int i = 0; i < mobs.count && !target; i++) {
+            const t_mob& m = mobs.list[i];
+            if (m.type < 0 || m.type >= 39)
+                continue;
+            const int flags = mobTypes[m.type].flags;
+            if ((flags & MOB_ENEMY) && (pass == 1 || !(flags & MOB_NO_XP)))
+                target = &m;
         }
-    }
-    return found;
+    if (!target)
+        return 0;
+    const int inset = target->type == MOB_BOSS ? 24 : 0;
+    *x = float(int(target->x + 4) + inset);  // whole pixels, truncated
+    *y = float(int(target->y + 4) + inset);
+    return 1;
 }
 
 void connectMobs()
@@ -136,7 +137,7 @@ void connectActors()
     actorLinks.traceHeroLaser = [](int x, int y, int direction, int spawnHitBoxes) {
         traceLaserBeam(nullptr, x, y, direction, 1, spawnHitBoxes);
     };
-    actorLinks.homingTarget = nearestEnemy;
+    actorLinks.homingTarget = homingEnemy;
     actorLinks.clearMobs = [] { mobs.clear(); };
     actorLinks.openGameOver = [] { game.openGameOver(); };
     actorLinks.startEnding = [] { game.startEnding(); };

@@ -16,7 +16,7 @@
 #include "game/ui/game_over.h"
 #include "game/actors/hud.h"
 #include "game/ui/inventory.h"
-#include "game/ui/interface_texts.h"
+#include "game/core/interface_texts.h"
 #include "game/ui/options_menu.h"
 #include "game/core/sound_manager.h"
 #include "game/core/text.h"

@@ -20,7 +20,7 @@
 #include "game/core/text.h"
 #include "game/editor/editor.h"
 #include "game/ui/comic.h"
-#include "game/ui/interface_texts.h"
+#include "game/core/interface_texts.h"
 #include "game/ui/options_menu.h"
 #include "game/ui/title_menu.h"
 #include "game/world/map.h"

@@ -11,6 +11,7 @@
 #include "engine/render/viewport.h"
 #include "game/actors/actor_links.h"
 #include "game/app/engine_links.h"
+#include "game/app/fault_guard.h"
 #include "game/core/app_globals.h"
 #include "game/core/game.h"
 #include "game/core/image_banks.h"
@@ -25,11 +26,15 @@
 #include <cstring>
 #include <thread>
 
+void logInit(const char* text)
+{
+    logInitGame.add(text, START_LOG_NAME, productTitle);
+    followFaultLog();
+}
+
 namespace {
 
 int firstTurn = 1;
-
-void logInit(const char* text) { logInitGame.add(text, "log_initGame.txt", productTitle); }
 
 template <class... Args>
 void logInitFormat(const char* format, Args... args)
@@ -177,6 +182,7 @@ int gameMain(int argc, char** argv)
     connectEngineLayers();
     connectActorLinks();
     logInitFormat("starting %s version %d", productTitle, GAME_VERSION);
+    installFaultGuard(START_LOG_NAME, productTitle);
     logCommandLine(argc, argv);
 
     logInit("starting Steam API");

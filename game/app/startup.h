@@ -4,6 +4,10 @@
 
 int gameMain(int argc, char** argv);
 
+// The start-up log, beside the other application data; a fault's last word goes there too.
+constexpr const char* START_LOG_NAME = "log_initGame.txt";
+void logInit(const char* text);
+
 // Starts the Steam client; ends the program with the client's reason when it cannot.
 void startSteam();
 

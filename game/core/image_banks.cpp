@@ -4,6 +4,7 @@
 #include "engine/render/idb_prefetch.h"
 #include "engine/render/texture_atlas.h"
 #include "game/core/app_globals.h"
+#include "game/core/interface_texts.h"
 #include "game/core/persona_name.h"
 #include "game/core/settings.h"
 #include "game/core/sprite_recorder.h"
@@ -33,9 +34,6 @@ const char* const backgroundBankFiles[BACKGROUND_BANKS] = {
     "image/back_wip.idb",    "image/back_warehouse.idb"};
 
 namespace {
-
-const char* const languageComicFiles[LANGUAGES] = {"image/comic_en.idb", "image/comic_sp.idb", "image/comic_fr.idb",
-                                                   "image/comic_it.idb", "image/comic_en.idb"};
 
 struct BankEntry {
     t_idb* bank;
@@ -151,7 +149,7 @@ void copyHeroPictures()
 
 const char* languageComicFile(int lang)
 {
-    return languageComicFiles[lang >= 0 && lang < LANGUAGES ? lang : 0];
+    return interfaceTextIn(ROW_LANGUAGE_COMIC_FILE, lang);
 }
 
 int loadImageBank(t_idb& bank, const char* fileName, int keepPixels)

@@ -7,7 +7,7 @@
 #include "game/core/sound_manager.h"
 #include "game/core/text.h"
 #include "game/editor/editor.h"
-#include "game/ui/interface_texts.h"
+#include "game/core/interface_texts.h"
 #include "game/ui/menu_links.h"
 #include "game/ui/title_menu.h"
 #include "game/ui/twitch_friends.h"

@@ -11,7 +11,7 @@
 #include "game/core/sound_manager.h"
 #include "game/core/sprite_recorder.h"
 #include "game/core/text.h"
-#include "game/ui/interface_texts.h"
+#include "game/core/interface_texts.h"
 #include "game/world/room.h"
 
 #include <cstdio>

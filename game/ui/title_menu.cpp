@@ -10,7 +10,7 @@
 #include "game/core/text.h"
 #include "game/editor/editor.h"
 #include "game/troll/troll_link.h"
-#include "game/ui/interface_texts.h"
+#include "game/core/interface_texts.h"
 #include "game/ui/menu_links.h"
 #include "game/ui/options_menu.h"
 

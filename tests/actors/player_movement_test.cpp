@@ -3,6 +3,9 @@
 
 #include "tests/actors/actors_test_support.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Room 4, 2: a floor whose top is at y 184 (row 5, cells 23 under blocks of row 5), a wall at
@@ -89,6 +92,59 @@ TEST_F(PlayerMovementTest, WalkingStopsAtAWallAndAnimates)
     const float still = player.x;
     frames(3, held(1, 1));
     EXPECT_FLOAT_EQ(player.x, still);
+}
+
+// Walking into a wall on either side at any frame time leaves the hero's solid edge outside it,
+// pressed close; a jump from there rises (the ascent would stop at once with the edge inside the
+// wall's column), he lands again and walks away. Frame times from 16 to 40 ms, each from ten start
+// phases so that every rounding of the last step is met.
+TEST_F(PlayerMovementTest, WallsOnEitherSideNeverSwallowTheHeroAndAJumpAlwaysRises)
+{
+    struct Wall {
+        const char* what;
+        float start;
+        int direction;  // toward the wall
+        float edge;     // the wall's face
+    } walls[] = {
+        {"room wall on the left", 40, -1, 16},
+        {"pillar on the left", 200, -1, 176},
+        {"pillar on the right", 120, 1, 160},
+        {"room wall on the right", 200, 1, 240},
+    };
+    for (float frame : {0.016f, 0.02f, 0.025f, 0.033f, 0.04f})
+        for (const Wall& w : walls)
+            for (int phase = 0; phase < 10; phase++) {
+                SCOPED_TRACE(::testing::Message() << w.what << ", dt " << frame << ", phase " << phase);
+                dt = frame;
+                placeHero(w.start + 0.1f * float(phase), GROUND_Y);
+                const t_actions toward = w.direction == 1 ? held(1, 0) : held(0, 1);
+                auto outside = [&w] {
+                    return w.direction == 1 ? player.x + 12 <= w.edge : player.x + 4 >= w.edge;
+                };
+                for (float t = 0; t < 2.5f; t += frame) {
+                    heroFrame(toward);
+                    ASSERT_TRUE(outside()) << "x " << player.x;
+                }
+                const float gap = w.direction == 1 ? w.edge - (player.x + 12) : player.x + 4 - w.edge;
+                EXPECT_LT(gap, 2.0f) << "stopped short of the wall";
+
+                // Jump while still pushing toward the wall.
+                t_actions jump = toward;
+                jump.jumpPressed = jump.jumpHeld = 1;
+                heroFrame(jump);
+                jump.jumpPressed = 0;
+                float highest = player.y;
+                for (float t = 0; t < 1.5f; t += frame) {
+                    heroFrame(jump);
+                    highest = std::min(highest, player.y);
+                    ASSERT_TRUE(outside()) << "x " << player.x << " y " << player.y;
+                }
+                EXPECT_LT(highest, GROUND_Y - 30) << "the jump did not rise";
+                EXPECT_FLOAT_EQ(player.y, GROUND_Y);
+                const float atWall = player.x;
+                frames(10, w.direction == 1 ? held(0, 1) : held(1, 0));
+                EXPECT_GT(std::fabs(player.x - atWall), 4.0f) << "stuck at the wall";
+            }
 }
 
 TEST_F(PlayerMovementTest, ServoFeetWalkFaster)

@@ -37,6 +37,25 @@ TEST(TextConvert, ConvertsWhatTheFontDraws) {
     }
 }
 
+// A line marked as a file name is kept byte for byte (lower case included), only at a line's start
+// and only as printable ASCII.
+TEST(TextConvert, FileNameLinesPassAsTheyStand) {
+    const Case kept[] = {
+        {"file:image/comic_en.idb", "image/comic_en.idb"},
+        {"A\nfile:image/comic_sp.idb\nB", "A\nimage/comic_sp.idb\nB"},
+        {"file:x.idb\r\nfile:y.idb", "x.idb\r\ny.idb"},
+    };
+    for (const Case& c : kept) {
+        textconv::ConvertResult r = textconv::toGameBytes(c.utf8);
+        ASSERT_TRUE(r.ok) << c.utf8 << ": " << r.error;
+        EXPECT_EQ(r.bytes, c.bytes) << c.utf8;
+    }
+    for (const char* refused : {"A file:image/comic.idb", "file:two words", "file:ÉTÉ"}) {
+        textconv::ConvertResult r = textconv::toGameBytes(refused);
+        EXPECT_FALSE(r.ok) << refused;
+    }
+}
+
 TEST(TextConvert, RefusesWhatTheFontCannotDraw) {
     const char* refused[] = {
         "hello",          // lower-case Latin bytes stand for Russian glyphs
@@ -150,7 +169,7 @@ std::vector<std::string> sourceLines(const std::string& path) {
 
 TEST(TextConvert, EveryRussianRowRoundTripsAndIsCyrillic) {
     const TextSource sources[] = {
-        {"game/ui/interface_texts.txt", Layout::RowOfFive},
+        {"game/core/interface_texts.txt", Layout::RowOfFive},
         {"game/ui/menu_texts.txt", Layout::RowOfFive},
         {"game/actors/hud_texts.txt", Layout::RowOfFive},
         {"game/ui/inventory_texts.txt", Layout::RowOfFive},
@@ -170,6 +189,7 @@ TEST(TextConvert, EveryRussianRowRoundTripsAndIsCyrillic) {
         ASSERT_FALSE(lines.empty()) << source.path;
         for (int line = 0; line < int(lines.size()); ++line) {
             if (languageOfLine(source.layout, line) != 4 || lines[size_t(line)].empty()) continue;
+            if (lines[size_t(line)].rfind(textconv::kFileLine, 0) == 0) continue;  // a file name, not a text
             const std::string& text = lines[size_t(line)];
             const std::string where = std::string(source.path) + " line " + std::to_string(line + 1) + ": " + text;
             const textconv::ConvertResult bytes = textconv::toGameBytes(text);

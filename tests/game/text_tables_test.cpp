@@ -11,7 +11,7 @@
 #include "game/core/settings.h"
 #include "game/troll/troll_texts_table.h"
 #include "game/actors/hud_texts_table.h"
-#include "game/ui/interface_texts_table.h"
+#include "game/core/interface_texts_table.h"
 #include "game/ui/inventory_texts_table.h"
 #include "game/ui/menu_texts.h"
 #include "game/ui/menu_texts_table.h"

@@ -1,5 +1,7 @@
 // Texts, boxes, bars, screen layouts and the starfield, read back from the recorded display list.
 #include "game/core/app_globals.h"
+#include "game/core/image_banks.h"
+#include "game/core/interface_texts.h"
 #include "game/core/settings.h"
 #include "game/core/text.h"
 #include "game_test_support.h"
@@ -182,6 +184,29 @@ TEST_F(TextTest, RectangleOutlineGoesStraightToTheRenderer)
     EXPECT_NEAR(glRecording.xyz[3], 2 * 12 / 512.0 - 1, 1e-5);
     // Bottom bar at y 20 + 50 - 2.
     EXPECT_NEAR(glRecording.xyz[12 * 3 + 1], -(2 * 68 / 384.0 - 1), 1e-5);
+}
+
+} // namespace
+
+namespace {
+
+// The language comic's bank file is row 30 of the interface text table, read for each language;
+// Russian shares the English pages, and a language out of range reads English.
+TEST(LanguageComicFile, ComesFromRow30OfTheInterfaceTexts)
+{
+    const char* expected[LANGUAGES] = {"image/comic_en.idb", "image/comic_sp.idb", "image/comic_fr.idb",
+                                       "image/comic_it.idb", "image/comic_en.idb"};
+    for (int lang = 0; lang < LANGUAGES; lang++) {
+        SCOPED_TRACE(lang);
+        EXPECT_STREQ(interfaceTextIn(ROW_LANGUAGE_COMIC_FILE, lang), expected[lang]);
+        EXPECT_EQ(languageComicFile(lang), interfaceTextIn(ROW_LANGUAGE_COMIC_FILE, lang));
+    }
+    EXPECT_STREQ(languageComicFile(-1), "image/comic_en.idb");
+    EXPECT_STREQ(languageComicFile(LANGUAGES), "image/comic_en.idb");
+    const int saved = language;
+    language = 2;
+    EXPECT_STREQ(interfaceText(ROW_LANGUAGE_COMIC_FILE), "image/comic_fr.idb");
+    language = saved;
 }
 
 } // namespace

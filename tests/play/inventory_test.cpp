@@ -2,7 +2,11 @@
 // world map's exits, and closing.
 
 #include "game/ui/inventory.h"
+#include "game/actors/items.h"
 #include "tests/play/play_test_support.h"
+#include "tests/support/recorded_text.h"
+
+#include <string>
 
 class InventoryTest : public PlayTest {
 protected:
@@ -99,4 +103,47 @@ TEST_F(InventoryTest, TheMapShowsOnlyWithTheMapItemAndBackCloses)
     overlayFrame(pressed(&t_actions::backPressed));
     EXPECT_EQ(inventory.active, 0);
     EXPECT_EQ(inventory.update(), 0);
+}
+
+// The first glyphs a text shows: its leading ';' only move the pen, a ';' or a line break ends
+// the run.
+namespace {
+struct FirstRun {
+    int skipped;
+    std::string glyphs;
+};
+FirstRun firstRun(const std::string& text)
+{
+    FirstRun r{0, ""};
+    size_t i = 0;
+    for (; i < text.size() && text[i] == ';'; i++)
+        r.skipped++;
+    for (; i < text.size() && text[i] != ';' && text[i] != '\\'; i++)
+        r.glyphs += text[i];
+    return r;
+}
+} // namespace
+
+// The overlay shows the item description table, never the alternative text the shop and the room
+// item's message use (the items with one: 9, 16, 17, 18, 20).
+TEST_F(InventoryTest, DescriptionIsThePlainTableEntry)
+{
+    int told = 0;
+    for (int id : {9, 16, 17, 18, 20}) {
+        SCOPED_TRACE(id);
+        const FirstRun plain = firstRun(itemDescription(id)), alt = firstRun(itemAltDescription(id));
+        ASSERT_FALSE(alt.glyphs.empty());
+        if (plain.glyphs == alt.glyphs && plain.skipped == alt.skipped)
+            continue;  // the first glyphs cannot tell them apart
+        told++;
+        for (int i = 0; i < ITEM_FLAGS; i++)
+            player.items[i] = 0;
+        player.items[id - 1] = 1;
+        inventory.cursorX = (id - 1) % 8;
+        inventory.cursorY = (id - 1) / 8;
+        overlayFrame();
+        EXPECT_EQ(textAt(24 + 8 * float(plain.skipped), 100), plain.glyphs);
+        EXPECT_NE(textAt(24 + 8 * float(alt.skipped), 100), alt.glyphs);
+    }
+    EXPECT_GE(told, 3);
 }

@@ -8,6 +8,8 @@
 #include "game/ui/menu_links.h"
 #include "tests/play/play_test_support.h"
 
+#include <vector>
+
 using LinksTest = PlayTest;
 
 // Entering a room unlocks its achievements: SECRET in any room of the bottom row of the story
@@ -78,17 +80,58 @@ TEST_F(LinksTest, EnemyTouchingTheHeroHurtsHimOnce)
     EXPECT_EQ(player.hp, after);  // still hurt: no second hit
 }
 
-TEST_F(LinksTest, HomingShotsAimAtTheNearestEnemyAndRoomClearsEmptyTheMobs)
+// A homing shot steers to the first enemy of the list that gives experience, else to the first
+// enemy; it aims 4 px into the mob (whole pixels), 24 px more for the boss. Neither distance nor
+// breakable blocks decide.
+TEST_F(LinksTest, HomingShotsAimAtTheFirstEnemyGivingExperience)
 {
-    float x = 0, y = 0;
-    EXPECT_EQ(actorLinks.homingTarget(&x, &y), 0);
+    struct Mob {
+        int type;
+        float x, y;
+        int health = -1;  // -1: as spawned
+    };
+    struct Case {
+        const char* what;
+        std::vector<Mob> mobs;
+        int found;
+        float x, y;
+    } cases[] = {
+        {"no mobs", {}, 0, 0, 0},
+        {"no enemy", {{1, 40, 48}, {22, 60, 48}, {2, 80, 48}}, 0, 0, 0},
+        {"first of two, not the nearer", {{10, 200.7f, 48.6f}, {10, 40, 48}}, 1, 204, 52},
+        {"a block only when nothing else", {{4, 40, 48}, {14, 60, 48}}, 1, 44, 52},
+        {"a block before an enemy", {{4, 40, 48}, {6, 180.2f, 100.9f}}, 1, 184, 104},
+        {"the cube and the bullet are skipped", {{1, 36, 48}, {2, 50, 60}, {23, 120, 56}}, 1, 124, 60},
+        {"the boss", {{14, 40, 48}, {19, 100, 40}}, 1, 128, 68},
+        {"a dying enemy is still in the list", {{10, 60, 48, 0}, {6, 100, 48}}, 1, 64, 52},
+    };
+    player.x = 32;
+    player.y = 48;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mobs.clear();
+        for (const Mob& m : c.mobs) {
+            t_mob* spawned = mobs.spawn(m.type, int(m.x), int(m.y), 0);
+            ASSERT_NE(spawned, nullptr);
+            spawned->x = m.x;
+            spawned->y = m.y;
+            if (m.health >= 0)
+                spawned->health = m.health;
+        }
+        float x = -1, y = -1;
+        ASSERT_EQ(actorLinks.homingTarget(&x, &y), c.found);
+        if (c.found) {
+            EXPECT_FLOAT_EQ(x, c.x);
+            EXPECT_FLOAT_EQ(y, c.y);
+        }
+    }
+}
+
+TEST_F(LinksTest, RoomClearsEmptyTheMobs)
+{
     mobs.spawn(10, 200, 48, 0);
     mobs.spawn(10, 60, 48, 0);
-    mobs.spawn(1, 40, 48, 0);  // a cube is no target
-    player.x = 32;
-    ASSERT_EQ(actorLinks.homingTarget(&x, &y), 1);
-    EXPECT_FLOAT_EQ(x, 68);
-    EXPECT_FLOAT_EQ(y, 56);
+    ASSERT_EQ(mobs.count, 2);
     worldLinks.clearShotsMobsEffects();
     EXPECT_EQ(mobs.count, 0);
 }

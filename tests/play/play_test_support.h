@@ -24,7 +24,7 @@
 #include "game/core/text.h"
 #include "game/editor/editor.h"
 #include "game/ui/game_over.h"
-#include "game/ui/interface_texts.h"
+#include "game/core/interface_texts.h"
 #include "game/ui/options_menu.h"
 #include "game/ui/shop.h"
 #include "game/ui/title_menu.h"

@@ -117,7 +117,7 @@ inline void holdReplayKey(char key, t_inputState& in)
 // Feeds one frame holding these keys; a cell is pressed on the first frame it is held.
 class t_replayInput {
 public:
-    void frame(const std::string& keys)
+    void frame(const std::string& keys, float dt = 0.04f)
     {
         t_inputState next{};
         for (char k : keys)
@@ -127,7 +127,7 @@ public:
         for (int c = 0; c < KEY_CELLS; c++)
             previous_[c] = next.held[c];
         inputState = next;
-        runHeadlessFrame();
+        runHeadlessFrame(dt);
     }
 
 private:

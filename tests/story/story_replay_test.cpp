@@ -4,6 +4,10 @@
 #include "game/actors/achievements.h"
 #include "game/actors/player.h"
 #include "game/core/game.h"
+#include "game/core/image_banks.h"
+#include "game/core/interface_texts.h"
+#include "game/core/sprite_recorder.h"
+#include "game/ui/comic.h"
 #include "game/world/room.h"
 #include "tests/story/replay_script.h"
 #include "tests/story/story_ending.h"
@@ -11,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -28,6 +34,51 @@ std::vector<t_replayStep> loadScript(const char* name)
     return steps;
 }
 
+// What the player was shown, seen after every frame: the screens entered, the comic pages turned to
+// and the most of the epilogue's text drawn in one frame.
+struct t_storyWatch {
+    int entries[16] = {};
+    std::set<int> comicPages;
+    int epilogueGlyphs = 0;
+    int lastScreen = -1;
+
+    void afterFrame(int screenBefore, int endingStepBefore)
+    {
+        if (game.screen != lastScreen && game.screen >= 0 && game.screen < 16)
+            entries[game.screen]++;
+        lastScreen = game.screen;
+        // The viewer draws its whole strip every frame; a page counts once it was turned to (the
+        // strip centred on it), as the player pages through.
+        if (game.screen == SCREEN_COMIC)
+            comicPages.insert(comic.firstPage + comic.page);
+        int glyphs = 0;
+        for (int i = 0; i < spriteRecorder.spriteCount; i++)
+            glyphs += spriteRecorder.sprites[i].bank == &bankMisc;
+        // The epilogue: a starfield (no bank) and the text; nothing else of the misc bank.
+        if (screenBefore == SCREEN_ENDING && (endingStepBefore == 20 || endingStepBefore == 21))
+            epilogueGlyphs = std::max(epilogueGlyphs, glyphs);
+    }
+
+    // What of the ending was not shown: its screen, each page of the closing comic, the whole
+    // epilogue text (its glyphs, as drawText draws them: line breaks and ';' only move the pen).
+    std::string endingProblems() const
+    {
+        std::string problems;
+        if (entries[SCREEN_ENDING] == 0)
+            problems += "the ending screen never came\n";
+        for (int page = 11; page <= 20; page++)
+            if (!comicPages.count(page))
+                problems += "comic page " + std::to_string(page) + " never shown\n";
+        int whole = 0;
+        for (const unsigned char* b = reinterpret_cast<const unsigned char*>(interfaceText(91)); *b; b++)
+            whole += *b >= 32 && *b != ';' && *b != '\\';
+        if (epilogueGlyphs != whole)
+            problems += "epilogue shown " + std::to_string(epilogueGlyphs) + " of " + std::to_string(whole) +
+                        " glyphs\n";
+        return problems;
+    }
+};
+
 class StoryReplayTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(startReplayGame(), ""); }
@@ -43,7 +94,9 @@ protected:
                     continue;
                 if (limit >= 0 && frames == limit)
                     return;
+                const int screenBefore = game.screen, stepBefore = game.endingStep;
                 input.frame(s.keys);
+                watch.afterFrame(screenBefore, stepBefore);
                 frames++;
             }
     }
@@ -55,6 +108,7 @@ protected:
 
     t_replayInput input;
     int frames = 0;
+    t_storyWatch watch;
 };
 
 struct t_heroRecord {
@@ -154,6 +208,12 @@ TEST_F(StoryReplayTest, PlaythroughBeatsEveryBossCollectsEveryItemAndReachesTheE
     replay(steps);
     EXPECT_EQ(storyEndingProblems(true), "");
     EXPECT_TRUE(achievementEarned("LOGRO_HIDDEN_ROOM"));
+
+    // The ending was watched, not skipped: its screen, every page of the closing comic and the
+    // whole epilogue text were drawn; and the game-over screen never came (a load would clear the
+    // hero's died flag, not this record).
+    EXPECT_EQ(watch.entries[SCREEN_GAME_OVER], 0);
+    EXPECT_EQ(watch.endingProblems(), "");
 }
 
 // Saved with the save key part-way along the pacifist road (past ACCESS CARD 1), then played on
@@ -192,6 +252,36 @@ TEST_F(StoryReplayTest, MidGameSaveLoadsBackIntoTheSameRoomWithTheSameItems)
     EXPECT_EQ(loaded.cubes, saved.cubes);
     EXPECT_EQ(loaded.items, saved.items);
     EXPECT_TRUE(owns(12));
+}
+
+// The watch of the ending tells one skipped with Escape (the comic closed at its first page, the
+// epilogue cut short) from one watched, and sees a game over.
+TEST_F(StoryReplayTest, EndingWatchTellsASkippedEndingAndSeesAGameOver)
+{
+    replay(loadScript("pacifist.replay"), 700);
+    ASSERT_EQ(game.screen, SCREEN_PLAY);
+    ASSERT_NE(watch.endingProblems().find("the ending screen never came"), std::string::npos);
+    game.startEnding();
+    for (int i = 0; i < 4000 && game.screen != SCREEN_TITLE; i++) {
+        const int screenBefore = game.screen, stepBefore = game.endingStep;
+        // The closing text is read (Enter), the comic and the epilogue are left with Escape.
+        const bool reading = game.screen == SCREEN_ENDING && game.endingStep < 10;
+        input.frame(i % 2 ? "" : reading ? "E" : "B");
+        watch.afterFrame(screenBefore, stepBefore);
+    }
+    ASSERT_EQ(game.screen, SCREEN_TITLE);
+    const std::string skipped = watch.endingProblems();
+    EXPECT_EQ(skipped.find("the ending screen never came"), std::string::npos) << skipped;
+    EXPECT_NE(skipped.find("comic page 20 never shown"), std::string::npos) << skipped;
+    EXPECT_NE(skipped.find("epilogue shown"), std::string::npos) << skipped;
+    EXPECT_EQ(watch.entries[SCREEN_GAME_OVER], 0);
+
+    // A game over is an entry of its screen, whatever a load later clears.
+    game.openGameOver();
+    const int screenBefore = game.screen, stepBefore = game.endingStep;
+    input.frame("");
+    watch.afterFrame(screenBefore, stepBefore);
+    EXPECT_EQ(watch.entries[SCREEN_GAME_OVER], 1);
 }
 
 // The end check a full playthrough is held to (storyEndingProblems): a game still at its start has

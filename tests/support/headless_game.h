@@ -58,10 +58,10 @@ inline void stopHeadlessGame()
     setFatalErrorHook(nullptr);
 }
 
-// Whole game frames are 40 ms, recorded from an empty display list.
-inline void runHeadlessFrame()
+// Game frames are 40 ms unless asked otherwise, recorded from an empty display list.
+inline void runHeadlessFrame(float dt = 0.04f)
 {
-    frameTime.tick(0.04f);
+    frameTime.tick(dt);
     resetGlRecording();
     game.frame();
     drawSpriteBatch(SPRITE_KEEP_TEXTURE);

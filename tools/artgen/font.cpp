@@ -11,7 +11,9 @@ namespace {
 
 using Rows = std::vector<const char*>;
 
-// 5-wide designs; seven rows for plain glyphs, eight when a mark sits above the letter.
+// 5-wide designs; seven rows for plain glyphs, eight when a mark sits above the letter (or, for Ç,
+// below it). The game's font draws the marked capitals its own way (glyph()); labels drawn into
+// pictures take the eight rows as they stand.
 const std::map<char32_t, Rows>& designs() {
     static const std::map<char32_t, Rows> g = {
         {U'!', {"..#..", "..#..", "..#..", "..#..", "..#..", ".....", "..#.."}},
@@ -140,7 +142,21 @@ bool hasGlyph(char32_t ch) { return ch == U' ' || designs().count(ch) != 0; }
 Canvas glyph(char32_t ch) {
     auto it = designs().find(ch);
     if (it == designs().end()) return Canvas(16, 16);
-    return designCell(it->second, pal::white, true).scaled(2);
+    const Rows& rows = it->second;
+    if (rows.size() < 8 || ch == U'Ç') return designCell(rows, pal::white, true).scaled(2);
+    // A mark above a capital: in the game's 8 x 8 cell the letter keeps the plain capitals'
+    // baseline and stands one row short of their height, and the mark's two rows are drawn at
+    // half height in the texel rows above it, so the letter still reads as a capital.
+    Rows letter = {"....."};
+    letter.insert(letter.end(), rows.begin() + 2, rows.end());
+    Canvas cell = designCell(letter, pal::white, true).scaled(2);
+    for (int m = 0; m < 2; ++m)
+        for (int x = 0; x < 5; ++x)
+            if (rows[size_t(m)][x] == '#') {
+                cell.set(2 + 2 * x, m, pal::white);
+                cell.set(3 + 2 * x, m, pal::white);
+            }
+    return cell;
 }
 
 int drawLabel(Canvas& c, int x, int y, const std::u32string& text, Colour colour, int scale, bool shadow) {

@@ -54,6 +54,22 @@ ConvertResult toGameBytes(std::string_view utf8) {
     ConvertResult r;
     int line = 1, column = 1;
     for (size_t i = 0; i < utf8.size();) {
+        // A file name: never drawn, so kept byte for byte.
+        if (column == 1 && utf8.substr(i, kFileLine.size()) == kFileLine) {
+            i += kFileLine.size();
+            for (; i < utf8.size() && utf8[i] != '\n' && utf8[i] != '\r'; ++i) {
+                const unsigned char b = static_cast<unsigned char>(utf8[i]);
+                if (b <= 0x20 || b >= 0x7F) {
+                    char where[80];
+                    std::snprintf(where, sizeof where, "line %d: a file name takes printable ASCII only", line);
+                    r.error = where;
+                    return r;
+                }
+                r.bytes.push_back(char(b));
+            }
+            column = 2;
+            continue;
+        }
         char32_t ch = 0;
         int n = decode(utf8, i, ch);
         char where[64];

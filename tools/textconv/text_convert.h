@@ -13,6 +13,10 @@ struct ConvertResult {
     std::string error;  // "line L, column C: reason" when not
 };
 
+// A line that starts with this holds a file name, not a text: the rest of the line is kept as it
+// stands (printable ASCII, no spaces). Lower case marks it, so no drawable text can look like it.
+inline constexpr std::string_view kFileLine = "file:";
+
 // Refuses anything the font cannot draw: a letter outside the mapping (including lower-case
 // Latin, whose bytes stand for Russian glyphs), a control character other than CR, LF and tab,
 // and malformed UTF-8.

@@ -1,15 +1,18 @@
-#include "game/ui/interface_texts.h"
+#include "game/core/interface_texts.h"
 
 #include "game/core/settings.h"
-#include "game/ui/interface_texts_table.h"
+#include "game/core/interface_texts_table.h"
 
 static_assert(sizeof interfaceTextTable / sizeof interfaceTextTable[0] == INTERFACE_TEXT_ROWS * LANGUAGES,
               "the interface text source must hold five lines for each row");
 
-const char* interfaceText(int row)
+const char* interfaceText(int row) { return interfaceTextIn(row, language); }
+
+const char* interfaceTextIn(int row, int lang)
 {
     if (row < 0 || row >= INTERFACE_TEXT_ROWS)
         return "";
-    const int lang = language >= 0 && language < LANGUAGES ? language : 0;
+    if (lang < 0 || lang >= LANGUAGES)
+        lang = 0;
     return interfaceTextTable[row * LANGUAGES + lang];
 }
