@@ -1,7 +1,7 @@
 #include "game/core/game.h"
 
+#include "game/core/interface_texts.h"
 #include "game/core/text.h"
-#include "game/ui/interface_texts.h"
 
 namespace {
 constexpr int ROW_LOAD_FAILED = 18;
