@@ -2,8 +2,8 @@
 # order is what it is). A file may include headers of its own room and of the rooms below it.
 #   cmake -DGAME_DIR=<path to game/> [-DSTAMP=<file touched on success>] -P CheckGameRooms.cmake
 
-# From the ground up.
-set(rooms core persist world editor actors troll ui app)
+include(${CMAKE_CURRENT_LIST_DIR}/GameRoomOrder.cmake)
+set(rooms ${GAME_ROOMS})
 
 if(NOT GAME_DIR)
   message(FATAL_ERROR "GAME_DIR is not set")
