@@ -121,8 +121,13 @@ bool PeerNetwork::connectTo(CSteamID remote, const FriendRecord& record) {
 
 void PeerNetwork::closeConnection(size_t index) {
   Connection* c = connections_[index].get();
+  // Sending goes on over another of the peer's connections, if it has one.
   for (auto& [id, peer] : peers_)
-    if (peer.sendVia == c) peer.sendVia = nullptr;
+    if (peer.sendVia == c) {
+      peer.sendVia = nullptr;
+      for (const auto& other : connections_)
+        if (other.get() != c && other->announced && other->session->peer().ConvertToUint64() == id) peer.sendVia = other.get();
+    }
   if (c->fd >= 0) ::close(c->fd);
   connections_.erase(connections_.begin() + long(index));
 }
