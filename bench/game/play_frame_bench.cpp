@@ -41,6 +41,7 @@
 #include "game/world/blocks.h"
 #include "game/world/map.h"
 #include "game/world/room.h"
+#include "steamworks/client.h"
 #include "steamworks/disk_files.h"
 #include "steamworks/friends_store.h"
 #include "steamworks/friends_view.h"
@@ -364,6 +365,8 @@ struct Figures {
     long draws = 0, runs = 0, binds = 0, viewports = 0, streamBytes = 0;
     int maxDraws = 0, maxStreamBytes = 0;
     long hits = 0, shotsLanded = 0, plays = 0, warmUpAllocations = 0, framesAway = 0, screensWatched = 0;
+    unsigned long friendListReads = 0;
+    double seconds = 0;
     bool watchStarted = true;
 };
 
@@ -475,9 +478,14 @@ Figures runCase(int mobCount, int frames, const Watcher* watcher)
     const long allBefore = allAllocations.load(), friendListBefore = friendListAllocations.load();
     const long mainBefore = threadAllocations;
     f.warmUpAllocations = allBefore - warmUpStart;
+    const steamlocal::FriendsView* friendList = steamlocal::client()->friends.get();
+    const unsigned long readsBefore = friendList->diskReads();
+    const auto begin = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; i++)
         frame(i, true);
     counting = false;
+    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    f.friendListReads = friendList->diskReads() - readsBefore;
     f.allocations = allAllocations.load() - allBefore;
     f.mainAllocations = threadAllocations - mainBefore;
     f.friendListAllocations = friendListAllocations.load() - friendListBefore;
@@ -568,6 +576,8 @@ int main(int argc, char** argv)
     std::printf("%5s %8s %28s %24s %7s %7s %6s %6s %16s %10s\n", "mobs", "watched", "CPU us/frame min/med/max",
                 "allocs/frame", "draws", "runs", "binds", "vports", "stream B avg/max", "hits/shots");
     bool failed = false;
+    unsigned long friendListReads = 0;
+    double seconds = 0;
     for (int watched = 0; watched < 2; watched++) {
         for (int n : {10, 24, 64, 128}) {
             Figures f = runCase(n, frames, watched ? &watcher : nullptr);
@@ -591,9 +601,15 @@ int main(int argc, char** argv)
                             f.watchStarted ? "" : " (no screen reached it in warm-up)");
             std::printf("\n");
             failed |= watched && (!f.watchStarted || f.screensWatched <= 0);
+            friendListReads += f.friendListReads;
+            seconds += f.seconds;
         }
     }
     std::printf("hits = frames in which the hero lost health; shots = frames in which a mob did\n");
+    // The friend list stays as it is while the cases run (the watcher's game started before).
+    std::printf("friend-list disk reads over the measured frames: %lu in %.1f s (%.1f per minute; %s)\n",
+                friendListReads, seconds, friendListReads * 60.0 / seconds,
+                steamlocal::client()->friends->notified() ? "told of changes by the kernel" : "fallback timer");
 
     writeByte(watcher.commands, 'q');
     int status = 0;
