@@ -21,16 +21,15 @@ constexpr const char* SAVE_NAME = "lumabrook.sav";
 constexpr int SAVE_VERSION = 6;
 constexpr int SAVE_BLOCK = 64 * 1024;
 constexpr int NO_PLAY_TIME = 1000000000;
+constexpr int ROOM_PIXELS_X = 256;
+constexpr int ROOM_PIXELS_Y = 192;
+constexpr int EXTRA_WEAPON_KINDS = 6;
 
 void writeRing(tv_file& f, const int32_t* values)
 {
     for (int i = 0; i < KILLED_RING; i++)
         f.writeInt(values[i]);
 }
-
-constexpr int ROOM_PIXELS_X = 256;
-constexpr int ROOM_PIXELS_Y = 192;
-constexpr int EXTRA_WEAPON_KINDS = 6;
 
 // Reads that remember whether every byte was there: a short file is a failed load, not zeros.
 struct t_saveReader {
