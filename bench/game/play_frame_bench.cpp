@@ -6,8 +6,9 @@
 // over the whole measured stretch, between frames too; the main thread's and the Steam client's
 // friend-list thread's shares shown as well), the GL work (the fade overlay that present() draws
 // included) and the size of the frame's stream to a watching friend. Each mob count runs twice:
-// unwatched, then with a friend watching from a second process over the loopback peer network,
-// asking for screens, hero and tileset as a troller's game does.
+// unwatched (the friend's game running, not watching), then with that friend watching from its
+// second process over the loopback peer network, asking for screens, hero and tileset as a
+// troller's game does.
 //   play_frame_bench [frames] [story RX RY]       (frames run at 50 per second, as in play)
 // With PLAY_FRAME_BENCH_RUNS set, each case also lists the last frame's texture runs in order.
 // With PLAY_FRAME_BENCH_NO_ATLAS set, the play banks keep their textures apart (no atlas pages),
@@ -222,7 +223,7 @@ void fillMobs(int n)
 // every 5 s, reading everything sent back.
 struct Watcher {
     pid_t pid = -1;
-    int commands = -1; // to the watcher: 'w' watch, 'u' stop watching, 'r' report, 'q' quit
+    int commands = -1; // to the watcher: 'w' watch, 'r' report, 'q' quit
     int replies = -1;  // from it: 'R' ready, 'S' first screen after 'w', 8 bytes per report
 };
 
@@ -276,8 +277,6 @@ int watch(CSteamID player, int commands, int replies)
                 ask(t_trollPacketKind::HERO_REQUEST);
                 ask(t_trollPacketKind::TILESET_REQUEST);
                 lastWatchAsk = lastPictureAsk = std::chrono::steady_clock::now();
-            } else if (c == 'u') {
-                watching = false;
             } else if (c == 'r') {
                 if (write(replies, &screens, sizeof screens) != sizeof screens)
                     break;
