@@ -62,14 +62,21 @@ unsigned long long processStart(long pid) {
 // has the name a later process with the same pid would make. An older form, ".tmp-<pid>-<n>",
 // may be left from before.
 std::string ownTempName() {
-  static const unsigned long long start = processStart(::getpid());
+  // Looked up once per process: a forked child is a process of its own, with its own start.
+  static std::atomic<long> startOf{0};
+  static std::atomic<unsigned long long> start{0};
   static std::atomic<unsigned> counter{0};
+  const long self = long(::getpid());
+  if (startOf.load() != self) {
+    start.store(processStart(self));
+    startOf.store(self);
+  }
   uint64_t random = 0;
   if (getrandom(&random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random))
     random = uint64_t(::time(nullptr)) * 0x9e3779b97f4a7c15ull;
   random ^= counter++;
   char name[96];
-  std::snprintf(name, sizeof name, "%s%ld-%llu-%016llx", kTempPrefix, long(::getpid()), start,
+  std::snprintf(name, sizeof name, "%s%ld-%llu-%016llx", kTempPrefix, self, start.load(),
                 (unsigned long long)random);
   return name;
 }

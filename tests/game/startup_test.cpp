@@ -9,6 +9,7 @@
 #include "game/core/image_banks.h"
 #include "game/core/settings.h"
 #include "game/core/sprite_recorder.h"
+#include "game/ui/title_menu.h"
 #include "game/world/tileset.h"
 #include "game_test_support.h"
 #include "tests/support/recording_window.h"
@@ -52,8 +53,9 @@ TEST(Startup, OnlyCheckedWebAddressesOpen)
     EXPECT_EQ(openPendingUrl(), 0);
 }
 
-// Another program on the port the Steam client listens on: the player learns which one.
-TEST(Startup, APortHeldByAnotherProgramIsNamedWhenSteamCannotStart)
+// Another program on the port the Steam client listens on: the game starts all the same, with
+// friends off, and the player learns which port and why on the title.
+TEST(Startup, APortHeldByAnotherProgramLeavesFriendsOffAndTheGameOn)
 {
     SteamAPI_Shutdown();
     int holder = socket(AF_INET, SOCK_STREAM, 0);
@@ -73,19 +75,34 @@ TEST(Startup, APortHeldByAnotherProgramIsNamedWhenSteamCannotStart)
     profile.listen = "127.0.0.1:" + port;
     ASSERT_TRUE(steamlocal::saveProfile(profile, error)) << error;
     installThrowingFatalHook();
-    const std::string text = fatalTextOf([] { startSteam(); });
+    titleMenu.notice[0] = 0;
+    EXPECT_EQ(fatalTextOf([] { startSteam(); }), "<no fatal error>");
+    const std::string reason = SteamAPI_FriendsOffReason();
+    const std::string notice = titleMenu.notice;
+    // The saves go on: the cloud takes a file.
+    EXPECT_TRUE(SteamRemoteStorage() && SteamRemoteStorage()->FileWrite("friends-off.tmp", "x", 1));
+    if (SteamRemoteStorage())
+        SteamRemoteStorage()->FileDelete("friends-off.tmp");
+    SteamAPI_Shutdown();
     profile.listen = usual;
     ASSERT_TRUE(steamlocal::saveProfile(profile, error)) << error;
     close(holder);
 
-    EXPECT_EQ(text.rfind("Cannot connect with Steam. This may happen after a new version of this game is installed. "
-                         "Try to exit from the Steam Client, wait 20 seconds, and restart it again.\n\n",
-                         0),
-              0u)
-        << text;
-    EXPECT_NE(text.find("address 127.0.0.1 port " + port + ": another program holds that port"), std::string::npos)
-        << text;
+    EXPECT_NE(reason.find("address 127.0.0.1 port " + port + ": another program holds that port"), std::string::npos)
+        << reason;
+    // In the font's capitals, wrapped into lines of the half-size font.
+    EXPECT_EQ(notice.rfind("FRIENDS ARE OFF: CANNOT LISTEN", 0), 0u) << notice;
+    EXPECT_NE(notice.find("ANOTHER PROGRAM HOLDS THAT PORT"), std::string::npos) << notice;
+    size_t lineStart = 0;
+    for (size_t i = 0; i <= notice.size(); i++)
+        if (i == notice.size() || notice[i] == '\r') {
+            EXPECT_LE(i - lineStart, 62u) << notice;
+            lineStart = i + 1;
+        }
+    titleMenu.notice[0] = 0;
     EXPECT_EQ(fatalTextOf([] { startSteam(); }), "<no fatal error>") << "starts once the port is free";
+    EXPECT_STREQ(SteamAPI_FriendsOffReason(), "");
+    EXPECT_EQ(titleMenu.notice[0], 0) << "nothing to say";
 }
 
 TEST(Startup, SettingsTravelThroughTheSteamCloud)

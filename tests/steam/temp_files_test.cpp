@@ -217,3 +217,22 @@ TEST(TempFiles, KilledWritersLeaveNothingAfterTheNextWrite) {
   ASSERT_EQ(store.update(f.alice.steamId(), f.item, c, meta), k_EResultOK);
   EXPECT_EQ(joined(temporariesIn(itemFolder)), "");
 }
+
+TEST(TempFiles, ForkedWritersFileIsNotTakenForADeadOnes) {
+  std::string root = freshRoot("tmp-fork");
+  std::string folder = root + "/f";
+  ASSERT_TRUE(makeFolders(folder));
+  ASSERT_TRUE(writeFileAtomic(folder + "/parent", "before the fork"));
+  // The child writes big files while this process sweeps the folder as every writer does.
+  pid_t child = startChild("x", [&] {
+    const std::string big(4u << 20, 'c');
+    for (int i = 0; i < 20; i++)
+      if (!writeFileAtomic(folder + "/child", big)) return 1;
+    return 0;
+  });
+  int status = -1;
+  while (waitpid(child, &status, WNOHANG) == 0) removeStaleTemporaries(folder);
+  liveChildren().erase(std::remove(liveChildren().begin(), liveChildren().end(), child), liveChildren().end());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a write of the child failed: its file was swept";
+}
