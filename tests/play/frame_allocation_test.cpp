@@ -1,8 +1,10 @@
 // A play frame allocates nothing once warmed up: the hero fires and is hit, sounds and music play
-// through the audio engine on the silent output (its thread live), and a friend watches from a
-// second process, so the frame's stream goes over the peer network every frame. Allocations are
-// counted on every thread of the game's process, by every allocation function; the game is the
-// real one over the recording GL backend.
+// through the audio engine on the silent output (its thread live), and a friend trolls from a
+// second process over the real peer-to-peer connection: it asks for a screen after each one it
+// gets, asks for the hero and the tileset now and then, and fires troll actions, all of which the
+// game reads and answers in its frames. Allocations are counted on every thread of the game's
+// process, by every allocation function, for the whole counted run (between frames too); the game
+// is the real one over the recording GL backend.
 #include "game/actors/mob.h"
 #include "game/actors/player.h"
 #include "game/actors/shots.h"
@@ -34,13 +36,16 @@
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
-// The Steam client's friend-list thread reads the disk and builds its snapshot apart from the
-// frame, allocating as it goes: counted apart.
+// The Steam client's friend-list thread reads the friend files apart from the frame: counted too,
+// and shown apart.
 std::atomic<long> friendListAllocations{0};
 thread_local int onFriendListThread = -1;
+// The test's own stand-in for play between frames (a fresh crowd, the hero kept alive) on the main
+// thread is not the game's: left out of the count.
+thread_local bool inTestSetup = false;
 void countOne()
 {
-    if (!counting.load(std::memory_order_relaxed))
+    if (!counting.load(std::memory_order_relaxed) || inTestSetup)
         return;
     if (onFriendListThread < 0) {
         char name[16] = {};
@@ -69,8 +74,9 @@ steamlocal::Profile makeWatchingFriend()
     return watcher;
 }
 
-// The watching friend's game: accepts the session and reads every screen sent, until told to stop.
-// Returns 0 when screens arrived.
+// The trolling friend's game, as a real troller's: accepts the session, asks for a screen, asks
+// again after each screen, asks for the hero and the tileset every 5 s and fires a troll action
+// every 30 screens, until told to stop. Returns 0 when screens arrived.
 struct WatcherSession {
     CCallback<WatcherSession, P2PSessionRequest_t> callback;
     WatcherSession()
@@ -81,27 +87,67 @@ struct WatcherSession {
     ~WatcherSession() { callback.Unregister(); }
     void onRequest(P2PSessionRequest_t* r) { SteamNetworking()->AcceptP2PSessionWithUser(r->m_steamIDRemote); }
 };
-int watchUntilStopped(steamtest::Signal& ready, steamtest::Signal& firstScreen, steamtest::Signal& stop)
+int trollUntilStopped(CSteamID victim, steamtest::Signal& ready, steamtest::Signal& firstScreen, steamtest::Signal& stop)
 {
     if (!SteamAPI_Init())
         return 1;
-    int screens = 0;
+    int screens = 0, heroes = 0, tilesets = 0;
     {
         WatcherSession session;
         ready.send();
-        static unsigned char packet[TROLL_MAX_PAYLOAD + 64];
-        while (!stop.poll()) {
+        static unsigned char packet[TROLL_MAX_PACKET];
+        static unsigned char out[TROLL_MAX_PACKET];
+        auto sendKind = [&](t_trollPacketKind kind, const void* payload, int length) {
+            const int n = buildTrollPacket(int(kind), payload, length, out, int(sizeof out));
+            return n > 0 && SteamNetworking()->SendP2PPacket(victim, out, uint32_t(n), k_EP2PSendReliable, 0);
+        };
+        // Until the first screen comes, asked again every 0.2 s (the game may not be up yet); then
+        // once more with the first screen, so that the game's first answers fall in its warm-up.
+        int lastAsk = -100;
+        for (int round = 0; !stop.poll(); round++) {
             SteamAPI_RunCallbacks();
             uint32_t size = 0;
             CSteamID from;
-            while (SteamNetworking()->ReadP2PPacket(packet, sizeof packet, &size, &from, 0))
-                if (++screens == 1)
-                    firstScreen.send();
+            while (SteamNetworking()->ReadP2PPacket(packet, sizeof packet, &size, &from, 0)) {
+                if (size < 4)
+                    continue;
+                if (packet[3] == uint8_t(t_trollPacketKind::SCREEN)) {
+                    if (++screens == 1) {
+                        sendKind(t_trollPacketKind::HERO_REQUEST, nullptr, 0);
+                        sendKind(t_trollPacketKind::TILESET_REQUEST, nullptr, 0);
+                        lastAsk = round;
+                    }
+                    sendKind(t_trollPacketKind::WATCH_REQUEST, nullptr, 0);
+                    if (screens % 30 == 0) {
+                        unsigned char action[TROLL_ACTION_BYTES];
+                        // Shots from the far edge aimed straight up: they leave the room without
+                        // touching the fight the count is about.
+                        writeTrollAction(256, -100000, TROLL_SHOOT, "WATCHER", action);
+                        sendKind(t_trollPacketKind::ACTION, action, TROLL_ACTION_BYTES);
+                    }
+                    if (screens == 10)
+                        firstScreen.send();
+                }
+                heroes += packet[3] == uint8_t(t_trollPacketKind::HERO_REPLY);
+                tilesets += packet[3] == uint8_t(t_trollPacketKind::TILESET_PICTURE) ||
+                            packet[3] == uint8_t(t_trollPacketKind::TILESET_INDEX);
+            }
+            if (screens == 0 && round - lastAsk >= 100) {
+                lastAsk = round;
+                sendKind(t_trollPacketKind::WATCH_REQUEST, nullptr, 0);
+            } else if (screens > 0 && round - lastAsk >= 2500) {
+                // Every 5 s, and a screen request too in case one was missed.
+                lastAsk = round;
+                sendKind(t_trollPacketKind::WATCH_REQUEST, nullptr, 0);
+                sendKind(t_trollPacketKind::HERO_REQUEST, nullptr, 0);
+                sendKind(t_trollPacketKind::TILESET_REQUEST, nullptr, 0);
+            }
             usleep(2000);
         }
     }
     SteamAPI_Shutdown();
-    return screens > 0 ? 0 : 2;
+    std::printf("troller: %d screens, %d hero replies, %d tileset replies\n", screens, heroes, tilesets);
+    return screens > 0 && heroes > 0 && tilesets > 0 ? 0 : 2;
 }
 
 // A walled room with a floor; gunners and walkers stand in the hero's line of fire.
@@ -136,8 +182,14 @@ TEST(PlayFrameAllocations, NoneAfterWarmUpWithSoundsHitsAndAWatchingFriend)
 {
     const steamlocal::Profile watcher = makeWatchingFriend();
     steamtest::Signal watcherReady, watcherSaw, watcherStop;
+    const CSteamID playerId = [] {
+        steamlocal::Profile me;
+        std::string error;
+        EXPECT_TRUE(steamlocal::openProfile(steamlocal::steamRoot(), steamlocal::steamUserName(), me, error)) << error;
+        return me.steamId();
+    }();
     const pid_t watcherGame = steamtest::startChild(
-        "watcher", [&] { return watchUntilStopped(watcherReady, watcherSaw, watcherStop); });
+        "watcher", [&] { return trollUntilStopped(playerId, watcherReady, watcherSaw, watcherStop); });
     ASSERT_TRUE(watcherReady.wait());
     ASSERT_EQ(startHeadlessEngine(), "");
     // The audio engine as the game runs it: its thread live, the mix consumed in real time.
@@ -149,24 +201,25 @@ TEST(PlayFrameAllocations, NoneAfterWarmUpWithSoundsHitsAndAWatchingFriend)
     enterBusyRoom();
     soundManager.requestMusic(MUSIC_BOSS, 9, 1);
 
-    unsigned char watchPacket[16];
-    const int watchLength =
-        buildTrollPacket(int(t_trollPacketKind::WATCH_REQUEST), nullptr, 0, watchPacket, int(sizeof watchPacket));
-    ASSERT_GT(watchLength, 0);
     const int fireKey = KEY_VK_BASE + keys[ACTION_FIRE];
     ASSERT_GE(keys[ACTION_FIRE], 0);
 
-    int hits = 0, landed = 0, streams = 0, counted = 0;
+    int hits = 0, landed = 0, streams = 0, counted = 0, requests = 0, trolled = 0;
     long frameWithAllocation = -1;
     int plays = 0;
     bool connected = false;
-    // Warm-up until the watcher has a screen (its connection made) and 200 frames have run, then
-    // 400 counted frames: long enough for the troll link's 5 s friend refresh to fall inside.
+    int connectedAt = -1;
+    // Warm-up until the troller has had screens for 50 frames (its connection made, its first hero
+    // and tileset requests answered) and 200 frames have run, then 400 counted frames: long enough for the
+    // troll link's 5 s friend refresh and the troller's next requests to fall inside.
+    // From the first counted frame on, every thread is counted all the time, between frames too.
     for (int i = 0; counted < 400 && i < 20000; i++) {
-        const bool counting_ = connected && i >= 200;
-        // Outside the count: keep the hero alive and the gunners coming, and the pace of play so
+        const bool counting_ = connected && i >= 200 && i >= connectedAt + 50;
+        counting = counting_;
+        // Outside the frame: keep the hero alive and the gunners coming, and the pace of play so
         // that sounds end and free their channels.
         usleep(counting_ ? 20000 : 2000);
+        inTestSetup = true;
         player.hp = player.maxHp;
         player.deathTimer = 0;
         player.msgText = nullptr;
@@ -181,14 +234,14 @@ TEST(PlayFrameAllocations, NoneAfterWarmUpWithSoundsHitsAndAWatchingFriend)
         const int hpBefore = player.hp, healthBefore = mobHealth(), playsBefore = vrxAudio.playCounter;
 
         const long before = allocations.load();
-        counting = counting_;
-        // The watcher's request, as its packet is handled on arrival; the screen goes back to it.
-        troll.handlePacket(watchPacket, watchLength, watcher.steamId().ConvertToUint64());
+        const int mobsBefore = mobs.count;
+        const float watchBefore = troll.watcherTimer;
+        inTestSetup = false;
+        // The troller's requests and actions arrive over the connection and are read in the frame.
         runHeadlessFrame();
         mainWindow.present();
-        counting = false;
-        if (!connected)
-            connected = watcherSaw.poll();
+        if (!connected && (connected = watcherSaw.poll()))
+            connectedAt = i;
         if (!counting_)
             continue;
         counted++;
@@ -197,16 +250,25 @@ TEST(PlayFrameAllocations, NoneAfterWarmUpWithSoundsHitsAndAWatchingFriend)
         hits += player.hp < hpBefore;
         landed += mobHealth() < healthBefore;
         streams += troll.watchRequested == 0;
+        // A watch request read this frame sets the timer back up instead of letting it run down.
+        requests += troll.watcherTimer > watchBefore - 0.02f && troll.isWatching(watcher.steamId().ConvertToUint64());
+        trolled += mobs.count > mobsBefore;
         plays += vrxAudio.playCounter - playsBefore;
     }
-    ASSERT_TRUE(connected) << "the watcher never received a screen";
+    counting = false;
+    ASSERT_TRUE(connected) << "the troller never received a screen";
+    std::printf("hits %d, landed %d, screen requests %d, troll actions %d\n", hits, landed, requests, trolled);
+    std::printf("counted %d frames: %ld allocations on the game's threads, %ld on the friend-list thread\n", counted,
+                allocations.load(), friendListAllocations.load());
     EXPECT_EQ(allocations.load(), 0) << "first counted frame that allocated: " << frameWithAllocation;
     // The frames did what the count is about.
     EXPECT_GT(hits, 0);
     EXPECT_GT(landed, 0);
     EXPECT_EQ(streams, 400);
+    EXPECT_GT(requests, 200) << "the troller's screen requests came over the connection";
+    EXPECT_GT(trolled, 0) << "the troller's actions landed";
     EXPECT_GT(plays, 0);
     stopHeadlessGame();
     watcherStop.send();
-    EXPECT_EQ(steamtest::waitChild(watcherGame), 0) << "the watcher saw no screen";
+    EXPECT_EQ(steamtest::waitChild(watcherGame), 0) << "the troller lacked screens, hero or tileset replies";
 }
