@@ -45,6 +45,7 @@ thread_local int onFriendListThread = -1;
 thread_local bool inTestSetup = false;
 // The thread of the first allocation counted, to tell in a failure.
 char firstThread[16] = {};
+pid_t firstThreadId = 0;
 void countOne()
 {
     if (!counting.load(std::memory_order_relaxed) || inTestSetup)
@@ -54,8 +55,10 @@ void countOne()
         pthread_getname_np(pthread_self(), name, sizeof name);
         onFriendListThread = std::strcmp(name, steamlocal::FriendsView::kThreadName) == 0;
     }
-    if (!onFriendListThread && allocations.fetch_add(1, std::memory_order_relaxed) == 0)
+    if (!onFriendListThread && allocations.fetch_add(1, std::memory_order_relaxed) == 0) {
         pthread_getname_np(pthread_self(), firstThread, sizeof firstThread);
+        firstThreadId = gettid();
+    }
     if (onFriendListThread)
         friendListAllocations.fetch_add(1, std::memory_order_relaxed);
 }
@@ -266,7 +269,8 @@ TEST(PlayFrameAllocations, NoneAfterWarmUpWithSoundsHitsAndAWatchingFriend)
     std::printf("counted %d frames: %ld allocations on the game's threads, %ld on the friend-list thread\n", counted,
                 allocations.load(), friendListAllocations.load());
     EXPECT_EQ(allocations.load(), 0) << "first counted frame that allocated: " << frameWithAllocation
-                                     << ", first thread that allocated: " << firstThread;
+                                     << ", first thread that allocated: " << firstThread
+                                     << (firstThreadId == gettid() ? " (the main thread)" : " (not the main thread)");
     // The frames did what the count is about.
     EXPECT_GT(hits, 0);
     EXPECT_GT(landed, 0);
