@@ -36,7 +36,11 @@ void SoundBuffer::mixInto(int32_t* accumulator, uint32_t frames) {
 
 void SoundDevice::render(int16_t* out, uint32_t frames) {
   std::lock_guard guard(mixerLock_);
-  accumulator_.assign(static_cast<size_t>(frames) * kChannels, 0);
+  // Room for the largest chunk an output asks at once from the first call on: an output catching
+  // up after a stall asks more than usual, and must not allocate then.
+  const size_t samples = static_cast<size_t>(frames) * kChannels;
+  if (accumulator_.capacity() < samples) accumulator_.reserve(std::max<size_t>(samples, size_t(8192) * kChannels));
+  accumulator_.assign(samples, 0);
   for (SoundBuffer* buffer : buffers_)
     if (buffer->playing_) buffer->mixInto(accumulator_.data(), frames);
   for (size_t i = 0; i < accumulator_.size(); ++i)

@@ -43,6 +43,9 @@ thread_local int onFriendListThread = -1;
 // The test's own stand-in for play between frames (a fresh crowd, the hero kept alive) on the main
 // thread is not the game's: left out of the count.
 thread_local bool inTestSetup = false;
+// The thread of the first allocation counted, to tell in a failure.
+char firstThread[16] = {};
+pid_t firstThreadId = 0;
 void countOne()
 {
     if (!counting.load(std::memory_order_relaxed) || inTestSetup)
@@ -52,7 +55,12 @@ void countOne()
         pthread_getname_np(pthread_self(), name, sizeof name);
         onFriendListThread = std::strcmp(name, steamlocal::FriendsView::kThreadName) == 0;
     }
-    (onFriendListThread ? friendListAllocations : allocations).fetch_add(1, std::memory_order_relaxed);
+    if (!onFriendListThread && allocations.fetch_add(1, std::memory_order_relaxed) == 0) {
+        pthread_getname_np(pthread_self(), firstThread, sizeof firstThread);
+        firstThreadId = gettid();
+    }
+    if (onFriendListThread)
+        friendListAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 } // namespace
 void countAllocation() { countOne(); }
@@ -260,7 +268,9 @@ TEST(PlayFrameAllocations, NoneAfterWarmUpWithSoundsHitsAndAWatchingFriend)
     std::printf("hits %d, landed %d, screen requests %d, troll actions %d\n", hits, landed, requests, trolled);
     std::printf("counted %d frames: %ld allocations on the game's threads, %ld on the friend-list thread\n", counted,
                 allocations.load(), friendListAllocations.load());
-    EXPECT_EQ(allocations.load(), 0) << "first counted frame that allocated: " << frameWithAllocation;
+    EXPECT_EQ(allocations.load(), 0) << "first counted frame that allocated: " << frameWithAllocation
+                                     << ", first thread that allocated: " << firstThread
+                                     << (firstThreadId == gettid() ? " (the main thread)" : " (not the main thread)");
     // The frames did what the count is about.
     EXPECT_GT(hits, 0);
     EXPECT_GT(landed, 0);
