@@ -36,8 +36,8 @@
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
-// The Steam client's friend-list thread reads the friend files apart from the frame: counted too,
-// and shown apart.
+// The Steam client's friend-list thread reads the friend files only when they change, which
+// nothing does while the frames are counted: held to zero too, and shown apart.
 std::atomic<long> friendListAllocations{0};
 thread_local int onFriendListThread = -1;
 // The test's own stand-in for play between frames (a fresh crowd, the hero kept alive) on the main
@@ -271,6 +271,7 @@ TEST(PlayFrameAllocations, NoneAfterWarmUpWithSoundsHitsAndAWatchingFriend)
     EXPECT_EQ(allocations.load(), 0) << "first counted frame that allocated: " << frameWithAllocation
                                      << ", first thread that allocated: " << firstThread
                                      << (firstThreadId == gettid() ? " (the main thread)" : " (not the main thread)");
+    EXPECT_EQ(friendListAllocations.load(), 0) << "the friend list was read again while no friend file changed";
     // The frames did what the count is about.
     EXPECT_GT(hits, 0);
     EXPECT_GT(landed, 0);
