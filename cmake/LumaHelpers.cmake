@@ -26,8 +26,11 @@ function(luma_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # Tests have no desktop session bus. Without an address the bus library starts one by forking
+  # inside SDL's start-up, and under the sanitizers a child forked while another thread is in the
+  # allocator hangs for ever; an address that is plainly not there fails at once, with no fork.
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "HOME=${workdir}/home;XDG_DATA_HOME=${workdir}/xdg;LUMA_STEAM_ROOT=${workdir}/steam;LUMA_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUMA_BUILD_DIR=${CMAKE_BINARY_DIR};LUMA_GAME_DIR=${LUMA_GAME_DIR}")
+    ENVIRONMENT "HOME=${workdir}/home;XDG_DATA_HOME=${workdir}/xdg;LUMA_STEAM_ROOT=${workdir}/steam;LUMA_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUMA_BUILD_DIR=${CMAKE_BINARY_DIR};LUMA_GAME_DIR=${LUMA_GAME_DIR};DBUS_SESSION_BUS_ADDRESS=unix:path=${workdir}/no-session-bus")
   # Windows on one X server steal each other's focus: tests that open one take turns.
   if("gl" IN_LIST T_LABELS OR "e2e" IN_LIST T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK x_display)
