@@ -1,10 +1,7 @@
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,6 +9,7 @@
 
 #include "engine/files/app_data.h"
 #include "engine/files/file.h"
+#include "engine/files/temp_files.h"
 #include "engine/memory/memory.h"
 
 namespace {
@@ -33,54 +31,11 @@ FILE* openRegularForRead(const char* path) {
   return stream;
 }
 
-std::string folderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Our temporary files are "<target>.luma-tmp-<writer pid>-<six random characters>", so that
-// one left by a writer that was killed can be told apart from anything else in the folder.
-constexpr char kTempMark[] = ".luma-tmp-";
-constexpr size_t kTempRandom = 6;
-
-// The writer's process id when name is one of our temporary names; else 0.
-long tempWriter(const char* name) {
-  const char* mark = std::strstr(name, kTempMark);
-  if (mark == nullptr || mark == name) return 0;
-  while (const char* later = std::strstr(mark + 1, kTempMark)) mark = later;
-  const char* p = mark + sizeof kTempMark - 1;
-  long pid = 0;
-  const char* digits = p;
-  while (std::isdigit(static_cast<unsigned char>(*p)) && p - digits < 10) pid = pid * 10 + (*p++ - '0');
-  if (p == digits || *p++ != '-') return 0;
-  for (size_t i = 0; i < kTempRandom; i++, p++)
-    if (!std::isalnum(static_cast<unsigned char>(*p))) return 0;
-  return *p == '\0' ? pid : 0;
-}
-
-// Removes the temporary files of ours in folder whose writer no longer runs: what a writer
-// killed mid-write left behind. Anything else, and a running writer's file, stays.
-void removeStaleTemps(const std::string& folder) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (dirent* e = readdir(dir)) {
-    long pid = tempWriter(e->d_name);
-    if (pid <= 0 || pid == long(getpid())) continue;
-    if (kill(pid_t(pid), 0) == 0 || errno == EPERM) continue;
-    struct stat st;
-    if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      unlinkat(dirfd(dir), e->d_name, 0);
-  }
-  closedir(dir);
-}
-
 // A temporary file beside target, to be renamed over it once complete. Keeps the target's
 // permissions when it exists.
 FILE* createTempBeside(const std::string& target, std::string* tempName) {
-  removeStaleTemps(folderOf(target));
-  std::string pattern = target + kTempMark + std::to_string(getpid()) + "-" + std::string(kTempRandom, 'X');
+  tempfiles::removeStale(tempfiles::folderOf(target));
+  std::string pattern = tempfiles::patternFor(target);
   std::string buffer = pattern;
   int fd = mkostemp(buffer.data(), O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -154,7 +109,7 @@ int tv_fileHard::close() {
   ok = ok && std::rename(writeTemp.c_str(), writeTarget.c_str()) == 0;
   if (ok) {
     // The rename itself is made durable by syncing the folder that holds it.
-    int dir = ::open(folderOf(writeTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(tempfiles::folderOf(writeTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
       fsync(dir);
       ::close(dir);
