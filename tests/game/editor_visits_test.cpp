@@ -12,6 +12,7 @@
 #include "game/ui/title_menu.h"
 #include "game/world/character.h"
 #include "game/world/content_storage.h"
+#include "tests/support/cloud_bytes.h"
 #include "tests/support/headless_game.h"
 
 #include <gtest/gtest.h>
@@ -26,18 +27,6 @@ constexpr int VK_ENTER = 13, VK_ESC = 27, VK_RIGHT_KEY = 39, VK_DOWN_KEY = 40;
 constexpr int EXTRAS_CHARACTER_EDITOR = 5;
 constexpr int EXTRAS_TILESET_EDITOR = 8;
 constexpr int PAUSE_EXIT = 99;
-
-std::vector<uint8_t> cloudBytes(const char* name)
-{
-    tv_file f;
-    std::vector<uint8_t> out;
-    if (!gaming.cloudRead(name, &f))
-        return out;
-    out.resize(size_t(f.size()));
-    f.read(out.data(), int(out.size()));
-    f.close();
-    return out;
-}
 
 class EditorVisitsTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // damaged files, which fail to load and leave the running game as it was.
 
 #include "tests/play/play_test_support.h"
+#include "tests/support/cloud_bytes.h"
 #include "tests/support/recorded_text.h"
 
 #include <cstdio>
@@ -12,18 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> cloudBytes(const char* name)
-{
-    tv_file f;
-    std::vector<uint8_t> out;
-    if (!gaming.cloudRead(name, &f))
-        return out;
-    out.resize(size_t(f.size()));
-    f.read(out.data(), int(out.size()));
-    f.close();
-    return out;
-}
 
 } // namespace
 
