@@ -13,15 +13,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "tests/support/held_port.h"
 
 // Xlib last: its macros (None, Status...) clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -536,20 +535,13 @@ void writeProfile(const fs::path& userFolder, const std::string& listen)
 // same, plays with friends off, says why once (on the title and in its log) and keeps its saves.
 TEST_F(TitleScreenE2E, FriendsOffWhenTheListenerCannotListen)
 {
-    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(holder, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(holder, 1), 0);
-    ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+    HeldLoopbackPort held;
+    ASSERT_NE(held.port(), 0);
 
     struct Case {
         std::string listen, logged, picture;
     } cases[] = {
-        {"127.0.0.1:" + std::to_string(ntohs(addr.sin_port)), "another program holds that port", "port-taken.png"},
+        {held.address(), "another program holds that port", "port-taken.png"},
         {"300.1.1.1:5", "bad listening address 300.1.1.1:5", "bad-address.png"},
     };
     for (const Case& c : cases) {
@@ -593,7 +585,6 @@ TEST_F(TitleScreenE2E, FriendsOffWhenTheListenerCannotListen)
         ASSERT_NE(status, -1) << c.listen;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.listen;
     }
-    ::close(holder);
 }
 
 // A start-up error shows a box in a process of the game's: it goes when the game is ended by a

@@ -12,14 +12,12 @@
 #include "game/ui/title_menu.h"
 #include "game/world/tileset.h"
 #include "game_test_support.h"
+#include "tests/support/held_port.h"
 #include "tests/support/recording_window.h"
 
 #include "steamworks/profile.h"
 
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,15 +56,9 @@ TEST(Startup, OnlyCheckedWebAddressesOpen)
 TEST(Startup, APortHeldByAnotherProgramLeavesFriendsOffAndTheGameOn)
 {
     SteamAPI_Shutdown();
-    int holder = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(listen(holder, 1), 0);
-    ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &length), 0);
-    const std::string port = std::to_string(ntohs(addr.sin_port));
+    HeldLoopbackPort held;
+    ASSERT_NE(held.port(), 0);
+    const std::string port = std::to_string(held.port());
 
     steamlocal::Profile profile;
     std::string error;
@@ -86,7 +78,7 @@ TEST(Startup, APortHeldByAnotherProgramLeavesFriendsOffAndTheGameOn)
     SteamAPI_Shutdown();
     profile.listen = usual;
     ASSERT_TRUE(steamlocal::saveProfile(profile, error)) << error;
-    close(holder);
+    held.release();
 
     EXPECT_NE(reason.find("address 127.0.0.1 port " + port + ": another program holds that port"), std::string::npos)
         << reason;

@@ -1,10 +1,8 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 
 #include "steamworks/profile.h"
 #include "tests/steam/steam_test_support.h"
+#include "tests/support/held_port.h"
 
 using namespace steamtest;
 
@@ -144,16 +142,9 @@ TEST(SteamClient, CallResultsCarryRealFailuresAndCanBeCancelled) {
 // A listener that cannot listen turns friends off and nothing else: the user's files still work.
 TEST(SteamClient, ListenerThatCannotListenLeavesFriendsOffAndFilesOn) {
   std::string root = freshRoot("listenfail");
-  int holder = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(holder, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof addr;
-  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(holder, 1), 0);
-  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &length), 0);
-  const std::string taken = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  HeldLoopbackPort held;
+  ASSERT_NE(held.port(), 0);
+  const std::string taken = held.address();
 
   struct Case {
     std::string listen, reason;
@@ -187,5 +178,4 @@ TEST(SteamClient, ListenerThatCannotListenLeavesFriendsOffAndFilesOn) {
     p.listen = "127.0.0.1:0";
     ASSERT_TRUE(steamlocal::saveProfile(p, error)) << error;
   }
-  close(holder);
 }
