@@ -17,32 +17,32 @@ extern "C" void* __libc_memalign(size_t, size_t);
 extern "C" void* __libc_valloc(size_t);
 extern "C" void* __libc_pvalloc(size_t);
 
-extern "C" void* malloc(size_t n)
+extern "C" void* malloc(size_t n) noexcept
 {
     countAllocation();
     return __libc_malloc(n);
 }
-extern "C" void* calloc(size_t n, size_t size)
+extern "C" void* calloc(size_t n, size_t size) noexcept
 {
     countAllocation();
     return __libc_calloc(n, size);
 }
-extern "C" void* realloc(void* p, size_t n)
+extern "C" void* realloc(void* p, size_t n) noexcept
 {
     countAllocation();
     return __libc_realloc(p, n);
 }
-extern "C" void* memalign(size_t alignment, size_t n)
+extern "C" void* memalign(size_t alignment, size_t n) noexcept
 {
     countAllocation();
     return __libc_memalign(alignment, n);
 }
-extern "C" void* aligned_alloc(size_t alignment, size_t n)
+extern "C" void* aligned_alloc(size_t alignment, size_t n) noexcept
 {
     countAllocation();
     return __libc_memalign(alignment, n);
 }
-extern "C" int posix_memalign(void** out, size_t alignment, size_t n)
+extern "C" int posix_memalign(void** out, size_t alignment, size_t n) noexcept
 {
     countAllocation();
     void* p = __libc_memalign(alignment, n);
@@ -51,12 +51,12 @@ extern "C" int posix_memalign(void** out, size_t alignment, size_t n)
     *out = p;
     return 0;
 }
-extern "C" void* valloc(size_t n)
+extern "C" void* valloc(size_t n) noexcept
 {
     countAllocation();
     return __libc_valloc(n);
 }
-extern "C" void* pvalloc(size_t n)
+extern "C" void* pvalloc(size_t n) noexcept
 {
     countAllocation();
     return __libc_pvalloc(n);
