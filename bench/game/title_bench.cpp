@@ -241,8 +241,8 @@ int main(int argc, char** argv)
                 "(means of %d frames)\n",
                 title.processCpu / frames * 1e6, window ? ", the GL driver's threads" : "", title.mainCpu / frames * 1e6,
                 frames);
-    std::printf("title frame: %.2f heap allocations per frame on every thread (%.2f on the main thread)\n",
-                double(title.allocations) / frames, double(title.mainAllocations) / frames);
+    std::printf("title frame: %.2f heap allocations per frame on every thread, %ld in all (%ld on the main thread)\n",
+                double(title.allocations) / frames, title.allocations, title.mainAllocations);
 
     if (window) {
         // The same frames with the recorder in place of the GL driver, so that no GL call reaches
@@ -256,9 +256,9 @@ int main(int argc, char** argv)
             return 0.0;
         });
         setGlBackend(nullptr);
-        std::printf("title frame: %.2f heap allocations per frame outside the GL driver on every thread (%.2f on the "
-                    "main thread)\n",
-                    double(own.allocations) / frames, double(own.mainAllocations) / frames);
+        std::printf("title frame: %.2f heap allocations per frame outside the GL driver on every thread, %ld in all "
+                    "(%ld on the main thread)\n",
+                    double(own.allocations) / frames, own.allocations, own.mainAllocations);
     }
 
     vrxAudio.shutdown();
