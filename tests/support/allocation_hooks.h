@@ -3,7 +3,8 @@
 // allocation of its process: every thread, every allocation function (operator new reaches
 // malloc or the aligned functions). Each one calls countAllocation(), which the including program
 // defines, then the C library's own. Include it in one file of a program only, and never in a
-// sanitizer build: the sanitizers bring allocators of their own.
+// sanitizer build: the sanitizers bring allocators of their own. They are noexcept as the C
+// library declares them, so that headers which declare some of them again (mm_malloc.h) agree.
 #include <cstddef>
 #include <cstdlib>
 #include <malloc.h>
