@@ -2,24 +2,15 @@
 // their Ogg files (decoded as they play) on every streaming channel that takes one, and effects, mixed to the silent output in real
 // time. Prints the process's CPU time per second of sound (the main thread only sleeps).
 //   stream_bench [seconds]
+#include "bench/support/cpu_clock.h"
 #include "engine/audio/audio.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <thread>
 #include <unistd.h>
-
-namespace {
-double processCpuSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -44,7 +35,7 @@ int main(int argc, char** argv)
     const int firstEffect = id;
     for (int i = 1; i <= 4; i++, id++)
         vrxAudio.loadSound(id, ("sound/snd_" + std::to_string(i) + ".ogg").c_str(), false, 1);
-    const double cpu0 = processCpuSeconds();
+    const double cpu0 = benchclock::processCpuSeconds();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int plays = 0;
     while (std::chrono::steady_clock::now() < end) {
@@ -53,7 +44,7 @@ int main(int argc, char** argv)
             plays += vrxAudio.play(firstEffect + (plays + i) % 4, 0, 0.5f) != 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const double cpu = processCpuSeconds() - cpu0;
+    const double cpu = benchclock::processCpuSeconds() - cpu0;
     std::printf("audio engine, %d streamed tracks decoding + effects (%d plays), %d s: %.2f ms CPU per second of "
                 "sound (%.1f%% of one core)\n",
                 streams, plays, seconds, cpu * 1000 / seconds, cpu * 100 / seconds);

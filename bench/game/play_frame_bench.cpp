@@ -1,19 +1,24 @@
-// The whole play frame as a player's machine runs it: the game frame (room, mobs, shots, hero,
+// The whole play frame of the player's game process: the game frame (room, mobs, shots, hero,
 // effects, HUD, text, sound manager) with the audio engine live on the silent output, the sprite
-// batch flush and present() on the recording GL backend. The hero fires at a crowd of mobs that
-// shoots back, so shots land and the hero takes hits. Per mob count it prints CPU per frame,
-// heap allocations per frame (every thread of the process, every allocation function, counted
-// over the whole measured stretch, between frames too; the main thread's and the Steam client's
-// friend-list thread's shares shown as well), the GL work (the fade overlay that present() draws
-// included) and the size of the frame's stream to a watching friend. Each mob count runs twice:
-// unwatched (the friend's game running, not watching), then with that friend watching from its
-// second process over the loopback peer network, asking for screens, hero and tileset as a
-// troller's game does.
+// batch flush and present(), on the recording GL backend. The hero fires at a crowd of mobs that
+// shoots back, so shots land and the hero takes hits. Per mob count it prints the main thread's CPU
+// per frame, the CPU of every thread of the process per frame (the main thread's frames plus all
+// that its other threads did over the measured stretch: the audio engine's, the Steam client's),
+// heap allocations (every thread of the process, every allocation function, counted over the whole
+// measured stretch, between frames too; the main thread's and the Steam client's friend-list
+// thread's shares shown as well), the GL work (the fade overlay that present() draws included) and
+// the size of the frame's stream to a watching friend. Each mob count runs twice: unwatched (the
+// friend's game running, not watching), then with that friend watching from its second process over
+// the loopback peer network, asking for screens, hero and tileset as a troller's game does, and
+// trolling: its first troll action comes with the first measured frame, then one every 30 screens.
+// Left out: the GL driver, which the recorder stands in for (title_bench's real window and
+// render_bench's OpenGL rows measure it), and the watcher's game, a friend's machine in play.
 //   play_frame_bench [frames] [story RX RY]       (frames run at 50 per second, as in play)
 // With PLAY_FRAME_BENCH_RUNS set, each case also lists the last frame's texture runs in order.
 // With PLAY_FRAME_BENCH_NO_ATLAS set, the play banks keep their textures apart (no atlas pages),
 // as they were before the pages, for comparison.
 // With "story", the room RX,RY of the game's own map is played instead of the bench's busy room.
+#include "bench/support/cpu_clock.h"
 #include "engine/audio/audio.h"
 #include "engine/platform/frame_links.h"
 #include "engine/platform/input.h"
@@ -36,6 +41,7 @@
 #include "game/core/game.h"
 #include "game/core/settings.h"
 #include "game/core/sprite_recorder.h"
+#include "game/troll/troll_link.h"
 #include "game/troll/troll_packet.h"
 #include "game/actors/hud.h"
 #include "game/ui/options_menu.h"
@@ -154,13 +160,6 @@ void printRuns()
     std::printf("\n");
 }
 
-double threadCpuSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // Mob kinds that walk, fly, shoot and block, as a busy room mixes them.
 const int busyKinds[] = {10, 6, 24, 25, 11, 17, 5, 4, 27, 9, 30, 28, 13, 8, 16, 26};
 
@@ -220,12 +219,21 @@ void fillMobs(int n)
 // The watching friend: a second process, a Steam user of its own, made a friend of the player
 // before either client starts. Once told to watch, it asks for the screen as a troller's game
 // does (at once, after each screen, and every 4 s without one) and for the hero and the tileset
-// every 5 s, reading everything sent back.
+// every 5 s, reading everything sent back. Once told to troll, it fires a troll action at once and
+// then one every 30 screens, as the troll screen lets a player: shots from the far edge aimed
+// straight up, which leave the room without touching the fight the figures are about.
 struct Watcher {
     pid_t pid = -1;
-    int commands = -1; // to the watcher: 'w' watch, 'r' report, 'q' quit
-    int replies = -1;  // from it: 'R' ready, 'S' first screen after 'w', 8 bytes per report
+    int commands = -1; // to the watcher: 'w' watch (trolling off), 't' troll, 'r' report, 'q' quit
+    int replies = -1;  // from it: 'R' ready, 'S' first screen after 'w', a WatcherReport per 'r'
 };
+
+// What the watcher did since its last report.
+struct WatcherReport {
+    long screens = 0, trollActions = 0;
+};
+
+constexpr const char* trollerName = "WATCHER";
 
 bool writeByte(int fd, char c) { return write(fd, &c, 1) == 1; }
 
@@ -260,9 +268,16 @@ int watch(CSteamID player, int commands, int replies)
         const int n = buildTrollPacket(int(kind), nullptr, 0, request, int(sizeof request));
         SteamNetworking()->SendP2PPacket(player, request, uint32_t(n), k_EP2PSendReliable, 0);
     };
+    auto troll = [&] {
+        unsigned char action[TROLL_ACTION_BYTES], out[TROLL_HEADER_BYTES + TROLL_ACTION_BYTES];
+        writeTrollAction(256, -100000, TROLL_SHOOT, trollerName, action);
+        const int n = buildTrollPacket(int(t_trollPacketKind::ACTION), action, TROLL_ACTION_BYTES, out, int(sizeof out));
+        SteamNetworking()->SendP2PPacket(player, out, uint32_t(n), k_EP2PSendReliable, 0);
+    };
     writeByte(replies, 'R');
-    bool watching = false, toldFirst = false;
-    long screens = 0;
+    bool watching = false, toldFirst = false, trolling = false;
+    WatcherReport report;
+    long screensSinceTroll = 0;
     auto lastWatchAsk = std::chrono::steady_clock::now(), lastPictureAsk = lastWatchAsk;
     for (;;) {
         pollfd p{commands, POLLIN, 0};
@@ -273,14 +288,20 @@ int watch(CSteamID player, int commands, int replies)
             if (c == 'w') {
                 watching = true;
                 toldFirst = false;
+                trolling = false;
                 ask(t_trollPacketKind::WATCH_REQUEST);
                 ask(t_trollPacketKind::HERO_REQUEST);
                 ask(t_trollPacketKind::TILESET_REQUEST);
                 lastWatchAsk = lastPictureAsk = std::chrono::steady_clock::now();
+            } else if (c == 't') {
+                trolling = true;
+                troll();
+                report.trollActions++;
+                screensSinceTroll = 0;
             } else if (c == 'r') {
-                if (write(replies, &screens, sizeof screens) != sizeof screens)
+                if (write(replies, &report, sizeof report) != sizeof report)
                     break;
-                screens = 0;
+                report = {};
             }
         }
         SteamAPI_RunCallbacks();
@@ -290,9 +311,14 @@ int watch(CSteamID player, int commands, int replies)
             t_trollPacket parsed;
             if (!parseTrollPacket(packet, int(size), &parsed) || parsed.kind != int(t_trollPacketKind::SCREEN))
                 continue;
-            screens++;
+            report.screens++;
             if (!watching)
                 continue;
+            if (trolling && ++screensSinceTroll == 30) {
+                troll();
+                report.trollActions++;
+                screensSinceTroll = 0;
+            }
             if (!toldFirst)
                 toldFirst = writeByte(replies, 'S');
             ask(t_trollPacketKind::WATCH_REQUEST);
@@ -346,16 +372,17 @@ bool startWatcher(Watcher& w)
     return w.pid > 0 && readByte(w.replies, c, 60) && c == 'R';
 }
 
-// Screens the watcher received since its last report.
-long watcherScreens(const Watcher& w)
+// What the watcher did since its last report; screens -1 when it did not answer.
+WatcherReport watcherReport(const Watcher& w)
 {
-    long screens = 0;
+    WatcherReport report;
+    report.screens = -1;
     if (!writeByte(w.commands, 'r'))
-        return -1;
+        return report;
     pollfd p{w.replies, POLLIN, 0};
-    if (poll(&p, 1, 60000) != 1 || read(w.replies, &screens, sizeof screens) != sizeof screens)
-        return -1;
-    return screens;
+    if (poll(&p, 1, 60000) != 1 || read(w.replies, &report, sizeof report) != sizeof report)
+        report.screens = -1;
+    return report;
 }
 
 struct Figures {
@@ -363,7 +390,11 @@ struct Figures {
     long allocations = 0, mainAllocations = 0, friendListAllocations = 0;
     long draws = 0, runs = 0, binds = 0, viewports = 0, streamBytes = 0;
     int maxDraws = 0, maxStreamBytes = 0;
-    long hits = 0, shotsLanded = 0, plays = 0, warmUpAllocations = 0, framesAway = 0, screensWatched = 0;
+    // The CPU of the process's threads other than the main one over the measured stretch.
+    double otherThreadsCpu = 0;
+    long hits = 0, shotsLanded = 0, plays = 0, warmUpAllocations = 0, framesAway = 0;
+    WatcherReport watcher;
+    long trollFrames = 0; // frames in which the watcher's shots came into the room
     unsigned long friendListReads = 0;
     double seconds = 0;
     bool watchStarted = true;
@@ -410,6 +441,13 @@ Figures runCase(int mobCount, int frames, const Watcher* watcher)
             mobs.clear();
             fillMobs(mobCount);
         }
+        auto trollShotsInRoom = [] {
+            int n = 0;
+            for (int m = 0; m < mobs.count; m++)
+                n += std::strncmp(mobs.list[m].killerName, trollerName, sizeof mobs.list[m].killerName) == 0;
+            return n;
+        };
+        const int trollShotsBefore = trollShotsInRoom();
         const int mobHealthBefore = [] {
             int s = 0;
             for (int m = 0; m < mobs.count; m++)
@@ -425,7 +463,7 @@ Figures runCase(int mobCount, int frames, const Watcher* watcher)
         textureRuns = 0;
         lastTexturing = -1;
         lastTexture = ~0u;
-        const double t0 = threadCpuSeconds();
+        const double t0 = benchclock::threadCpuSeconds();
         game.frame();
         drawSpriteBatch(SPRITE_KEEP_TEXTURE);
         // present() draws the fade overlay only into a real GL context, which the recording
@@ -433,10 +471,11 @@ Figures runCase(int mobCount, int frames, const Watcher* watcher)
         if (frameLinks.drawFadeOverlay && frameLinks.viewportFade)
             frameLinks.drawFadeOverlay(frameLinks.viewportFade(), viewport.windowWidth, viewport.windowHeight);
         mainWindow.present();
-        const double t1 = threadCpuSeconds();
+        const double t1 = benchclock::threadCpuSeconds();
         if (!measured)
             return;
         f.plays += vrxAudio.playCounter - playsBefore;
+        f.trollFrames += trollShotsInRoom() > trollShotsBefore;
         f.framesAway += currentRoom.roomX != startRoomX || currentRoom.roomY != startRoomY;
         f.cpu.push_back(t1 - t0);
         f.draws += glRecording.draws;
@@ -472,7 +511,8 @@ Figures runCase(int mobCount, int frames, const Watcher* watcher)
         }
         for (int i = 0; i < 100; i++, warmUp++)
             frame(warmUp, false);
-        watcherScreens(*watcher); // from here on
+        watcherReport(*watcher); // from here on
+        writeByte(watcher->commands, 't');
     }
     const long allBefore = allAllocations.load(), friendListBefore = friendListAllocations.load();
     const long mainBefore = threadAllocations;
@@ -480,8 +520,12 @@ Figures runCase(int mobCount, int frames, const Watcher* watcher)
     const steamlocal::FriendsView* friendList = steamlocal::client()->friends.get();
     const unsigned long readsBefore = friendList->diskReads();
     const auto begin = std::chrono::steady_clock::now();
+    const double processCpuBefore = benchclock::processCpuSeconds(), mainCpuBefore = benchclock::threadCpuSeconds();
     for (int i = 0; i < frames; i++)
         frame(i, true);
+    // The main thread's own share is its frames alone, without the bench's work between them.
+    f.otherThreadsCpu = (benchclock::processCpuSeconds() - processCpuBefore) -
+                        (benchclock::threadCpuSeconds() - mainCpuBefore);
     counting = false;
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     f.friendListReads = friendList->diskReads() - readsBefore;
@@ -489,7 +533,7 @@ Figures runCase(int mobCount, int frames, const Watcher* watcher)
     f.mainAllocations = threadAllocations - mainBefore;
     f.friendListAllocations = friendListAllocations.load() - friendListBefore;
     if (watcher)
-        f.screensWatched = watcherScreens(*watcher);
+        f.watcher = watcherReport(*watcher);
     return f;
 }
 
@@ -560,7 +604,7 @@ int main(int argc, char** argv)
     } else {
         buildBusyRoom();
     }
-    std::printf("play frame, %s, %d frames per case (after 100 warm-up frames); CPU = main thread\n",
+    std::printf("play frame, %s, %d frames per case (after 100 warm-up frames)\n",
                 story ? "story map room" : "bench's busy room", frames);
     long apartBytes = 0;
     for (int b = 0; b < idbRegistry.count; b++)
@@ -571,9 +615,14 @@ int main(int argc, char** argv)
         }
     std::printf("textures: %d atlas pages, %.1f MiB; apart %.1f MiB\n", atlasPageCount(), atlasPageBytes() / 1048576.0,
                 apartBytes / 1048576.0);
-    std::printf("allocs/frame: every thread over the measured stretch (main thread; friend-list thread)\n");
-    std::printf("%5s %8s %28s %24s %7s %7s %6s %6s %16s %10s\n", "mobs", "watched", "CPU us/frame min/med/max",
-                "allocs/frame", "draws", "runs", "binds", "vports", "stream B avg/max", "hits/shots");
+    std::printf("main CPU: the main thread's CPU in the game frame, the batch flush and present(), us per frame\n"
+                "  (min / median / max); all: the mean per frame of those and of all that the process's other\n"
+                "  threads did over the measured stretch (the audio engine's, the Steam client's). Left out: the\n"
+                "  GL driver (the recording backend stands in for it) and the watcher's game (another process)\n"
+                "allocations: in all over the measured stretch, every thread, every allocation function\n"
+                "  (main thread; friend-list thread)\n");
+    std::printf("%5s %8s %26s %7s %16s %7s %7s %6s %6s %16s %10s\n", "mobs", "watched", "main CPU min/med/max", "all",
+                "allocations", "draws", "runs", "binds", "vports", "stream B avg/max", "hits/shots");
     bool failed = false;
     unsigned long friendListReads = 0;
     double seconds = 0;
@@ -583,28 +632,36 @@ int main(int argc, char** argv)
             std::sort(f.cpu.begin(), f.cpu.end());
             const double d = frames;
             char cpu[64], allocs[64], stream[48], landed[32];
+            double mainCpu = 0;
+            for (double c : f.cpu)
+                mainCpu += c;
             std::snprintf(cpu, sizeof cpu, "%.1f / %.1f / %.1f", f.cpu.front() * 1e6, f.cpu[f.cpu.size() / 2] * 1e6,
                           f.cpu.back() * 1e6);
-            std::snprintf(allocs, sizeof allocs, "%.2f (%.2f; %.2f)", f.allocations / d, f.mainAllocations / d,
-                          f.friendListAllocations / d);
+            std::snprintf(allocs, sizeof allocs, "%ld (%ld; %ld)", f.allocations, f.mainAllocations,
+                          f.friendListAllocations);
             std::snprintf(stream, sizeof stream, "%.0f / %d", f.streamBytes / d, f.maxStreamBytes);
             std::snprintf(landed, sizeof landed, "%ld/%ld", f.hits, f.shotsLanded);
-            std::printf("%5d %8s %28s %24s %7.1f %7.1f %6.1f %6.1f %16s %10s\n", n, watched ? "yes" : "no", cpu, allocs,
-                        f.draws / d, f.runs / d, f.binds / d, f.viewports / d, stream, landed);
+            std::printf("%5d %8s %26s %7.1f %16s %7.1f %7.1f %6.1f %6.1f %16s %10s\n", n, watched ? "yes" : "no", cpu,
+                        (mainCpu + f.otherThreadsCpu) / d * 1e6, allocs, f.draws / d, f.runs / d, f.binds / d,
+                        f.viewports / d, stream, landed);
             if (listRuns)
                 printRuns();
             std::printf("%5s most draws in one frame %d; sound plays %ld; allocations in warm-up %ld; frames out of "
                         "the room %ld", "", f.maxDraws, f.plays, f.warmUpAllocations, f.framesAway);
             if (watched)
-                std::printf("; screens the watcher received %ld%s", f.screensWatched,
-                            f.watchStarted ? "" : " (no screen reached it in warm-up)");
+                std::printf("; screens the watcher received %ld%s; troll actions it sent %ld, frames in which "
+                            "its shots came into the room %ld",
+                            f.watcher.screens, f.watchStarted ? "" : " (no screen reached it in warm-up)",
+                            f.watcher.trollActions, f.trollFrames);
             std::printf("\n");
-            failed |= watched && (!f.watchStarted || f.screensWatched <= 0);
+            failed |= watched && (!f.watchStarted || f.watcher.screens <= 0);
             friendListReads += f.friendListReads;
             seconds += f.seconds;
         }
     }
-    std::printf("hits = frames in which the hero lost health; shots = frames in which a mob did\n");
+    std::printf("hits = frames in which the hero lost health; shots = frames in which a mob did; the watcher's shots\n"
+                "cannot come into a room whose mob list is full (%d)\n",
+                MOBS_MAX);
     // The friend list stays as it is while the cases run (the watcher's game started before).
     std::printf("friend-list disk reads over the measured frames: %lu in %.1f s (%.1f per minute; %s)\n",
                 friendListReads, seconds, friendListReads * 60.0 / seconds,

@@ -1,9 +1,15 @@
 // Start-up to the first title frame (window, audio engine, 22 image banks, all 31 sounds decoded),
-// measured from exec, then the cost of a title frame: CPU time of the game frame and present() on
-// the main thread and the heap allocations it makes, with the title music playing. Run plainly it
-// starts itself twice, side by side in one run: once on the recording GL backend and once with
-// the real window on the X display in DISPLAY (skipped when there is none).
+// measured from exec, then the cost of a title frame with the title music playing, frames run at 50
+// per second as in play: the CPU of every thread of the process per frame (the audio engine's thread
+// mixing the music, the Steam client's friend-list thread and, with the real window, the GL driver's
+// threads), the main thread's share in the game frame and present(), and the heap allocations of
+// every thread by every allocation function, between frames too (the main thread's share shown).
+// Run plainly it starts itself twice, side by side in one run: once on the recording GL backend and
+// once with the real window on the X display in DISPLAY (skipped when there is none). Each run gets
+// a fresh Steam root and a fresh copy of the game folder, both removed after it, so that what the
+// game writes (its start-up log) is not left behind. Left out: the X server's work (another process).
 //   title_bench [frames]
+#include "bench/support/cpu_clock.h"
 #include "engine/audio/audio.h"
 #include "engine/platform/timer.h"
 #include "engine/platform/window.h"
@@ -19,46 +25,40 @@
 #include "game/core/sound_manager.h"
 #include "steamworks/disk_files.h"
 #include "steamworks/steam_api.h"
+#include "tests/support/allocation_hooks.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
-// Every heap allocation of the main thread is counted.
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
 namespace {
-thread_local bool countThisThread = false;
-long allocations = 0;
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+thread_local long threadAllocations = 0;
 } // namespace
-extern "C" void* malloc(size_t n)
+void countAllocation()
 {
-    if (countThisThread)
-        allocations++;
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(size_t n, size_t size)
-{
-    if (countThisThread)
-        allocations++;
-    return __libc_calloc(n, size);
-}
-extern "C" void* realloc(void* p, size_t n)
-{
-    if (countThisThread)
-        allocations++;
-    return __libc_realloc(p, n);
+    if (!counting.load(std::memory_order_relaxed))
+        return;
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    threadAllocations++;
 }
 
 namespace {
 
 constexpr const char* execClockVariable = "LUMA_TITLE_BENCH_EXEC_NS";
 constexpr const char* modeVariable = "LUMA_TITLE_BENCH_MODE";
+constexpr const char* gameFolderVariable = "LUMA_TITLE_BENCH_GAME_DIR";
 
 long long monotonicNanoseconds()
 {
@@ -67,8 +67,29 @@ long long monotonicNanoseconds()
     return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
+// A fresh copy of the build's game folder in a temporary folder; "" when it cannot be made.
+std::string copyGameFolder()
+{
+    char folder[] = "/tmp/title_bench_game.XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::perror("title_bench: temporary game folder");
+        return "";
+    }
+    std::error_code error;
+    std::filesystem::copy(LUMA_GAME_DIR, folder,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+                          error);
+    if (error) {
+        std::fprintf(stderr, "title_bench: copying the game folder: %s\n", error.message().c_str());
+        steamlocal::removeTree(folder);
+        return "";
+    }
+    return folder;
+}
+
 // Starts this program again in the given mode, noting the time just before exec, and waits.
-// Unless the caller chose a Steam root, each run starts on a fresh one, removed after it.
+// Each run plays in a fresh copy of the game folder and, unless the caller chose a Steam root, on
+// a fresh one; both are removed after it.
 int runChild(char** argv, const char* mode, bool withDisplay)
 {
     std::string freshRoot;
@@ -80,11 +101,18 @@ int runChild(char** argv, const char* mode, bool withDisplay)
         }
         freshRoot = folder;
     }
+    const std::string gameFolder = copyGameFolder();
+    if (gameFolder.empty()) {
+        if (!freshRoot.empty())
+            steamlocal::removeTree(freshRoot);
+        return 1;
+    }
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         if (!freshRoot.empty())
             setenv("LUMA_STEAM_ROOT", freshRoot.c_str(), 1);
+        setenv(gameFolderVariable, gameFolder.c_str(), 1);
         setenv(modeVariable, mode, 1);
         if (!withDisplay)
             unsetenv("DISPLAY");
@@ -96,22 +124,45 @@ int runChild(char** argv, const char* mode, bool withDisplay)
     waitpid(pid, &status, 0);
     if (!freshRoot.empty())
         steamlocal::removeTree(freshRoot);
+    steamlocal::removeTree(gameFolder);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
-double threadCpuSeconds()
+struct Stretch {
+    double mainCpu = 0, processCpu = 0;
+    long allocations = 0, mainAllocations = 0;
+};
+
+// Runs the frames at 50 per second and measures them: every thread is counted from the first
+// frame to the last, the time between frames included. A turn returns the main thread's CPU
+// seconds in the part of it that the figure names.
+template <class Turn> Stretch runFrames(int frames, Turn turn)
 {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    Stretch s;
+    auto nextFrame = std::chrono::steady_clock::now();
+    const long allBefore = allocations.load(), mainBefore = threadAllocations;
+    const double processBefore = benchclock::processCpuSeconds();
+    counting = true;
+    for (int i = 0; i < frames; i++) {
+        nextFrame += std::chrono::milliseconds(20);
+        std::this_thread::sleep_until(nextFrame);
+        s.mainCpu += turn();
+    }
+    counting = false;
+    s.processCpu = benchclock::processCpuSeconds() - processBefore;
+    s.allocations = allocations.load() - allBefore;
+    s.mainAllocations = threadAllocations - mainBefore;
+    return s;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 500;
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
     if (!std::getenv(modeVariable)) {
+        std::printf("title frames run at 50 per second; allocations: every thread, every allocation function,\n"
+                    "from the first measured frame to the last, between frames too\n");
         int failed = runChild(argv, "record", false);
         const char* display = std::getenv("DISPLAY");
         if (display && display[0])
@@ -120,12 +171,14 @@ int main(int argc, char** argv)
             std::printf("no DISPLAY: the real window was not measured\n");
         return failed;
     }
-    if (!std::getenv("LUMA_STEAM_ROOT")) {
-        std::fprintf(stderr, "title_bench: started without a Steam root; run it without %s\n", modeVariable);
+    const char* gameFolder = std::getenv(gameFolderVariable);
+    if (!std::getenv("LUMA_STEAM_ROOT") || !gameFolder) {
+        std::fprintf(stderr, "title_bench: started without a Steam root or a game folder copy; run it without %s\n",
+                     modeVariable);
         return 1;
     }
     const long long execNs = std::atoll(std::getenv(execClockVariable) ? std::getenv(execClockVariable) : "0");
-    if (chdir(LUMA_GAME_DIR) != 0) {
+    if (chdir(gameFolder) != 0) {
         std::perror("title_bench: game folder");
         return 1;
     }
@@ -169,46 +222,43 @@ int main(int argc, char** argv)
     std::printf("  game initialisation (22 banks, 31 sounds decoded, speedrun table): %.3f s\n",
                 secondsBetween(windowReady, initDone));
     std::printf("  first frame: %.3f s\n", secondsBetween(initDone, std::chrono::steady_clock::now()));
+    if (window)
+        std::printf("  GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
-    double cpu = 0;
-    long allocated = 0;
-    for (int i = 0; i < frames; i++) {
-        if (window) {
+    const Stretch title = runFrames(frames, [window] {
+        if (window)
             mainWindow.beginFrame();
-        } else {
-            frameTime.tick(0.04f);
-        }
-        const long before = allocations;
-        const double t0 = threadCpuSeconds();
-        countThisThread = true;
+        else
+            frameTime.tick(0.02f);
+        const double t0 = benchclock::threadCpuSeconds();
         game.frame();
         drawSpriteBatch(SPRITE_KEEP_TEXTURE);
         mainWindow.present();
-        countThisThread = false;
-        cpu += threadCpuSeconds() - t0;
-        allocated += allocations - before;
-    }
-    std::printf("title frame: %.1f us of main-thread CPU in the game frame and present() (mean of %d frames)\n",
-                cpu / frames * 1e6, frames);
-    std::printf("title frame: %.2f heap allocations per frame\n", double(allocated) / frames);
+        return benchclock::threadCpuSeconds() - t0;
+    });
+    std::printf("title frame: %.1f us of CPU per frame on every thread of the process (the audio engine mixing the "
+                "music, the friend-list thread%s); %.1f us of it on the main thread in the game frame and present() "
+                "(means of %d frames)\n",
+                title.processCpu / frames * 1e6, window ? ", the GL driver's threads" : "", title.mainCpu / frames * 1e6,
+                frames);
+    std::printf("title frame: %.2f heap allocations per frame on every thread, %ld in all (%ld on the main thread)\n",
+                double(title.allocations) / frames, title.allocations, title.mainAllocations);
 
     if (window) {
-        // The same frames with the GL driver swapped for the recorder: what the game itself
-        // allocates, apart from the driver.
+        // The same frames with the recorder in place of the GL driver, so that no GL call reaches
+        // it: what the game and the rest of the process allocate, apart from the driver.
         setGlBackend(&glBackendRecorder);
-        long own = 0;
-        for (int i = 0; i < frames; i++) {
-            mainWindow.beginFrame();
-            const long before = allocations;
-            countThisThread = true;
+        const Stretch own = runFrames(frames, [] {
+            frameTime.tick(0.02f);
             game.frame();
             drawSpriteBatch(SPRITE_KEEP_TEXTURE);
             mainWindow.pumpMessages();
-            countThisThread = false;
-            own += allocations - before;
-        }
+            return 0.0;
+        });
         setGlBackend(nullptr);
-        std::printf("title frame: %.2f heap allocations per frame outside the GL driver\n", double(own) / frames);
+        std::printf("title frame: %.2f heap allocations per frame outside the GL driver on every thread, %ld in all "
+                    "(%ld on the main thread)\n",
+                    double(own.allocations) / frames, own.allocations, own.mainAllocations);
     }
 
     vrxAudio.shutdown();

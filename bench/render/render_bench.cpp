@@ -1,7 +1,10 @@
-// Sprite submission figures per frame: sprites, draw calls, texture binds, batch flushes, CPU time
-// spent submitting, and heap allocations after the first frame (which must be 0). Each scene runs
-// through the recording backend and, when an X display is available, through real OpenGL in a
-// window (Mesa's software renderer under Xvfb).
+// Sprite submission figures per frame: sprites, draw calls, texture binds, batch flushes, the CPU
+// time of submitting and of the whole frame, and heap allocations after the first frame (which must
+// be 0). Each scene runs through the recording backend and, when an X display is available, through
+// real OpenGL in a window (Mesa's software renderer under Xvfb). Allocations are counted on every
+// thread, by every allocation function; those made inside the GL calls or on threads other than the
+// main one are the driver's. Left out: the X server's work, which is another process.
+#include "bench/support/cpu_clock.h"
 #include "engine/files/file.h"
 #include "engine/memory/memory.h"
 #include "engine/render/gl_backend.h"
@@ -12,6 +15,7 @@
 #include "engine/render/viewport.h"
 #include "tools/bankbuild/bank_layout.h"
 #include "tools/bankbuild/manifest.h"
+#include "tests/support/allocation_hooks.h"
 
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
@@ -23,41 +27,20 @@
 #include <string>
 #include <vector>
 
-// Every heap allocation made on the main thread while a frame is measured is counted here.
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-extern "C" void __libc_free(void*);
-
 namespace {
-thread_local bool countingAllocations = false;
-thread_local bool insideDriver = false; // allocations made by the GL driver are counted apart
+// The engine's allocations are the main thread's outside the GL calls; the rest are the driver's.
+std::atomic<bool> countingAllocations{false};
+thread_local bool onMainThread = false;
+thread_local bool insideDriver = false;
 std::atomic<long> allocations{0};
 std::atomic<long> driverAllocations{0};
+} // namespace
 
 void countAllocation()
 {
-    if (countingAllocations)
-        (insideDriver ? driverAllocations : allocations)++;
+    if (countingAllocations.load(std::memory_order_relaxed))
+        (onMainThread && !insideDriver ? allocations : driverAllocations).fetch_add(1, std::memory_order_relaxed);
 }
-} // namespace
-
-extern "C" void* malloc(size_t n)
-{
-    countAllocation();
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(size_t count, size_t n)
-{
-    countAllocation();
-    return __libc_calloc(count, n);
-}
-extern "C" void* realloc(void* p, size_t n)
-{
-    countAllocation();
-    return __libc_realloc(p, n);
-}
-extern "C" void free(void* p) { __libc_free(p); }
 
 namespace {
 
@@ -217,30 +200,37 @@ void measure(const char* backendName, const Scene& scene, Banks& banks, int fram
     const int trackedBefore = memLiveCount();
     allocations = 0;
     driverAllocations = 0;
-    double submitSeconds = 0, frameSeconds = 0;
+    double submitCpu = 0;
     int sprites = 0;
+    countingAllocations = true;
+    const double processCpuBegin = benchclock::processCpuSeconds();
+    const auto wallBegin = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; f++) {
-        if (realGl)
+        if (realGl) {
+            insideDriver = true;
             glClear(GL_COLOR_BUFFER_BIT);
-        auto start = std::chrono::steady_clock::now();
-        countingAllocations = true;
+            insideDriver = false;
+        }
+        const double submitBegin = benchclock::threadCpuSeconds();
         sprites += scene.run(banks);
         drawSpriteBatch(SPRITE_KEEP_TEXTURE);
-        countingAllocations = false;
-        auto submitted = std::chrono::steady_clock::now();
+        submitCpu += benchclock::threadCpuSeconds() - submitBegin;
         if (realGl) {
+            insideDriver = true;
             glFinish();
             SDL_GL_SwapWindow(window);
+            insideDriver = false;
         }
-        auto end = std::chrono::steady_clock::now();
-        submitSeconds += std::chrono::duration<double>(submitted - start).count();
-        frameSeconds += std::chrono::duration<double>(end - start).count();
     }
+    const double frameCpu = benchclock::processCpuSeconds() - processCpuBegin;
+    const double frameWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBegin).count();
+    countingAllocations = false;
     Counts c = counts();
-    std::printf("%-10s %-12s %7.0f %6.1f %6.1f %7.1f %10.1f %10.1f %7ld %7d %10.1f\n", backendName, scene.name,
+    std::printf("%-10s %-12s %7.0f %6.1f %6.1f %7.1f %10.1f %10.1f %10.1f %7ld %7d %10.1f\n", backendName, scene.name,
                 double(sprites) / frames, double(c.draws) / frames, double(c.binds) / frames,
-                double(c.flushes) / frames, submitSeconds / frames * 1e6, frameSeconds / frames * 1e6,
-                long(allocations), memLiveCount() - trackedBefore, double(driverAllocations) / frames);
+                double(c.flushes) / frames, submitCpu / frames * 1e6, frameCpu / frames * 1e6,
+                frameWall / frames * 1e6, allocations.load(), memLiveCount() - trackedBefore,
+                double(driverAllocations.load()) / frames);
 }
 
 } // namespace
@@ -252,12 +242,16 @@ int main()
         {"scanlines3", scanlineScene},
         {"alternating", alternatingScene},
     };
-    std::printf("per frame: sprites, draw calls, binds, flushes, CPU us submitting (driver included),\n"
-                "us per frame (with glFinish and swap for OpenGL); then the engine's heap allocations and\n"
-                "new tracked blocks over all frames after the first (must be 0), and for reference the\n"
-                "GL driver's own allocations per frame inside its calls.\n\n");
-    std::printf("%-10s %-12s %7s %6s %6s %7s %10s %10s %7s %7s %10s\n", "backend", "scene", "sprites", "draws",
-                "binds", "flushes", "submit-us", "frame-us", "allocs", "tracked", "driver/fr");
+    onMainThread = true;
+    std::printf("per frame: sprites, draw calls, binds, flushes; submit-cpu: CPU us of the main thread submitting\n"
+                "(the driver's calls on it included); frame-cpu: CPU us of every thread of the process, for OpenGL\n"
+                "with glClear, glFinish and swap (Mesa's own threads included); frame-wall: wall us per frame.\n"
+                "allocs: the engine's heap allocations over all frames after the first (main thread, outside GL\n"
+                "calls; must be 0); tracked: new tracked blocks (must be 0); driver/fr: the GL driver's heap\n"
+                "allocations per frame, inside its calls and on its threads. Every allocation function, every\n"
+                "thread is counted. Left out: the X server's work (another process).\n\n");
+    std::printf("%-10s %-12s %7s %6s %6s %7s %10s %10s %10s %7s %7s %10s\n", "backend", "scene", "sprites", "draws",
+                "binds", "flushes", "submit-cpu", "frame-cpu", "frame-wall", "allocs", "tracked", "driver/fr");
 
     setGlBackend(&glBackendRecorder);
     resetGlRecording();
