@@ -38,6 +38,15 @@ void setMessage(int slot, const char* text)
     tools.copyString(trollMessages[slot], TROLL_MESSAGE_SIZE, text);
 }
 
+// A value the file holds; a file cut before it leaves the value the game had (a silent game from
+// volumes the file never held would be a loss).
+void readSetting(tv_file& file, int& into)
+{
+    int8_t value = 0;
+    if (file.read(&value, 1) == 1)
+        into = value;
+}
+
 // Version 0 stored only the first four bindings of each table.
 int bindingCount(int version) { return version == 0 ? 4 : BINDING_SLOTS; }
 
@@ -81,13 +90,13 @@ int t_config::readFrom(tv_file& file)
         return 0;
     }
     const int version = file.readInt();
-    language = file.readByte();
-    zoomRequest = file.readByte();
-    fullScreen = file.readByte();
-    musicVolume = file.readByte();
-    sfxVolume = file.readByte();
-    filter = file.readByte();
-    showTimer = file.readByte();
+    readSetting(file, language);
+    readSetting(file, zoomRequest);
+    readSetting(file, fullScreen);
+    readSetting(file, musicVolume);
+    readSetting(file, sfxVolume);
+    readSetting(file, filter);
+    readSetting(file, showTimer);
     const int n = bindingCount(version);
     for (int i = 0; i < n; i++)
         keys[i] = file.readInt();

@@ -171,6 +171,7 @@ TEST_F(DamagedGameFilesTest, DamagedSettingsAreSaidKeptAsFarAsReadableAndNotRewr
         {"whole", whole, false, "", "", false, 2, 7, 'Z', "GG"},
         {"empty", {}, false, unreadableLine, unreadableLog, true, 0, 10, 32, "SPEEDRUN!"},
         {"not a settings file", changed(0, 'X'), false, unreadableLine, unreadableLog, true, 0, 10, 32, "SPEEDRUN!"},
+        {"cut before the volumes", cut(11), false, cutLine, cutLog, true, 2, 10, 32, "SPEEDRUN!"},
         {"cut inside the bindings", cut(100), false, cutLine, cutLog, true, 2, 7, 32, "SPEEDRUN!"},
         {"cut inside the closing tag", cut(274), false, cutLine, cutLog, true, 2, 7, 32, "SPEEDRUN!"},
         {"closing tag wrong", changed(275, 'g'), false, cutLine, cutLog, true, 2, 7, 32, "SPEEDRUN!"},
