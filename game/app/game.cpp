@@ -11,6 +11,7 @@
 #include "game/actors/boss.h"
 #include "game/actors/mob.h"
 #include "game/actors/player.h"
+#include "game/app/damaged_game_files.h"
 #include "game/app/game_links.h"
 #include "game/app/play_screen.h"
 #include "game/app/startup.h"
@@ -101,6 +102,7 @@ int t_game::init()
     speedrunTable.load();
     connectMobWorldLinks();
     twitchFriends.load();
+    reportDamagedStartupFiles();
     // A first start asks for the language before anything else.
     if (!settingsRead) {
         optionsMenu.reset();

@@ -9,6 +9,7 @@
 #include "game/actors/mob.h"
 #include "game/actors/mob_links.h"
 #include "game/actors/player.h"
+#include "game/app/damaged_game_files.h"
 #include "game/app/game_links_bridge.h"
 #include "game/core/game.h"
 #include "game/editor/editor.h"
@@ -209,6 +210,7 @@ void connectMenus()
         setEditorFileNames(fileName);
         editorForgetUndo();
     };
+    menuLinks.testMapNotLoaded = [] { reportDamagedTestMap(); };
     menuLinks.setMobTypeSkin = [](int type, const char* fileName, int source) {
         mobs.setTypeSkin(type, fileName, source);
     };

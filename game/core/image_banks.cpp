@@ -173,6 +173,8 @@ void prefetchImageBanks()
 
 void loadImageBanks()
 {
+    // The room's sprites point at images of the banks read before.
+    roomSpritesValid = 0;
     buildBankTable();
     smoothTextures = 0;
     spriteRecorder.clearIdbs();
@@ -197,6 +199,7 @@ void loadImageBanks()
 
 void freeImageBanks()
 {
+    roomSpritesValid = 0;  // the room's sprites point at the images freed here
     for (const BankEntry& e : bankTable)
         if (e.bank)
             e.bank->free(1);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 const char* const settingsFileName = "config_lumabrook.bin";
+t_settingsFileState settingsFileState = SETTINGS_FILE_MISSING;
 
 int language = 0;
 int fullScreen = 0;
@@ -35,6 +36,15 @@ const int defaultPad[13] = {1, 0, 2, 3, 22, 24, 23, 25, 12, 13, 22, 23, 16};
 void setMessage(int slot, const char* text)
 {
     tools.copyString(trollMessages[slot], TROLL_MESSAGE_SIZE, text);
+}
+
+// A value the file holds; a file cut before it leaves the value the game had (a silent game from
+// volumes the file never held would be a loss).
+void readSetting(tv_file& file, int& into)
+{
+    int8_t value = 0;
+    if (file.read(&value, 1) == 1)
+        into = value;
 }
 
 // Version 0 stored only the first four bindings of each table.
@@ -75,16 +85,18 @@ void t_config::applyTwitchModeMessages(int twitchMode)
 
 int t_config::readFrom(tv_file& file)
 {
-    if (!file.checkTag("CNFG"))
+    if (!file.checkTag("CNFG")) {
+        settingsFileState = SETTINGS_FILE_UNREADABLE;
         return 0;
+    }
     const int version = file.readInt();
-    language = file.readByte();
-    zoomRequest = file.readByte();
-    fullScreen = file.readByte();
-    musicVolume = file.readByte();
-    sfxVolume = file.readByte();
-    filter = file.readByte();
-    showTimer = file.readByte();
+    readSetting(file, language);
+    readSetting(file, zoomRequest);
+    readSetting(file, fullScreen);
+    readSetting(file, musicVolume);
+    readSetting(file, sfxVolume);
+    readSetting(file, filter);
+    readSetting(file, showTimer);
     const int n = bindingCount(version);
     for (int i = 0; i < n; i++)
         keys[i] = file.readInt();
@@ -99,13 +111,15 @@ int t_config::readFrom(tv_file& file)
     int complete = file.checkTag("CNFG");
     if (!complete)
         reset();
-    clampValues();
+    const int clamped = clampValues();
+    settingsFileState = !complete ? SETTINGS_FILE_CUT : clamped ? SETTINGS_FILE_OUT_OF_RANGE : SETTINGS_FILE_WHOLE;
     return complete;
 }
 
 int t_config::readBlock(const void* block, int size)
 {
     reset();
+    settingsFileState = SETTINGS_FILE_MISSING;
     if (!block || size <= 0)
         return 0;
     tv_file file;
@@ -141,8 +155,10 @@ int t_config::load()
 {
     reset();
     tv_file file;
-    if (!gaming.cloudRead(settingsFileName, &file))
+    if (!gaming.cloudRead(settingsFileName, &file)) {
+        settingsFileState = gaming.cloudExists(settingsFileName) ? SETTINGS_FILE_UNREADABLE : SETTINGS_FILE_MISSING;
         return 0;
+    }
     const int result = readFrom(file);
     file.close();
     return result;
@@ -160,19 +176,30 @@ void t_config::save()
     memFree(block);
 }
 
-void t_config::clampValues()
+int t_config::clampValues()
 {
-    language = tools.clampInt(language, 0, LANGUAGES - 1);
+    int changed = 0;
+    auto clamp = [&changed](int& value, int low, int high) {
+        const int kept = tools.clampInt(value, low, high);
+        changed |= kept != value;
+        value = kept;
+    };
+    clamp(language, 0, LANGUAGES - 1);
     // 0 means "no zoom stored": the start-up fit then chooses.
-    zoomRequest = tools.clampInt(zoomRequest, 0, MAX_ZOOM);
-    fullScreen = fullScreen ? 1 : 0;
-    musicVolume = tools.clampInt(musicVolume, 0, 10);
-    sfxVolume = tools.clampInt(sfxVolume, 0, 10);
-    filter = tools.clampInt(filter, 0, 2);
+    clamp(zoomRequest, 0, MAX_ZOOM);
+    const int wholeScreen = fullScreen ? 1 : 0;
+    changed |= wholeScreen != fullScreen;
+    fullScreen = wholeScreen;
+    clamp(musicVolume, 0, 10);
+    clamp(sfxVolume, 0, 10);
+    clamp(filter, 0, 2);
     for (int i = 0; i < BINDING_SLOTS; i++) {
-        keys[i] = tools.clampInt(keys[i], 0, 255);
-        padButtons[i] = tools.clampInt(padButtons[i], 0, 31);
+        clamp(keys[i], 0, 255);
+        clamp(padButtons[i], 0, 31);
     }
-    for (auto& message : trollMessages)
+    for (auto& message : trollMessages) {
+        changed |= message[TROLL_MESSAGE_SIZE - 1] != 0;
         message[TROLL_MESSAGE_SIZE - 1] = 0;
+    }
+    return changed;
 }

@@ -15,6 +15,16 @@ constexpr int MAX_ZOOM = 8;
 
 extern const char* const settingsFileName;
 
+// What the last read of the settings file found, so that the player can be told of a damaged one.
+enum t_settingsFileState {
+    SETTINGS_FILE_WHOLE,         // read whole, every value in range
+    SETTINGS_FILE_MISSING,       // no file: a first start
+    SETTINGS_FILE_UNREADABLE,    // empty, or no opening tag: nothing of it was used
+    SETTINGS_FILE_CUT,           // cut short or closing tag wrong: only the screen and sound values kept
+    SETTINGS_FILE_OUT_OF_RANGE,  // whole, but values no game writes were brought into range
+};
+extern t_settingsFileState settingsFileState;
+
 extern int language;
 extern int fullScreen;
 extern int musicVolume;
@@ -44,14 +54,16 @@ struct t_config {
 
     // Reads a settings file already opened for reading (after reset by the caller): 1 when the
     // whole file with its closing tag was read, else 0 with the defaults of a damaged file.
+    // Sets settingsFileState.
     int readFrom(tv_file& file);
     // Reads a settings file held in memory: reset, then readFrom. 0 for a null block.
     int readBlock(const void* block, int size);
     // Writes the whole file (current version) into a file opened for writing.
     void writeTo(tv_file& file);
 
-    // Values from a damaged or foreign file are brought into the ranges the game can use.
-    void clampValues();
+    // Values from a damaged or foreign file are brought into the ranges the game can use; 1 when
+    // any had to change.
+    int clampValues();
 };
 
 extern t_config config;

@@ -44,14 +44,21 @@ void writeTwitchFile(tv_file& file, const uint8_t found[TWITCH_FOUND_SLOTS])
     file.writeTag("twch");
 }
 
-int loadTwitchFile(uint8_t found[TWITCH_FOUND_SLOTS])
+int loadTwitchFile(uint8_t found[TWITCH_FOUND_SLOTS], int* damaged)
 {
     std::memset(found, 0, TWITCH_FOUND_SLOTS);
+    if (damaged)
+        *damaged = 0;
     tv_file file;
-    if (!gaming.cloudRead(twitchFileName, &file))
+    if (!gaming.cloudRead(twitchFileName, &file)) {
+        if (damaged)
+            *damaged = gaming.cloudExists(twitchFileName) ? 1 : 0;  // there, but empty
         return 0;
+    }
     const int result = readTwitchFile(file, found);
     file.close();
+    if (damaged)
+        *damaged = !result;
     return result;
 }
 

@@ -21,7 +21,8 @@ int readTwitchFile(tv_file& file, uint8_t found[TWITCH_FOUND_SLOTS]);
 int readTwitchBlock(const void* block, int size, uint8_t found[TWITCH_FOUND_SLOTS]);
 void writeTwitchFile(tv_file& file, const uint8_t found[TWITCH_FOUND_SLOTS]);
 
-// From and to the Steam Cloud (unpacked). load: 1 after a good read, else 0 with found all zero.
+// From and to the Steam Cloud (unpacked). load: 1 after a good read, else 0 with found all zero;
+// damaged, when given, tells a file that was there but not whole from no file at all.
 // save: the cloud write's result.
-int loadTwitchFile(uint8_t found[TWITCH_FOUND_SLOTS]);
+int loadTwitchFile(uint8_t found[TWITCH_FOUND_SLOTS], int* damaged = nullptr);
 int saveTwitchFile(const uint8_t found[TWITCH_FOUND_SLOTS]);

@@ -29,6 +29,9 @@ struct t_menuLinks {
     void (*startEditor)(int kind, int tab);
     // The content file names of the editor's DISK tab; null empties both.
     void (*setContentFileName)(const char* fileName);
+    // The test map the character and tileset editors open over did not load whole: the player and
+    // the start-up log are told.
+    void (*testMapNotLoaded)();
 
     // Hero, mobs, troll link.
     void (*setMobTypeSkin)(int mobType, const char* fileName, int source);

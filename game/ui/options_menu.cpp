@@ -255,6 +255,9 @@ t_pageResult languagesPage(t_optionsMenu& m)
         }
         return PAGE_GO_ON;
     }
+    // Asked at start-up: what the title has to say (a damaged settings file, say) is said here first.
+    if (m.listSource && titleMenu.notice[0])
+        drawText(titleMenu.notice, 4, 4, 0, 0xFFFF60, TEXT_HALF);
     static const int credits[3] = {MT_CREDIT_FRENCH, MT_CREDIT_ITALIAN, MT_CREDIT_RUSSIAN};
     if (menuList.cursorId >= 3 && menuList.cursorId <= 5)
         drawText(menuText(credits[menuList.cursorId - 3]), 8, 160, 0, HINT_COLOUR, 0);
@@ -333,11 +336,12 @@ void startEditor(t_optionsMenu& m, int kind)
 {
     if (menuLinks.resetWorld)
         menuLinks.resetWorld();
+    int testMapLoaded = 1;
     if (kind == EDITOR_KIND_MAP) {
         customHeroSkin = 0;
     } else {
         // Characters and tilesets are drawn over the test map.
-        worldMap.load("data/map_test.map", 0, 0);
+        testMapLoaded = worldMap.load("data/map_test.map", 0, 0);
         currentCharacter.clear();
         if (menuLinks.newGame)
             menuLinks.newGame();
@@ -354,6 +358,8 @@ void startEditor(t_optionsMenu& m, int kind)
         customTileset.restoreUndo(0);
     m.active = 0;
     game.screen = SCREEN_PLAY;
+    if (!testMapLoaded && menuLinks.testMapNotLoaded)
+        menuLinks.testMapNotLoaded();
 }
 
 t_pageResult extrasPage(t_optionsMenu& m)

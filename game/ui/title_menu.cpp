@@ -15,15 +15,28 @@
 #include "game/ui/options_menu.h"
 
 #include <cstdio>
+#include <cstring>
 
 t_titleMenu titleMenu;
 
 void t_titleMenu::setNotice(const char* lead, const char* text)
 {
+    notice[0] = 0;
+    addNotice(lead, text);
+}
+
+void t_titleMenu::addNotice(const char* lead, const char* text)
+{
     constexpr size_t lineLength = 62;
     char joined[sizeof notice];
     std::snprintf(joined, sizeof joined, "%s%s", lead ? lead : "", text ? text : "");
-    size_t out = 0, lineStart = 0, lastSpace = 0;
+    size_t out = std::strlen(notice);
+    if (out > 0) {
+        if (out + 2 >= sizeof notice)
+            return;  // no room for another line
+        notice[out++] = '\r';
+    }
+    size_t lineStart = out, lastSpace = out;
     for (size_t i = 0; joined[i] && out + 1 < sizeof notice; i++) {
         char c = joined[i];
         // The font's small letters are other glyphs: capitals. Its layout marks and anything

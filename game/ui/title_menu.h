@@ -21,6 +21,8 @@ struct t_titleMenu {
     char notice[512];
 
     void setNotice(const char* lead, const char* text);
+    // The same on a line of its own below what the notice already says.
+    void addNotice(const char* lead, const char* text);
     void buildMenu();
     // Back from the troll screen: the menu again, its cursor where TROLL FRIENDS was chosen.
     void returnFromTrollScreen();

@@ -71,7 +71,7 @@ int t_twitchFriends::foundCount() const
 void t_twitchFriends::load()
 {
     // A start-up with all friends found asks for the achievement again, in case it was missed.
-    if (loadTwitchFile(found) && foundCount() == TWITCH_FRIENDS)
+    if (loadTwitchFile(found, &fileDamaged) && foundCount() == TWITCH_FRIENDS)
         achievements.unlock(ACHIEVEMENT_ALL_TWITCHERS);
 }
 

@@ -29,6 +29,9 @@ struct t_twitchFriends {
     uint8_t found[TWITCH_FOUND_SLOTS];
     float revealTimer;
     int32_t revealIndex;
+    // twitch.dat was there at the last load but damaged: the collection started empty, and the
+    // next save replaces the file.
+    int32_t fileDamaged;
 
     void load();
     int save();

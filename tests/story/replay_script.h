@@ -11,9 +11,13 @@
 #include "engine/steam/gaming.h"
 #include "engine/util/random.h"
 #include "engine/util/tools.h"
+#include "game/actors/effects.h"
+#include "game/actors/mob.h"
+#include "game/actors/player.h"
 #include "game/core/app_globals.h"
 #include "game/core/game.h"
 #include "game/core/settings.h"
+#include "game/ui/title_menu.h"
 #include "tests/support/headless_game.h"
 
 #include <cstdio>
@@ -144,6 +148,17 @@ inline std::string startReplayGame()
     gaming.cloudDelete(settingsFileName);
     gaming.cloudDelete("lumabrook.sav");
     game.init();
+    // Nothing of an earlier test's run in this process: nothing to continue, the hero owns nothing,
+    // and the once-a-game hints and counters are as at a program's start.
+    titleMenu.gameInProgress = 0;
+    player.reset();
+    game.playTime = 0;
+    heroFrozen = noKnockback = 0;
+    extraHintShown = darkHintShown = trapHintShown = 0;
+    forceFieldHits = 0;
+    laserTickTimer = 0;
+    cloverCounter = 0;
+    fireClock = 0;
     windowActive = 1;  // a focused window: play pauses itself in an unfocused one
     for (int i = 0; i < gaming.achievementCount; i++) {
         if (ISteamUserStats* stats = SteamUserStats())

@@ -11,6 +11,7 @@
 #include "engine/render/gl_recorder.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
+#include "engine/steam/gaming.h"
 #include "engine/util/tools.h"
 #include "game/core/app_globals.h"
 #include "game/core/game.h"
@@ -33,6 +34,7 @@ inline std::string startHeadlessEngine()
         return std::string("cannot enter the game folder ") + dir;
     installThrowingFatalHook();
     setGlBackend(&glBackendRecorder);
+    frameTime = t_time{};  // from zero, as at a program's start: what moves by the clock replays alike
     tools.setFrameClock(&frameTime.dt, &frameTime.total);
     viewport.windowWidth = 4 * 256 + 32;
     viewport.windowHeight = 4 * 192 + 32;
@@ -51,6 +53,7 @@ inline void stopHeadlessGame()
 {
     vrxAudio.shutdown();
     game.shutdownSteam();
+    gaming.achievementCount = 0;  // game.init() registers them again
     freeImageBanks();
     drawSpriteBatch(SPRITE_NO_TEXTURE);
     tools.setFrameClock(nullptr, nullptr);
