@@ -3,8 +3,8 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,7 +36,7 @@ std::string parseProfileText(const std::string& text, Profile& p) {
       char* endp = nullptr;
       unsigned long v = std::strtoul(value.c_str(), &endp, 10);
       if (value.empty() || value[0] < '0' || value[0] > '9' || !endp || *endp || v == 0 || v > 0x7fffffffUL)
-        return "its account id \"" + value.substr(0, 32) + "\" is not a number from 1 to 2147483647";
+        return "bad account id \"" + value.substr(0, 32) + "\"";
       p.account = AccountID_t(v);
       haveAccount = true;
     } else if (key == "persona") {
@@ -45,7 +45,7 @@ std::string parseProfileText(const std::string& text, Profile& p) {
       p.listen = value;
     }
   }
-  if (!haveAccount) return "it holds no account id";
+  if (!haveAccount) return "no account id";
   if (!validPersonaName(p.persona)) p.persona = p.name;
   std::string host;
   uint16_t port;
@@ -94,9 +94,9 @@ void refreshCopy(const std::string& path, const std::string& text, unsigned mode
   sodium_memzero(copy.data(), copy.size());
 }
 
-std::string howToRecover(const std::string& path, const std::string& name, bool copyIsGood) {
-  if (copyIsGood) return "; steamctl user repair " + name + " puts back the copy kept in " + path + kCopySuffix;
-  return "; no sound copy of it is kept: restore it from a backup of your own";
+std::string howToRecover(const std::string& name, bool copyIsGood) {
+  if (copyIsGood) return "; steamctl user repair " + name + " puts back its copy";
+  return "; no sound copy of it is kept: restore it from a backup";
 }
 
 bool createKeys(const std::string& folder, std::string& error) {
@@ -106,7 +106,7 @@ bool createKeys(const std::string& folder, std::string& error) {
   sodium_memzero(&keys, sizeof keys);
   bool ok = writeWithCopy(folder + "/keys", text, 0600);
   sodium_memzero(text.data(), text.size());
-  if (!ok) error = "cannot write the key pair in " + folder;
+  if (!ok) error = "cannot write the key pair in " + folder + " (" + std::strerror(errno) + ")";
   return ok;
 }
 
@@ -121,9 +121,7 @@ std::string keysProblem(const std::string& path, KeyPair* keys) {
   sodium_memzero(&parsed, sizeof parsed);
   return ok ? std::string() : "damaged key pair " + path;
 }
-}  // namespace
 
-namespace {
 bool profileCopyIsGood(const std::string& folder, const std::string& name, std::string* text = nullptr) {
   std::string copy;
   Profile p;
@@ -188,12 +186,12 @@ ProfileState readProfile(const std::string& root, const std::string& name, Profi
       error = "no user \"" + name + "\" in " + root;
       return ProfileState::missing;
     }
-    error = "damaged profile " + path + " (it cannot be read)" + howToRecover(path, name, profileCopyIsGood(profile.folder, name));
+    error = "damaged profile " + path + " (unreadable)" + howToRecover(name, profileCopyIsGood(profile.folder, name));
     return ProfileState::damaged;
   }
   const std::string why = parseProfileText(text, profile);
   if (!why.empty()) {
-    error = "damaged profile " + path + " (" + why + ")" + howToRecover(path, name, profileCopyIsGood(profile.folder, name));
+    error = "damaged profile " + path + " (" + why + ")" + howToRecover(name, profileCopyIsGood(profile.folder, name));
     return ProfileState::damaged;
   }
   return ProfileState::good;
@@ -229,7 +227,7 @@ bool openLocked(const std::string& root, const std::string& name, const std::str
     const std::string problem = keysProblem(path, &keys);
     if (!problem.empty()) {
       state = ProfileState::damaged;
-      error = problem + howToRecover(path, name, keysCopyIsGood(profile.folder));
+      error = problem + howToRecover(name, keysCopyIsGood(profile.folder));
       return false;
     }
     std::string text = keysText(keys);
@@ -304,7 +302,7 @@ bool loadKeys(const Profile& profile, KeyPair& keys, std::string& error) {
   const std::string path = profile.folder + "/keys";
   const std::string problem = keysProblem(path, &keys);
   if (problem.empty()) return true;
-  error = problem + howToRecover(path, profile.name, keysCopyIsGood(profile.folder));
+  error = problem + howToRecover(profile.name, keysCopyIsGood(profile.folder));
   return false;
 }
 
@@ -345,7 +343,7 @@ bool repairUser(const std::string& root, const std::string& name, std::string& d
     refreshCopy(keysPath, text, 0600);
     sodium_memzero(text.data(), text.size());
   } else if (!keysCopyIsGood(folder)) {
-    error = problem + howToRecover(keysPath, name, false);
+    error = problem + howToRecover(name, false);
     sodium_memzero(&keys, sizeof keys);
     return false;
   } else {

@@ -59,10 +59,10 @@ TEST(UserIdentity, ADamagedProfileOrKeyFileIsNamedKeptAndRepairedFromItsCopy) {
     std::string damage;
     const char* message;
   } cases[] = {
-      {"profile", "account=zzz\npersona=alice\nlisten=127.0.0.1:0\n", "its account id \"zzz\" is not a number"},
-      {"profile", "", "it holds no account id"},
-      {"profile", "persona=alice\n\xff\xfe\x01", "it holds no account id"},
-      {"profile", "account=-5\n", "is not a number"},
+      {"profile", "account=zzz\npersona=alice\nlisten=127.0.0.1:0\n", "(bad account id \"zzz\")"},
+      {"profile", "", "(no account id)"},
+      {"profile", "persona=alice\n\xff\xfe\x01", "(no account id)"},
+      {"profile", "account=-5\n", "(bad account id \"-5\")"},
       {"keys", "public=00\nsecret=00\n", "damaged key pair"},
       {"keys", "", "damaged key pair"},
   };
