@@ -47,10 +47,24 @@ bool SteamAPI_Init() {
   auto c = std::make_unique<Client>();
   c->root = steamRoot();
   std::string error;
-  if (!openProfile(c->root, steamUserName(), c->profile, error) || !loadKeys(c->profile, c->keys, error)) {
+  ProfileState state = ProfileState::missing;
+  // A damaged profile or key file is never replaced: the game plays on with the user's files,
+  // friends off (they know the user by that account and key) until it is repaired.
+  bool identified = openProfile(c->root, steamUserName(), c->profile, error, &state);
+  if (!identified && state != ProfileState::damaged) {
     g_initError = error;
     return false;
   }
+  if (!identified) {
+    const std::string name = steamUserName();
+    c->profile = Profile();
+    c->profile.name = name;
+    c->profile.persona = name;
+    c->profile.folder = userFolder(c->root, name);
+  } else if (!loadKeys(c->profile, c->keys, error)) {
+    identified = false;
+  }
+  if (!identified) g_friendsOffReason = error;
   c->userLock = takeLock(c->profile.folder + "/lock", true, false);
   if (c->userLock < 0) {
     g_initError = "user " + c->profile.name + " is already running in another process";
@@ -58,9 +72,9 @@ bool SteamAPI_Init() {
   }
   c->cloud.open(c->profile.folder + "/cloud/" + std::to_string(c->app));
   c->ugc = std::make_unique<UgcState>();
-  c->network = std::make_unique<PeerNetwork>();
   uint16_t port = 0;
-  if (!c->network->start(*c, port, error)) {
+  if (identified) c->network = std::make_unique<PeerNetwork>();
+  if (identified && !c->network->start(*c, port, error)) {
     // Friends cannot reach this game; the user's files, saves among them, work without them.
     g_friendsOffReason = error;
     c->network.reset();

@@ -8,6 +8,7 @@
 
 #include "steamworks/cloud_names.h"
 #include "steamworks/disk_files.h"
+#include "sys/files/temp_files.h"
 
 namespace steamlocal {
 
@@ -21,7 +22,7 @@ const char kSuffix[] = ".cf";
 void CloudStore::open(const std::string& folder) {
   folder_ = folder;
   makeFolders(folder_, 0700);
-  removeStaleTemporaries(folder_);
+  tempfiles::removeStale(folder_);
 }
 
 std::string CloudStore::pathFor(const std::string& canonical) const {

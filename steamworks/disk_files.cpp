@@ -1,26 +1,20 @@
 #include "steamworks/disk_files.h"
 
+#include "sys/files/temp_files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace steamlocal {
 
 namespace {
-const char kTempPrefix[] = ".tmp-";
-
 bool writeAll(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
@@ -35,72 +29,6 @@ bool writeAll(int fd, const void* data, size_t size) {
   return true;
 }
 
-std::string folderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// When a process started, in clock ticks after boot; 0 when it does not run (or cannot be seen).
-// Pids are reused, but a pid with its start time names one process.
-unsigned long long processStart(long pid) {
-  std::string text;
-  if (!readWholeFile("/proc/" + std::to_string(pid) + "/stat", text, 4096)) return 0;
-  // "pid (command) state ..." where the command may hold anything, spaces and parentheses too.
-  size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  const char* p = text.c_str() + close + 1;
-  for (int field = 3; field < 22; field++) {  // the start time is field 22
-    p = std::strchr(p + 1, ' ');
-    if (!p) return 0;
-  }
-  return std::strtoull(p + 1, nullptr, 10);
-}
-
-// Writers' temporary files are ".tmp-<pid>-<start>-<random>": a dead writer's leftover never
-// has the name a later process with the same pid would make. An older form, ".tmp-<pid>-<n>",
-// may be left from before.
-std::string ownTempName() {
-  // Looked up once per process: a forked child is a process of its own, with its own start.
-  static std::atomic<long> startOf{0};
-  static std::atomic<unsigned long long> start{0};
-  static std::atomic<unsigned> counter{0};
-  const long self = long(::getpid());
-  if (startOf.load() != self) {
-    start.store(processStart(self));
-    startOf.store(self);
-  }
-  uint64_t random = 0;
-  if (getrandom(&random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random))
-    random = uint64_t(::time(nullptr)) * 0x9e3779b97f4a7c15ull;
-  random ^= counter++;
-  char name[96];
-  std::snprintf(name, sizeof name, "%s%ld-%llu-%016llx", kTempPrefix, self, start.load(),
-                (unsigned long long)random);
-  return name;
-}
-
-// A temporary file nobody will finish: its writer is dead, or its pid now names another process.
-// A running writer's file is never stale.
-bool temporaryIsStale(const char* name, time_t modified) {
-  const char* p = name + sizeof kTempPrefix - 1;
-  char* end = nullptr;
-  long pid = std::strtol(p, &end, 10);
-  if (end == p || *end != '-' || pid <= 0) return false;  // not one of ours
-  p = end + 1;
-  unsigned long long start = std::strtoull(p, &end, 10);
-  if (end == p || (*end != '-' && *end != '\0')) return false;
-  bool running = ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-  if (!running) return true;
-  if (*end == '-') {
-    unsigned long long now = processStart(pid);
-    return now != 0 && now != start;
-  }
-  // The older form: the pid alone cannot tell its writer from a newer process. No write lasts an
-  // hour, and this process writes only the newer form.
-  return pid == long(::getpid()) || ::time(nullptr) - modified > 3600;
-}
 }  // namespace
 
 bool readWholeFile(const std::string& path, std::string& out, size_t maxBytes) {
@@ -156,24 +84,19 @@ bool readFileHead(const std::string& path, std::string& out, size_t maxBytes, in
 }
 
 bool writeBytesAtomic(const std::string& path, const void* data, size_t size, unsigned mode) {
-  std::string folder = folderOf(path);
-  removeStaleTemporaries(folder);
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 16; attempt++) {
-    temp = folder + "/" + ownTempName();
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
+  const int fd = tempfiles::createLocked(path, mode, temp);
   if (fd < 0) return false;
-  bool ok = writeAll(fd, data, size) && ::fsync(fd) == 0;
+  // Renamed while its descriptor still holds the lock, so that no sweep takes it for a dead one.
+  bool ok = writeAll(fd, data, size) && ::fsync(fd) == 0 && ::rename(temp.c_str(), path.c_str()) == 0;
+  const int error = errno;
+  if (!ok) ::unlink(temp.c_str());
   ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
-    ::unlink(temp.c_str());
+    errno = error;
     return false;
   }
-  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = ::open(tempfiles::folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
@@ -223,18 +146,6 @@ std::vector<std::string> listFolder(const std::string& path) {
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
-}
-
-void removeStaleTemporaries(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  while (dirent* e = ::readdir(dir)) {
-    if (std::strncmp(e->d_name, kTempPrefix, sizeof kTempPrefix - 1) != 0) continue;
-    struct stat st;
-    if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (temporaryIsStale(e->d_name, st.st_mtime)) unlinkat(dirfd(dir), e->d_name, 0);
-  }
-  ::closedir(dir);
 }
 
 int takeLock(const std::string& path, bool exclusive, bool wait) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <sodium.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,17 +20,35 @@ struct FriendRecord {
 };
 
 std::vector<FriendRecord> loadFriends(const Profile& profile);
+// The names of the files in the friends folder that are no friend record (damaged, or named for
+// another account than the record's).
+std::vector<std::string> damagedFriendRecords(const Profile& profile);
 bool findFriend(const Profile& profile, CSteamID id, FriendRecord& record);
+// Writes or removes one record; hold the user's UserFilesLock around the change it belongs to.
 bool saveFriend(const Profile& profile, const FriendRecord& record, std::string& error);
 bool removeFriend(const Profile& profile, CSteamID id);
 // Counts the friend-list changes made by this process, so that a cached list can tell it is old.
 unsigned friendListChanges();
 bool parseFriendRecord(const std::string& text, FriendRecord& record);
 
-// On one root: records the wish of `from`; when `to` already asked for `from`, both become friends.
-// Returns true on success; `madeFriends` tells whether the friendship now exists.
+// A friendship of two users of one root is two records, one in each user's folder, written one
+// after the other. One record alone is a half friendship: a change that stopped in between.
+// Whether `user` of this root holds a record of the user with id `friendId`.
+bool holdsFriendRecord(const std::string& root, const std::string& user, CSteamID friendId);
+
+// Called between the two records of a friendship change; tests stop a change there.
+using BetweenRecords = std::function<void()>;
+
+// On one root: records the wish of `from`; when `to` already asked for `from`, or already holds a
+// record of `from` (a friendship left half made), both become friends. Running it again after a
+// failure completes what it left half done. madeFriends tells whether the friendship now exists.
 bool addLocalFriend(const std::string& root, const std::string& from, const std::string& to, bool& madeFriends,
-                    std::string& error);
+                    std::string& error, const BetweenRecords& between = {});
+// Ends the friendship of `self` with `other`: self's record, and when the friend is a user of this
+// root (otherUser), the friend's record and the requests between them. Running it again after a
+// failure completes what it left half done. found is false when there was nothing to end.
+bool endFriendship(const std::string& root, const Profile& self, CSteamID other, const std::string& otherUser,
+                   bool& found, std::string& error, const BetweenRecords& between = {});
 std::vector<std::string> pendingRequests(const Profile& profile);  // user names `profile` asked
 
 // Across machines: a one-line text that carries a user's id, persona name, public key and address.

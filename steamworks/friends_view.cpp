@@ -37,11 +37,14 @@ bool sameName(const char* name, const char* wanted) { return std::strcmp(name, w
 }  // namespace
 
 FriendsView::FriendsView(std::string root, Profile profile)
-    : root_(std::move(root)), profile_(std::move(profile)), changesSeen_(friendListChanges()) {
+    : root_(std::move(root)),
+      profile_(std::move(profile)),
+      ownRecordName_(std::to_string(profile_.account)),
+      changesSeen_(friendListChanges()) {
   notifyFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   stopFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   bool added = false;
-  notified_ = notifyFd_ >= 0 && stopFd_ >= 0 && watchFolders(FriendSnapshot(), added);
+  notified_ = notifyFd_ >= 0 && stopFd_ >= 0 && watchFolders({}, added);
   snapshot_ = readWatched();
   holdRefreshesAcrossForks();
   thread_ = std::thread([this] { run(); });
@@ -74,38 +77,47 @@ void FriendsView::refreshNow() {
 std::shared_ptr<const FriendSnapshot> FriendsView::readWatched() {
   // Watches before reads: a change in between is then told, not missed. A friend's folder is
   // watched only once the list names it, so a newly watched folder means one more read.
-  auto snapshot = readSnapshot();
+  std::vector<std::string> localUsers;
+  auto snapshot = readSnapshot(&localUsers);
   for (int round = 0; notified_ && round < 4; round++) {
     bool added = false;
-    if (!watchFolders(*snapshot, added)) notified_ = false;
+    if (!watchFolders(localUsers, added)) notified_ = false;
     if (!added) break;
-    snapshot = readSnapshot();
+    snapshot = readSnapshot(&localUsers);
   }
   return snapshot;
 }
 
-std::shared_ptr<const FriendSnapshot> FriendsView::readSnapshot() {
+std::shared_ptr<const FriendSnapshot> FriendsView::readSnapshot(std::vector<std::string>* localUsers) {
   diskReads_++;
+  if (localUsers) localUsers->clear();
   auto snapshot = std::make_shared<FriendSnapshot>();
   for (FriendRecord& record : loadFriends(profile_)) {
     FriendEntry entry;
-    if (!record.localUser.empty()) entry.presence = readPresence(root_, record.localUser);
+    if (!record.localUser.empty()) {
+      if (localUsers) localUsers->push_back(record.localUser);
+      if (!holdsFriendRecord(root_, record.localUser, profile_.steamId())) continue;
+      entry.presence = readPresence(root_, record.localUser);
+    }
     entry.record = std::move(record);
     snapshot->push_back(std::move(entry));
   }
   return snapshot;
 }
 
-bool FriendsView::watchFolders(const FriendSnapshot& snapshot, bool& added) {
+bool FriendsView::watchFolders(const std::vector<std::string>& localUsers, bool& added) {
   std::vector<Watch> wanted;
   wanted.push_back({-1, Watched::user, profile_.folder});
   wanted.push_back({-1, Watched::friends, profile_.folder + "/friends"});
-  for (const FriendEntry& e : snapshot)
-    if (!e.record.localUser.empty()) wanted.push_back({-1, Watched::friendUser, userFolder(root_, e.record.localUser)});
+  for (const std::string& user : localUsers) {
+    wanted.push_back({-1, Watched::friendUser, userFolder(root_, user)});
+    wanted.push_back({-1, Watched::friendRecords, userFolder(root_, user) + "/friends"});
+  }
   bool complete = true;
   for (Watch& w : wanted) {
+    const bool records = w.what == Watched::friends || w.what == Watched::friendRecords;
     w.descriptor = inotify_add_watch(notifyFd_, w.path.c_str(),
-                                     (w.what == Watched::friends ? kFriendsFolderEvents : kUserFolderEvents) | IN_ONLYDIR);
+                                     (records ? kFriendsFolderEvents : kUserFolderEvents) | IN_ONLYDIR);
     // A friends folder not made yet is seen arriving in the user's folder; a friend's folder
     // that does not exist holds no presence. Anything else (no watches left) needs the timer.
     if (w.descriptor < 0 && errno != ENOENT) complete = false;
@@ -145,7 +157,10 @@ bool FriendsView::drainNotifications() {
         switch (w.what) {
           case Watched::user: relevant |= sameName(name, "friends"); break;
           case Watched::friends: relevant |= name[0] != 0 && name[0] != '.'; break;
-          case Watched::friendUser: relevant |= sameName(name, "presence") || sameName(name, "lock"); break;
+          case Watched::friendUser:
+            relevant |= sameName(name, "presence") || sameName(name, "lock") || sameName(name, "friends");
+            break;
+          case Watched::friendRecords: relevant |= sameName(name, ownRecordName_.c_str()); break;
         }
       }
     }

@@ -1,6 +1,8 @@
 // The friend list as the game's frame reads it: a snapshot of the friend records and of which
 // local friends run which game, refreshed from disk by a thread of its own, so that asking about
-// friends never touches the disk on the caller's thread and never allocates there.
+// friends never touches the disk on the caller's thread and never allocates there. A user of this
+// root is a friend only while both hold a record of each other: half a friendship (a change that
+// stopped between the two records) is no friendship, on either side.
 #pragma once
 #include <atomic>
 #include <memory>
@@ -46,18 +48,20 @@ class FriendsView {
   bool notified() const { return notified_.load(); }
 
  private:
-  std::shared_ptr<const FriendSnapshot> readSnapshot();
+  // Reads the list; localUsers, when given, gets every user of this root a record names.
+  std::shared_ptr<const FriendSnapshot> readSnapshot(std::vector<std::string>* localUsers = nullptr);
   // Reads the list and points the watches at what it depends on.
   std::shared_ptr<const FriendSnapshot> readWatched();
   void run();
-  // Points the watches at the folders the snapshot depends on; false when one cannot be made.
+  // Points the watches at the folders the list depends on; false when one cannot be made.
   // Sets added when a folder is watched that was not before.
-  bool watchFolders(const FriendSnapshot& snapshot, bool& added);
+  bool watchFolders(const std::vector<std::string>& localUsers, bool& added);
   // Reads the pending notifications; true when one of them concerns the list.
   bool drainNotifications();
 
   std::string root_;
   Profile profile_;
+  std::string ownRecordName_;  // the name of a friend's record of this user
   std::mutex lock_;
   std::shared_ptr<const FriendSnapshot> snapshot_;
   std::atomic<unsigned> changesSeen_{0};
@@ -66,9 +70,10 @@ class FriendsView {
   std::atomic<bool> stopping_{false};
   int notifyFd_ = -1;
   int stopFd_ = -1;
-  // Watch descriptor and what it watches: the user's folder, its friends folder, or a local
-  // friend's folder (for the presence and lock files).
-  enum class Watched { user, friends, friendUser };
+  // Watch descriptor and what it watches: the user's folder, its friends folder, a local friend's
+  // folder (for the presence and lock files) or a local friend's friends folder (for its record
+  // of this user).
+  enum class Watched { user, friends, friendUser, friendRecords };
   struct Watch {
     int descriptor;
     Watched what;

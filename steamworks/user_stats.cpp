@@ -2,6 +2,7 @@
 #include "steamworks/client.h"
 #include "steamworks/dispatch.h"
 #include "steamworks/steam_api.h"
+#include "steamworks/user_lock.h"
 
 using namespace steamlocal;
 
@@ -55,7 +56,8 @@ bool ISteamUserStats::StoreStats() {
   Client* c = statsClient();
   if (!c) return false;
   UserStatsStored_t answer{};
-  bool ok = c->stats.save();
+  UserFilesLock lock(c->profile.folder);
+  bool ok = lock.held() && c->stats.save();
   if (ok) {
     answer.m_nGameID = c->app;
     answer.m_eResult = k_EResultOK;

@@ -1,5 +1,6 @@
 #include "steamworks/workshop_meta.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace steamlocal {
@@ -27,20 +28,48 @@ bool number(const std::string& text, uint64_t max, uint64_t& value) {
 }
 }  // namespace
 
+namespace {
+// The length of the direction mark at name[i], or 0. Direction marks, embeddings, overrides and
+// isolates (UTF-8 E2 80 8E-8F, E2 80 AA-AE, E2 81 A6-A9) make a name read otherwise than it is:
+// "gnp.exe" shown as "exe.png".
+size_t directionMarkAt(const std::string& name, size_t i) {
+  if (static_cast<unsigned char>(name[i]) != 0xE2 || i + 2 >= name.size()) return 0;
+  unsigned char b = static_cast<unsigned char>(name[i + 1]), d = static_cast<unsigned char>(name[i + 2]);
+  if (b == 0x80 && (d == 0x8E || d == 0x8F || (d >= 0xAA && d <= 0xAE))) return 3;
+  if (b == 0x81 && d >= 0xA6 && d <= 0xA9) return 3;
+  return 0;
+}
+}  // namespace
+
 bool validPlainFileName(const std::string& name) {
   if (name.empty() || name.size() > kWorkshopMaxFileName || name == "." || name == "..") return false;
-  for (size_t i = 0; i < name.size(); i++) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
+  for (unsigned char c : name)
     if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':') return false;
-    // Direction marks, embeddings, overrides and isolates (UTF-8 E2 80 8E-8F, E2 80 AA-AE,
-    // E2 81 A6-A9) make a name read otherwise than it is: "gnp.exe" shown as "exe.png".
-    if (c == 0xE2 && i + 2 < name.size()) {
-      unsigned char b = static_cast<unsigned char>(name[i + 1]), d = static_cast<unsigned char>(name[i + 2]);
-      if (b == 0x80 && (d == 0x8E || d == 0x8F || (d >= 0xAA && d <= 0xAE))) return false;
-      if (b == 0x81 && d >= 0xA6 && d <= 0xA9) return false;
-    }
-  }
   return true;
+}
+
+bool validNewFileName(const std::string& name) {
+  if (!validPlainFileName(name)) return false;
+  for (size_t i = 0; i < name.size(); i++)
+    if (directionMarkAt(name, i)) return false;
+  return true;
+}
+
+std::string shownFileName(const std::string& name) {
+  std::string shown;
+  for (size_t i = 0; i < name.size(); i++) {
+    if (!directionMarkAt(name, i)) {
+      shown.push_back(name[i]);
+      continue;
+    }
+    const unsigned code = ((unsigned(name[i]) & 0x0f) << 12) | ((unsigned(name[i + 1]) & 0x3f) << 6) |
+                          (unsigned(name[i + 2]) & 0x3f);
+    char escaped[16];
+    std::snprintf(escaped, sizeof escaped, "<U+%04X>", code);
+    shown += escaped;
+    i += 2;
+  }
+  return shown;
 }
 
 std::string writeItemMeta(const ItemMeta& m) {

@@ -30,7 +30,14 @@ struct ItemMeta {
   uint32_t revision = 0;
 };
 
+// A plain name: no folder, no control character, nothing a path could be built from. What a
+// stored item may hold.
 bool validPlainFileName(const std::string& name);
+// A plain name without direction marks, which make a name read otherwise than it is: what a name
+// must be to be published now. Items stored before that rule keep their names.
+bool validNewFileName(const std::string& name);
+// The name to show: direction marks written out as <U+202E>.
+std::string shownFileName(const std::string& name);
 std::string writeItemMeta(const ItemMeta& meta);
 // False for anything malformed, out of range or incomplete.
 bool readItemMeta(const std::string& text, ItemMeta& meta);

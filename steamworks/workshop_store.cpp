@@ -19,12 +19,20 @@ class StoreLock {
   int fd_;
 };
 
-bool checkChange(const ItemChange& c) {
+// A new name must be one that may be published now; a stored item's own name stays its name.
+bool acceptableName(const std::string& name, const std::string* stored) {
+  return validNewFileName(name) || (stored && name == *stored && validPlainFileName(name));
+}
+
+bool checkChange(const ItemChange& c, const ItemMeta* old) {
   if (c.fileName.has_value() != c.content.has_value() || c.previewName.has_value() != c.preview.has_value())
     return false;
-  if (c.fileName && (!validPlainFileName(*c.fileName) || c.content->empty() || c.content->size() > kWorkshopMaxContent))
+  if (c.fileName && (!acceptableName(*c.fileName, old ? &old->fileName : nullptr) || c.content->empty() ||
+                     c.content->size() > kWorkshopMaxContent))
     return false;
-  if (c.previewName && (!validPlainFileName(*c.previewName) || c.preview->size() > kWorkshopMaxContent)) return false;
+  if (c.previewName && (!acceptableName(*c.previewName, old ? &old->previewName : nullptr) ||
+                        c.preview->size() > kWorkshopMaxContent))
+    return false;
   if (c.title && c.title->size() > kWorkshopMaxTitle) return false;
   if (c.description && c.description->size() > kWorkshopMaxDescription) return false;
   return true;
@@ -69,7 +77,7 @@ bool WorkshopStore::writeItem(const ItemMeta& meta, const ItemChange& change, co
 EResult WorkshopStore::publish(CSteamID owner, AppId_t app, const ItemChange& item, const std::string& tags,
                                ItemMeta& out) {
   out = ItemMeta();
-  if (!owner.IsValid() || !item.fileName || !item.title || !item.description || !checkChange(item) ||
+  if (!owner.IsValid() || !item.fileName || !item.title || !item.description || !checkChange(item, nullptr) ||
       tags.size() > kWorkshopMaxTags)
     return k_EResultInvalidParam;
   if (!makeFolders(folder_ + "/items", 0755)) return k_EResultIOFailure;
@@ -104,12 +112,12 @@ EResult WorkshopStore::publish(CSteamID owner, AppId_t app, const ItemChange& it
 
 EResult WorkshopStore::update(CSteamID who, PublishedFileId_t id, const ItemChange& change, ItemMeta& out) {
   out = ItemMeta();
-  if (!checkChange(change)) return k_EResultInvalidParam;
   StoreLock lock(folder_);
   if (!lock.held()) return k_EResultIOFailure;
   ItemMeta old;
   if (!load(id, old)) return k_EResultFileNotFound;
   if (old.owner != who.ConvertToUint64()) return k_EResultAccessDenied;
+  if (!checkChange(change, &old)) return k_EResultInvalidParam;
   ItemMeta m = old;
   if (change.fileName) {
     m.fileName = *change.fileName;
@@ -163,27 +171,45 @@ std::string WorkshopStore::subscriptionPath(const Profile& user, AppId_t app) co
   return user.folder + "/subscriptions/" + std::to_string(app);
 }
 
-std::vector<PublishedFileId_t> WorkshopStore::subscriptions(const Profile& user, AppId_t app, bool* readable) const {
-  std::vector<PublishedFileId_t> ids;
+WorkshopStore::Subscriptions WorkshopStore::readSubscriptions(const Profile& user, AppId_t app) const {
+  Subscriptions list;
   std::string text;
   std::string path = subscriptionPath(user, app);
-  if (readable) *readable = true;
   if (!readWholeFile(path, text, 1 << 20)) {
-    if (readable && fileExists(path)) *readable = false;
-    return ids;
+    list.unreadable = fileExists(path);
+    return list;
   }
+  size_t number = 0;
   for (size_t pos = 0; pos < text.size();) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(pos, end - pos);
     pos = end + 1;
+    number++;
+    if (line.empty()) continue;
     char* stop = nullptr;
     unsigned long long id = std::strtoull(line.c_str(), &stop, 10);
-    if (!line.empty() && stop && !*stop && id >= 1 && id <= kWorkshopMaxId &&
-        std::find(ids.begin(), ids.end(), id) == ids.end())
-      ids.push_back(id);
+    if (line[0] >= '1' && line[0] <= '9' && line.size() <= 10 && stop && !*stop && id <= kWorkshopMaxId) {
+      if (std::find(list.ids.begin(), list.ids.end(), id) == list.ids.end()) list.ids.push_back(id);
+    } else {
+      list.damagedLines.push_back(line);
+      list.damagedLineNumbers.push_back(number);
+    }
   }
-  return ids;
+  return list;
+}
+
+std::vector<PublishedFileId_t> WorkshopStore::subscriptions(const Profile& user, AppId_t app, bool* readable) const {
+  Subscriptions list = readSubscriptions(user, app);
+  if (readable) *readable = !list.unreadable && list.damagedLines.empty();
+  return list.ids;
+}
+
+EResult WorkshopStore::writeSubscriptions(const Profile& user, AppId_t app, const Subscriptions& list) {
+  std::string text;
+  for (PublishedFileId_t i : list.ids) text += std::to_string(i) + "\n";
+  for (const std::string& line : list.damagedLines) text += line + "\n";
+  return writeFileAtomic(subscriptionPath(user, app), text) ? k_EResultOK : k_EResultIOFailure;
 }
 
 EResult WorkshopStore::subscribe(const Profile& user, AppId_t app, PublishedFileId_t id) {
@@ -191,24 +217,22 @@ EResult WorkshopStore::subscribe(const Profile& user, AppId_t app, PublishedFile
   StoreLock lock(folder_);
   ItemMeta m;
   if (!load(id, m) || m.app != app) return k_EResultFileNotFound;
-  std::vector<PublishedFileId_t> ids = subscriptions(user, app);
-  if (std::find(ids.begin(), ids.end(), id) != ids.end()) return k_EResultOK;
-  ids.push_back(id);
-  std::string text;
-  for (PublishedFileId_t i : ids) text += std::to_string(i) + "\n";
-  return writeFileAtomic(subscriptionPath(user, app), text) ? k_EResultOK : k_EResultIOFailure;
+  Subscriptions list = readSubscriptions(user, app);
+  if (list.unreadable) return k_EResultIOFailure;
+  if (std::find(list.ids.begin(), list.ids.end(), id) != list.ids.end()) return k_EResultOK;
+  list.ids.push_back(id);
+  return writeSubscriptions(user, app, list);
 }
 
 EResult WorkshopStore::unsubscribe(const Profile& user, AppId_t app, PublishedFileId_t id) {
   if (!makeFolders(folder_, 0755)) return k_EResultIOFailure;
   StoreLock lock(folder_);
-  std::vector<PublishedFileId_t> ids = subscriptions(user, app);
-  auto it = std::find(ids.begin(), ids.end(), id);
-  if (it == ids.end()) return k_EResultFileNotFound;
-  ids.erase(it);
-  std::string text;
-  for (PublishedFileId_t i : ids) text += std::to_string(i) + "\n";
-  return writeFileAtomic(subscriptionPath(user, app), text) ? k_EResultOK : k_EResultIOFailure;
+  Subscriptions list = readSubscriptions(user, app);
+  if (list.unreadable) return k_EResultIOFailure;
+  auto it = std::find(list.ids.begin(), list.ids.end(), id);
+  if (it == list.ids.end()) return k_EResultFileNotFound;
+  list.ids.erase(it);
+  return writeSubscriptions(user, app, list);
 }
 
 }  // namespace steamlocal

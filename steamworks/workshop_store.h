@@ -27,7 +27,17 @@ class WorkshopStore {
   bool readPreview(const ItemMeta& meta, std::string& preview) const;
   std::vector<ItemMeta> items(AppId_t app) const;
 
-  // readable is cleared when the list exists but cannot be read.
+  // A user's subscriptions file as read: the item ids, and the lines that are none (kept as they
+  // are whenever the file is written again).
+  struct Subscriptions {
+    std::vector<PublishedFileId_t> ids;
+    std::vector<std::string> damagedLines;
+    std::vector<size_t> damagedLineNumbers;  // from 1
+    bool unreadable = false;                 // the file is there but cannot be read at all
+  };
+  Subscriptions readSubscriptions(const Profile& user, AppId_t app) const;
+  std::string subscriptionPath(const Profile& user, AppId_t app) const;
+  // readable is cleared when the list exists but cannot be read whole.
   std::vector<PublishedFileId_t> subscriptions(const Profile& user, AppId_t app, bool* readable = nullptr) const;
   EResult subscribe(const Profile& user, AppId_t app, PublishedFileId_t id);
   EResult unsubscribe(const Profile& user, AppId_t app, PublishedFileId_t id);
@@ -38,7 +48,7 @@ class WorkshopStore {
  private:
   std::string itemFolder(PublishedFileId_t id) const;
   bool writeItem(const ItemMeta& meta, const ItemChange& change, const ItemMeta* old);
-  std::string subscriptionPath(const Profile& user, AppId_t app) const;
+  EResult writeSubscriptions(const Profile& user, AppId_t app, const Subscriptions& list);
   std::string folder_;
 };
 

@@ -1,6 +1,6 @@
 #include "apps/cdxhost/output_file.h"
 
-#include "engine/files/temp_files.h"
+#include "sys/files/temp_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,30 +13,27 @@
 bool OutputFile::begin(const std::string& targetPath, mode_t mode, std::string& error) {
   abandon();
   target = targetPath;
-  tempfiles::removeStale(tempfiles::folderOf(target));
-  std::string name = tempfiles::patternFor(target);
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  std::string name;
+  const int fd = tempfiles::createLocked(target, mode, name);
   if (fd < 0) {
     error = target + ": cannot create the file (" + std::strerror(errno) + ")";
     return false;
   }
-  fchmod(fd, mode);
-  ::close(fd);
+  held = fd;
   temp = name;
   return true;
 }
 
 bool OutputFile::commit(std::string& error) {
-  const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-  bool ok = fd >= 0 && fsync(fd) == 0;
-  if (fd >= 0) ::close(fd);
-  ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
+  const bool ok = fsync(held) == 0 && std::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     error = target + ": cannot put the new file in place (" + std::strerror(errno) + ")";
     abandon();
     return false;
   }
   temp.clear();
+  ::close(held);
+  held = -1;
   // The rename itself lasts once the folder that holds it is synced.
   const int folder = ::open(tempfiles::folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
@@ -50,6 +47,8 @@ void OutputFile::abandon() {
   if (temp.empty()) return;
   unlink(temp.c_str());
   temp.clear();
+  ::close(held);
+  held = -1;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

@@ -10,6 +10,7 @@
 struct OutputFile {
   std::string target;
   std::string temp;  // empty once committed or abandoned
+  int held = -1;     // the temporary file's descriptor, whose lock marks it as being written
 
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;

@@ -8,6 +8,8 @@ using Args = std::vector<std::string>;
 
 int usage();
 int fail(const std::string& message);
+// Says what went wrong on stderr, for a command that goes on.
+void warn(const std::string& message);
 int cmdUsers(const std::string& root, const Args& args);
 int cmdUser(const std::string& root, const Args& args);
 int cmdFriend(const std::string& root, const Args& args);

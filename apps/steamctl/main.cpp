@@ -1,8 +1,11 @@
 // steamctl: administers the local Steam client's root — users, friends, Workshop subscriptions
 // and achievements. It works on the files directly, so the game need not run.
+#include <signal.h>
 #include <sodium.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "apps/steamctl/commands.h"
 #include "steamworks/profile.h"
@@ -14,6 +17,7 @@ int usage() {
                "  user add NAME [PERSONA]            make a user\n"
                "  user persona NAME PERSONA          change the name friends see\n"
                "  user listen NAME HOST:PORT         where NAME's game accepts friends from other machines\n"
+               "  user repair NAME                   put back a damaged profile or key pair from its copy\n"
                "  friend add USER OTHER              ask OTHER (same root); when OTHER asked too, they are friends\n"
                "  friend list USER                   friends and open requests\n"
                "  friend remove USER OTHER           end a friendship (OTHER: user name or 64-bit id)\n"
@@ -30,11 +34,14 @@ int usage() {
 }
 
 int fail(const std::string& message) {
-  std::fprintf(stderr, "steamctl: %s\n", message.c_str());
+  warn(message);
   return 1;
 }
 
-int main(int argc, char** argv) {
+void warn(const std::string& message) { std::fprintf(stderr, "steamctl: %s\n", message.c_str()); }
+
+namespace {
+int run(int argc, char** argv) {
   if (sodium_init() < 0) return fail("the crypto library cannot start");
   Args args(argv + 1, argv + argc);
   std::string root;
@@ -61,4 +68,17 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "steamctl: unknown command \"%s\"\n", command.c_str());
   return usage();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Past a file-size limit a write fails and says so, rather than the process dying in silence.
+  signal(SIGXFSZ, SIG_IGN);
+  const int code = run(argc, argv);
+  // What was printed (an invitation, a listing) must have reached its reader.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "steamctl: cannot write the output: %s\n", std::strerror(errno));
+    return code == 0 ? 1 : code;
+  }
+  return code;
 }

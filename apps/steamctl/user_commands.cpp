@@ -1,10 +1,15 @@
 // steamctl users, user ..., achievements ...
+#include <sodium.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "apps/steamctl/commands.h"
 #include "steamworks/disk_files.h"
 #include "steamworks/friends_store.h"
 #include "steamworks/stats_store.h"
+#include "steamworks/user_lock.h"
 
 using namespace steamlocal;
 
@@ -12,16 +17,24 @@ int cmdUsers(const std::string& root, const Args& args) {
   if (!args.empty()) return usage();
   std::vector<std::string> users = listUsers(root);
   if (users.empty()) std::printf("no users in %s (make one with: steamctl user add NAME)\n", root.c_str());
+  int damaged = 0;
   for (const std::string& name : users) {
     Profile p;
+    KeyPair keys;
     std::string error;
-    if (!loadProfile(root, name, p, error)) continue;
+    if (!loadProfile(root, name, p, error) || !loadKeys(p, keys, error)) {
+      std::printf("%-16s DAMAGED\n", name.c_str());
+      warn(error);
+      damaged++;
+      continue;
+    }
+    sodium_memzero(&keys, sizeof keys);
     Presence presence = readPresence(root, name);
     std::printf("%-16s account %-10u id %llu  persona \"%s\"%s\n", name.c_str(), p.account,
                 (unsigned long long)p.steamId().ConvertToUint64(), p.persona.c_str(),
                 presence.running ? "  (playing)" : "");
   }
-  return 0;
+  return damaged ? 1 : 0;
 }
 
 int cmdUser(const std::string& root, const Args& args) {
@@ -33,19 +46,23 @@ int cmdUser(const std::string& root, const Args& args) {
   if (action == "add") {
     if (args.size() > 3) return usage();
     if (!validUserName(name)) return fail("bad user name \"" + name + "\" (1 to 32 of A-Z a-z 0-9 . _ -)");
-    if (loadProfile(root, name, p, error)) return fail("user " + name + " already exists");
-    if (args.size() == 3 && !validPersonaName(args[2])) return fail("bad persona name (1 to 64 printable characters)");
-    if (!openProfile(root, name, p, error)) return fail(error);
-    if (args.size() == 3) {
-      p.persona = args[2];
-      if (!saveProfile(p, error)) return fail(error);
-    }
+    if (!createProfile(root, name, args.size() == 3 ? args[2] : std::string(), p, error)) return fail(error);
     std::printf("made user %s: account %u, id %llu, persona \"%s\"\n", name.c_str(), p.account,
                 (unsigned long long)p.steamId().ConvertToUint64(), p.persona.c_str());
     return 0;
   }
+  if (action == "repair") {
+    if (args.size() != 2) return usage();
+    std::string done;
+    if (!repairUser(root, name, done, error)) return fail(error);
+    std::printf("%s", done.empty() ? ("the files of " + name + " are sound\n").c_str() : done.c_str());
+    return 0;
+  }
   if (args.size() != 3) return usage();
   if (!loadProfile(root, name, p, error)) return fail(error);
+  UserFilesLock lock(p.folder);
+  if (!lock.held()) return fail("cannot lock the files of " + name + " in " + p.folder);
+  if (!loadProfile(root, name, p, error)) return fail(error);  // as it is now, under the lock
   if (action == "persona") {
     if (!validPersonaName(args[2])) return fail("bad persona name (1 to 64 printable characters)");
     p.persona = args[2];
@@ -71,8 +88,15 @@ int cmdAchievements(const std::string& root, const Args& args) {
   std::string path = p.folder + "/stats/" + std::to_string(k_lumaAppId);
   // The running game keeps its own copy and would write it back over a reset.
   if (reset && readPresence(root, p.name).running) return fail("user " + p.name + " is playing; reset when the game is closed");
+  UserFilesLock lock(p.folder);
+  if (reset && !lock.held()) return fail("cannot lock the files of " + p.name + " in " + p.folder);
   StatsStore stats;
-  if (!stats.load(path)) return fail("damaged achievements file " + path);
+  if (!stats.load(path)) return fail("damaged achievements file " + path + " (it cannot be read)");
+  std::string damaged;
+  for (size_t line : stats.damagedLines()) damaged += (damaged.empty() ? "" : ", ") + std::to_string(line);
+  if (!damaged.empty())
+    warn("damaged achievements file " + path + ": line" + (stats.damagedLines().size() > 1 ? "s " : " ") + damaged +
+         " name no achievement (NAME=0 or NAME=1); they are kept as they are");
   if (!reset) {
     int unlocked = 0;
     for (const auto& [name, achieved] : stats.all()) {
@@ -80,7 +104,7 @@ int cmdAchievements(const std::string& root, const Args& args) {
       unlocked += achieved;
     }
     std::printf("%d of %zu unlocked\n", unlocked, stats.all().size());
-    return 0;
+    return damaged.empty() ? 0 : 1;
   }
   if (args.size() == 3) {
     if (!StatsStore::validName(args[2].c_str())) return fail("bad achievement name");
@@ -92,7 +116,7 @@ int cmdAchievements(const std::string& root, const Args& args) {
   } else {
     stats.clearAll();
   }
-  if (!stats.save()) return fail("cannot write " + path);
+  if (!stats.save()) return fail("cannot write " + path + " (" + std::strerror(errno) + ")");
   std::printf("achievements of %s reset\n", p.name.c_str());
   return 0;
 }

@@ -1,6 +1,8 @@
 // steamctl workshop list, subscribe, unsubscribe, subscriptions
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "apps/steamctl/commands.h"
 #include "steamworks/workshop_store.h"
@@ -17,8 +19,8 @@ bool parseItem(const std::string& text, PublishedFileId_t& id) {
 }
 
 void printItem(const ItemMeta& m) {
-  std::printf("%-10llu %-24s %8u bytes  owner %llu  \"%s\"\n", (unsigned long long)m.id, m.fileName.c_str(), m.size,
-              (unsigned long long)m.owner, m.title.c_str());
+  std::printf("%-10llu %-24s %8u bytes  owner %llu  \"%s\"\n", (unsigned long long)m.id,
+              shownFileName(m.fileName).c_str(), m.size, (unsigned long long)m.owner, m.title.c_str());
 }
 }  // namespace
 
@@ -41,7 +43,9 @@ int cmdSubscribe(const std::string& root, const Args& args, bool subscribe) {
   EResult r = subscribe ? store.subscribe(p, k_lumaAppId, id) : store.unsubscribe(p, k_lumaAppId, id);
   if (r == k_EResultFileNotFound)
     return fail(subscribe ? "no Workshop item " + args[1] + " for this game" : p.name + " is not subscribed to " + args[1]);
-  if (r != k_EResultOK) return fail("cannot write the subscriptions of " + p.name);
+  if (r != k_EResultOK)
+    return fail("cannot write the subscriptions of " + p.name + " (" + store.subscriptionPath(p, k_lumaAppId) + ": " +
+                std::strerror(errno) + ")");
   std::printf("%s %s %s\n", p.name.c_str(), subscribe ? "subscribed to" : "unsubscribed from", args[1].c_str());
   return 0;
 }
@@ -52,12 +56,18 @@ int cmdSubscriptions(const std::string& root, const Args& args) {
   std::string error;
   if (!loadProfile(root, args[0], p, error)) return fail(error);
   WorkshopStore store(root);
-  for (PublishedFileId_t id : store.subscriptions(p, k_lumaAppId)) {
+  const WorkshopStore::Subscriptions list = store.readSubscriptions(p, k_lumaAppId);
+  if (list.unreadable) return fail("damaged subscriptions file " + store.subscriptionPath(p, k_lumaAppId) + " (it cannot be read)");
+  for (PublishedFileId_t id : list.ids) {
     ItemMeta m;
     if (store.load(id, m))
       printItem(m);
     else
       std::printf("%-10llu (missing from the store)\n", (unsigned long long)id);
   }
-  return 0;
+  for (size_t i = 0; i < list.damagedLines.size(); i++)
+    warn("damaged subscriptions file " + store.subscriptionPath(p, k_lumaAppId) + ": line " +
+         std::to_string(list.damagedLineNumbers[i]) + " is no item id; it is kept as it is, and the game syncs no "
+         "Workshop items until it is fixed");
+  return list.damagedLines.empty() ? 0 : 1;
 }

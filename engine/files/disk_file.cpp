@@ -9,8 +9,8 @@
 
 #include "engine/files/app_data.h"
 #include "engine/files/file.h"
-#include "engine/files/temp_files.h"
 #include "engine/memory/memory.h"
+#include "sys/files/temp_files.h"
 
 namespace {
 
@@ -31,25 +31,22 @@ FILE* openRegularForRead(const char* path) {
   return stream;
 }
 
-// A temporary file beside target, to be renamed over it once complete. Keeps the target's
-// permissions when it exists.
+// A temporary file beside target, to be renamed over it once complete; the stream's descriptor
+// holds the file's lock until it is closed. Keeps the target's permissions when it exists.
 FILE* createTempBeside(const std::string& target, std::string* tempName) {
-  tempfiles::removeStale(tempfiles::folderOf(target));
-  std::string pattern = tempfiles::patternFor(target);
-  std::string buffer = pattern;
-  int fd = mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd < 0) return nullptr;
   struct stat st;
   mode_t mode = 0644;
   if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
-  fchmod(fd, mode);
+  std::string name;
+  int fd = tempfiles::createLocked(target, mode, name);
+  if (fd < 0) return nullptr;
   FILE* stream = fdopen(fd, "wb");
   if (stream == nullptr) {
+    unlink(name.c_str());
     ::close(fd);
-    unlink(buffer.c_str());
     return nullptr;
   }
-  *tempName = buffer;
+  *tempName = name;
   return stream;
 }
 
@@ -102,11 +99,13 @@ int tv_fileHard::close() {
   handle = nullptr;
   if (readMode) return std::fclose(stream) == 0 ? 1 : 0;
 
-  // The new contents replace the name only once they are complete and on the disk.
+  // The new contents replace the name only once they are complete and on the disk. The stream
+  // closes after the rename: until then its lock tells every sweep that the file is being written.
   bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
   ok = ok && fsync(fileno(stream)) == 0;
-  ok = (std::fclose(stream) == 0) && ok;
   ok = ok && std::rename(writeTemp.c_str(), writeTarget.c_str()) == 0;
+  if (!ok) unlink(writeTemp.c_str());
+  ok = (std::fclose(stream) == 0) && ok;
   if (ok) {
     // The rename itself is made durable by syncing the folder that holds it.
     int dir = ::open(tempfiles::folderOf(writeTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -114,8 +113,6 @@ int tv_fileHard::close() {
       fsync(dir);
       ::close(dir);
     }
-  } else {
-    unlink(writeTemp.c_str());
   }
   writeTarget.clear();
   writeTemp.clear();

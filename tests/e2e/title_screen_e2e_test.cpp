@@ -531,24 +531,31 @@ void writeProfile(const fs::path& userFolder, const std::string& listen)
         << listen << "\n";
 }
 
-// A port another program holds, or an address that cannot be listened on: the game starts all the
-// same, plays with friends off, says why once (on the title and in its log) and keeps its saves.
-TEST_F(TitleScreenE2E, FriendsOffWhenTheListenerCannotListen)
+// A port another program holds, an address that cannot be listened on, or a damaged profile: the
+// game starts all the same, plays with friends off, says why once (on the title and in its log)
+// and keeps its saves — and the damaged profile as it was.
+TEST_F(TitleScreenE2E, FriendsOffWhenTheListenerCannotListenOrTheProfileIsDamaged)
 {
     HeldLoopbackPort held;
     ASSERT_NE(held.port(), 0);
 
     struct Case {
-        std::string listen, logged, picture;
+        std::string listen, logged, picture, damagedProfile;
     } cases[] = {
-        {held.address(), "another program holds that port", "port-taken.png"},
-        {"300.1.1.1:5", "bad listening address 300.1.1.1:5", "bad-address.png"},
+        {held.address(), "another program holds that port", "port-taken.png", ""},
+        {"300.1.1.1:5", "bad listening address 300.1.1.1:5", "bad-address.png", ""},
+        {"", "damaged profile ", "damaged-profile.png", "account=zzz\npersona=e2e\n"},
     };
     for (const Case& c : cases) {
         fs::path userFolder;
         start([&](const fs::path& folder) {
             userFolder = folder;
-            writeProfile(folder, c.listen);
+            if (c.damagedProfile.empty()) {
+                writeProfile(folder, c.listen);
+            } else {
+                fs::create_directories(folder);
+                std::ofstream(folder / "profile", std::ios::binary) << c.damagedProfile;
+            }
         });
         Window w = waitForWindow();
         ASSERT_NE(w, 0u) << c.listen << ": no window; " << readFile(folder / "log_initGame.txt");
@@ -584,6 +591,9 @@ TEST_F(TitleScreenE2E, FriendsOffWhenTheListenerCannotListen)
         const int status = waitExit(120);
         ASSERT_NE(status, -1) << c.listen;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.listen;
+        if (!c.damagedProfile.empty()) {
+            EXPECT_EQ(readFile(userFolder / "profile"), c.damagedProfile) << "the damaged profile was replaced";
+        }
     }
 }
 

@@ -260,8 +260,30 @@ TEST_F(DiskFile, AWriterKilledMidWriteLeavesTheOldFileIntact) {
   }
 }
 
+// Starts a child that opens path for writing, writes half of bytes and stops there; returns its pid
+// once its temporary file exists.
+pid_t startPausedWriter(const char* path, const std::string& bytes) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    close(ready[0]);
+    tv_file f;
+    if (!f.openForWrite(path)) _exit(1);
+    f.write(bytes.data(), int(bytes.size()) / 2);
+    if (write(ready[1], "w", 1) != 1) _exit(1);
+    for (;;) pause();  // killed before it can close
+  }
+  close(ready[1]);
+  char token;
+  const bool started = child > 0 && read(ready[0], &token, 1) == 1;
+  close(ready[0]);
+  return started ? child : -1;
+}
+
 // A writer killed mid-write leaves its temporary file; the next write to that folder removes it,
-// and nothing else: not a running writer's file, not names that only look alike.
+// and nothing else: not a running writer's file, whatever process ids the names carry, not names
+// that only look alike.
 TEST_F(DiskFile, TheNextWriteRemovesWhatAKilledWriterLeftAndNothingElse) {
   const std::string big(6 << 20, 'B');
   const std::string alive = std::to_string(getpid());
@@ -273,50 +295,51 @@ TEST_F(DiskFile, TheNextWriteRemovesWhatAKilledWriterLeftAndNothingElse) {
       "save.bin.luma-tmp-999999999-ABCDE",       // too short to be ours
       "save.bin.luma-tmp-999999999-ABCDEFG",     // too long to be ours
       ".luma-tmp-999999999-ABCDEF",              // no target name
+      ".luma-tmp-ABCDEF",                        // no target name
   };
   for (const char* name : keep) putFile(name, "keep");
-  putFile("old.bin.luma-tmp-999999999-ABCDEF", "left by a writer long gone");
-  const std::string running = "other.bin.luma-tmp-" + alive + "-AbC123";  // a writer that still runs
-  putFile(running, "keep");
+  // Left by writers gone, one of them under a process id that runs now (this test's).
+  const std::string gone[] = {"old.bin.luma-tmp-999999999-ABCDEF", "other.bin.luma-tmp-" + alive + "-AbC123",
+                              ".old.bin.luma-tmp-XyZ123"};
+  for (const std::string& name : gone) putFile(name, "left by a writer long gone");
   fs::create_directory("dir.luma-tmp-999999999-ABCDEF");
 
-  auto ours = [] {
+  // A writer that runs on, busy with its file.
+  const pid_t running = startPausedWriter("running.sav", big);
+  ASSERT_GT(running, 0);
+  auto temporariesOf = [](const std::string& target) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator("."))
-      if (e.is_regular_file() && e.path().filename().string().rfind("world.sav.luma-tmp-", 0) == 0)
+      if (e.is_regular_file() && e.path().filename().string().rfind("." + target + ".luma-tmp-", 0) == 0)
         names.push_back(e.path().filename().string());
     return names;
   };
+  const std::vector<std::string> runningFile = temporariesOf("running.sav");
+  ASSERT_EQ(runningFile.size(), 1u);
+
   for (int round = 0; round < 5; ++round) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(ready[0]);
-      tv_file f;
-      if (!f.openForWrite("world.sav")) _exit(1);
-      f.write(big.data(), int(big.size()) / 2);
-      if (write(ready[1], "w", 1) != 1) _exit(1);
-      for (;;) pause();  // killed before it can close
-    }
-    close(ready[1]);
-    char token;
-    ASSERT_EQ(read(ready[0], &token, 1), 1);
-    close(ready[0]);
+    const pid_t child = startPausedWriter("world.sav", big);
+    ASSERT_GT(child, 0);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    ASSERT_EQ(ours().size(), 1u) << "round " << round << ": the killed writer's file is there";
+    ASSERT_EQ(temporariesOf("world.sav").size(), 1u) << "round " << round << ": the killed writer's file is there";
     tv_file f;
     f.saveAll(round % 2 ? "world.sav" : "other.sav", big.data(), int(big.size()));
-    EXPECT_TRUE(ours().empty()) << "round " << round;
+    EXPECT_TRUE(temporariesOf("world.sav").empty()) << "round " << round;
+    EXPECT_EQ(temporariesOf("running.sav"), runningFile) << "round " << round;
   }
   for (const char* name : keep) EXPECT_EQ(fileBytes(name), "keep") << name;
-  EXPECT_EQ(fileBytes(running), "keep");
+  for (const std::string& name : gone) EXPECT_FALSE(fs::exists(name)) << name;
   EXPECT_TRUE(fs::is_directory("dir.luma-tmp-999999999-ABCDEF"));
-  EXPECT_FALSE(fs::exists("old.bin.luma-tmp-999999999-ABCDEF"));
   EXPECT_EQ(fileBytes("world.sav"), big);
   EXPECT_EQ(fileBytes("other.sav"), big);
+
+  // Once its writer is gone, the running writer's file goes with the next write too.
+  kill(running, SIGKILL);
+  waitpid(running, nullptr, 0);
+  tv_file f;
+  f.saveAll("world.sav", "x", 1);
+  EXPECT_TRUE(temporariesOf("running.sav").empty());
 }
 
 }  // namespace

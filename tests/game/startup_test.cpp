@@ -15,6 +15,7 @@
 #include "tests/support/held_port.h"
 #include "tests/support/recording_window.h"
 
+#include "steamworks/disk_files.h"
 #include "steamworks/profile.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,40 @@ TEST(Startup, APortHeldByAnotherProgramLeavesFriendsOffAndTheGameOn)
     EXPECT_EQ(fatalTextOf([] { startSteam(); }), "<no fatal error>") << "starts once the port is free";
     EXPECT_STREQ(SteamAPI_FriendsOffReason(), "");
     EXPECT_EQ(titleMenu.notice[0], 0) << "nothing to say";
+}
+
+// A damaged profile: the game starts all the same, friends off, tells the player which file and
+// how to get it back, and leaves the file as it was.
+TEST(Startup, ADamagedProfileLeavesFriendsOffAndTheFileAsItWas)
+{
+    SteamAPI_Shutdown();
+    steamlocal::Profile profile;
+    std::string error;
+    ASSERT_TRUE(steamlocal::openProfile(steamlocal::steamRoot(), steamlocal::steamUserName(), profile, error)) << error;
+    const std::string path = profile.folder + "/profile";
+    ASSERT_TRUE(steamlocal::writeFileAtomic(path, "account=zzz\n"));
+    installThrowingFatalHook();
+    titleMenu.notice[0] = 0;
+    EXPECT_EQ(fatalTextOf([] { startSteam(); }), "<no fatal error>");
+    const std::string reason = SteamAPI_FriendsOffReason();
+    const std::string notice = titleMenu.notice;
+    EXPECT_TRUE(SteamRemoteStorage() && SteamRemoteStorage()->FileWrite("friends-off.tmp", "x", 1)) << "saves go on";
+    if (SteamRemoteStorage())
+        SteamRemoteStorage()->FileDelete("friends-off.tmp");
+    SteamAPI_Shutdown();
+    std::string text;
+    EXPECT_TRUE(steamlocal::readWholeFile(path, text));
+    EXPECT_EQ(text, "account=zzz\n");
+    std::string done;
+    ASSERT_TRUE(steamlocal::repairUser(steamlocal::steamRoot(), profile.name, done, error)) << error;
+
+    EXPECT_NE(reason.find("damaged profile " + path), std::string::npos) << reason;
+    EXPECT_EQ(notice.rfind("FRIENDS ARE OFF: DAMAGED PROFILE", 0), 0u) << notice;
+    EXPECT_NE(notice.find("STEAMCTL USER REPAIR"), std::string::npos) << notice;
+    titleMenu.notice[0] = 0;
+    EXPECT_EQ(fatalTextOf([] { startSteam(); }), "<no fatal error>") << "starts once repaired";
+    EXPECT_STREQ(SteamAPI_FriendsOffReason(), "");
+    EXPECT_EQ(titleMenu.notice[0], 0);
 }
 
 TEST(Startup, SettingsTravelThroughTheSteamCloud)

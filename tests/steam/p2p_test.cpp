@@ -226,11 +226,16 @@ TEST(PeerToPeer, StrangersImpostorsAndDamagedFramesReachNothing) {
     RawPeer raw(bobGame.port, alice.steamId(), malloryKeys, bob.steamId(), bobKeys.publicKey);
     EXPECT_FALSE(raw.handshake() && !raw.closedByPeer()) << "mallory cannot pass for alice";
   }
-  // Mallory through the client: bob never lets her in.
+  {
+    RawPeer raw(bobGame.port, mallory.steamId(), malloryKeys, bob.steamId(), bobKeys.publicKey);
+    EXPECT_FALSE(raw.handshake() && !raw.closedByPeer()) << "bob does not count mallory as a friend";
+  }
+  // Mallory through the client: half a friendship is none on her side either, and bob never
+  // lets her in.
   Signal malloryDone;
   pid_t malloryChild = startChild("mallory", [&] {
     if (!SteamAPI_Init()) return 1;
-    if (!SteamNetworking()->SendP2PPacket(bob.steamId(), "LBK\x0bhi", 6, k_EP2PSendReliable, 0)) return 2;
+    if (SteamNetworking()->SendP2PPacket(bob.steamId(), "LBK\x0bhi", 6, k_EP2PSendReliable, 0)) return 2;
     for (int i = 0; i < 300; i++) {
       SteamAPI_RunCallbacks();
       usleep(1000);

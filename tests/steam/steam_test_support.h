@@ -82,9 +82,8 @@ inline std::string steamctlPath() {
   return std::string(build ? build : ".") + "/apps/steamctl/steamctl";
 }
 
-// Runs steamctl with the current root; returns its exit code and fills its standard output.
-inline int steamctl(const std::string& arguments, std::string* output = nullptr) {
-  std::string command = steamctlPath() + " " + arguments + " 2>&1";
+// Runs a shell command line; returns its exit code and fills what it wrote to the pipe.
+inline int shell(const std::string& command, std::string* output = nullptr) {
   FILE* p = popen(command.c_str(), "r");
   if (!p) return -1;
   std::string out;
@@ -94,6 +93,12 @@ inline int steamctl(const std::string& arguments, std::string* output = nullptr)
   int status = pclose(p);
   if (output) *output = out;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs steamctl with the current root; returns its exit code and fills its standard output and
+// error, in the order written.
+inline int steamctl(const std::string& arguments, std::string* output = nullptr) {
+  return shell(steamctlPath() + " " + arguments + " 2>&1", output);
 }
 
 }  // namespace steamtest

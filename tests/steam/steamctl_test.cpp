@@ -1,8 +1,13 @@
+#include <algorithm>
+#include <map>
+
 #include "steamworks/friends_store.h"
 #include "steamworks/profile.h"
+#include "sys/files/temp_files.h"
 #include "tests/steam/steam_test_support.h"
 
 using namespace steamtest;
+using namespace steamlocal;
 
 namespace {
 PublishedFileId_t publishAs(const char* user) {
@@ -133,4 +138,193 @@ TEST(Steamctl, AchievementsAreShownAndReset) {
   SteamUserStats()->GetAchievement("LOGRO_ALL_TWITCHERS", &got);
   EXPECT_FALSE(got);
   SteamAPI_Shutdown();
+}
+
+namespace {
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string invitationTo(const std::string& address) {
+  const std::string root = steamRoot() + "/elsewhere";
+  Profile carol;
+  KeyPair keys;
+  std::string error;
+  if (!openProfile(root, "carol", carol, error) || !loadKeys(carol, keys, error)) return "";
+  return makeInvitation(carol, keys, address);
+}
+}  // namespace
+
+TEST(Steamctl, AddressesNoGameCanUseAreRefused) {
+  freshRoot("steamctladdr");
+  ASSERT_EQ(steamctl("user add alice"), 0);
+  struct Case {
+    std::string args;
+    const char* message;  // empty: accepted
+  } cases[] = {
+      {"friend invite alice 300.1.1.1:27500", "300.1.1.1 is not an IPv4 address"},
+      {"friend invite alice 999.999.999.999:27500", "999.999.999.999 is not an IPv4 address"},
+      {"friend invite alice no-such-host.invalid:27500", "cannot resolve no-such-host.invalid"},
+      {"friend invite alice 10.0.0.1:0", "a port of digits from 1 to 65535"},
+      {"friend invite alice 224.0.0.1:27500", "224.0.0.1 is not the address of one machine"},
+      {"friend invite alice 0.0.0.0:27500", "0.0.0.0 is not the address of one machine"},
+      {"friend invite alice 10.0.0.1:27500", ""},
+      {"friend accept alice '" + invitationTo("300.1.1.1:5") + "'", "300.1.1.1 is not an IPv4 address"},
+      {"friend accept alice '" + invitationTo("no-such-host.invalid:5") + "'", "cannot resolve no-such-host.invalid"},
+      {"friend accept alice '" + invitationTo("224.0.0.1:5") + "'", "is not the address of one machine"},
+      {"friend accept alice '" + invitationTo("10.0.0.3:27500") + "'", ""},
+      {"user listen alice 8.8.8.8:27500", "8.8.8.8 is not an address of this machine"},
+      {"user listen alice 224.0.0.1:27500", "224.0.0.1 is a multicast or broadcast address"},
+      {"user listen alice 255.255.255.255:27500", "is a multicast or broadcast address"},
+      {"user listen alice '127.0.0.1: 80'", "a port of digits up to 65535"},
+      {"user listen alice 127.0.0.1:+80", "a port of digits up to 65535"},
+      {"user listen alice 127.0.0.1:-0", "a port of digits up to 65535"},
+      {"user listen alice 127.0.0.1:80x", "a port of digits up to 65535"},
+      {"user listen alice 127.0.0.1:0", ""},
+      {"user listen alice 0.0.0.0:27500", ""},
+      {"user listen alice localhost:27500", ""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    const int code = steamctl(c.args, &out);
+    if (*c.message == 0) {
+      EXPECT_EQ(code, 0) << c.args << ": " << out;
+    } else {
+      EXPECT_EQ(code, 1) << c.args << ": " << out;
+      EXPECT_TRUE(contains(out, c.message)) << c.args << ": " << out;
+    }
+  }
+  std::string out;
+  EXPECT_EQ(steamctl("friend list alice", &out), 0);
+  EXPECT_TRUE(contains(out, "at 10.0.0.3:27500")) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "only the reachable friend: " << out;
+}
+
+TEST(Steamctl, ListingsSayWhichFilesAreDamaged) {
+  const std::string root = freshRoot("steamctldamaged");
+  ASSERT_EQ(steamctl("user add alice"), 0);
+  ASSERT_EQ(steamctl("user add bob"), 0);
+  Profile alice;
+  std::string error;
+  ASSERT_TRUE(loadProfile(root, "alice", alice, error));
+  const PublishedFileId_t item = publishAs("bob");
+  ASSERT_NE(item, 0u);
+  ASSERT_EQ(steamctl("subscribe alice " + std::to_string(item)), 0);
+  const std::string stats = alice.folder + "/stats/" + std::to_string(k_lumaAppId);
+  const std::string subscriptions = alice.folder + "/subscriptions/" + std::to_string(k_lumaAppId);
+  ASSERT_TRUE(makeFolders(alice.folder + "/stats") && makeFolders(alice.folder + "/friends"));
+
+  struct Case {
+    std::string path, damage, command, message, stillShown;
+  } cases[] = {
+      {stats, "LOGRO_TROLL=1\nLOGRO_X=yes\n\x01\x02\n", "achievements alice", "lines 2, 3 name no achievement",
+       "LOGRO_TROLL"},
+      {alice.folder + "/friends/123", "steamid=zz\n", "friend list alice", "damaged friend record " + alice.folder +
+       "/friends/123", ""},
+      {subscriptions, std::to_string(item) + "\n<html>\n", "subscriptions alice", "line 2 is no item id", "Castle.MAP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_TRUE(writeFileAtomic(c.path, c.damage));
+    std::string out;
+    EXPECT_EQ(steamctl(c.command, &out), 1) << out;
+    EXPECT_TRUE(contains(out, c.message)) << out;
+    EXPECT_TRUE(contains(out, c.stillShown)) << "what is readable is still listed: " << out;
+  }
+  // A change keeps the damaged lines as they were, and the game, seeing a list it cannot read
+  // whole, syncs nothing (rather than dropping the items it would no longer see).
+  ASSERT_EQ(steamctl("unsubscribe alice " + std::to_string(item)), 0);
+  std::string text;
+  ASSERT_TRUE(readWholeFile(subscriptions, text));
+  EXPECT_EQ(text, "<html>\n");
+  ASSERT_EQ(steamctl("achievements reset alice LOGRO_TROLL"), 0);
+  ASSERT_TRUE(readWholeFile(stats, text));
+  EXPECT_EQ(text, "LOGRO_TROLL=0\nLOGRO_X=yes\n\x01\x02\n");
+  useUser("alice");
+  ASSERT_TRUE(SteamAPI_Init());
+  struct Waiter {
+    EResult result = k_EResultNone;
+    CCallResult<Waiter, SteamUGCQueryCompleted_t> r;
+    void on(SteamUGCQueryCompleted_t* p, bool) { result = p->m_eResult; }
+  } w;
+  const UGCQueryHandle_t query = SteamUGC()->CreateQueryUserUGCRequest(
+      alice.account, k_EUserUGCList_Subscribed, k_EUGCMatchingUGCType_Items, k_EUserUGCListSortOrder_VoteScoreDesc,
+      k_lumaAppId, k_lumaAppId, 1);
+  w.r.Set(SteamUGC()->SendQueryUGCRequest(query), &w, &Waiter::on);
+  EXPECT_TRUE(pumpUntil([&] { return w.result != k_EResultNone; }, 1000));
+  EXPECT_EQ(w.result, k_EResultIOFailure);
+  SteamUGC()->ReleaseQueryUGCRequest(query);
+  SteamAPI_Shutdown();
+}
+
+TEST(Steamctl, OutputThatCannotBeWrittenIsAFailure) {
+  freshRoot("steamctlout");
+  ASSERT_EQ(steamctl("user add alice"), 0);
+  for (const char* args : {"friend invite alice 10.0.0.1:27500", "users", "achievements alice"}) {
+    std::string out;
+    EXPECT_EQ(shell(steamctlPath() + " " + args + " 2>&1 >/dev/full", &out), 1) << args;
+    EXPECT_TRUE(contains(out, "cannot write the output: No space left on device")) << args << ": " << out;
+  }
+}
+
+TEST(Steamctl, AFileSizeLimitIsAFailedWriteTold) {
+  const std::string root = freshRoot("steamctlfsize");
+  ASSERT_EQ(steamctl("user add alice"), 0);
+  std::string before, after, out;
+  ASSERT_TRUE(readWholeFile(root + "/users/alice/profile", before));
+  EXPECT_EQ(shell("ulimit -f 0; " + steamctlPath() + " user persona alice Alicia 2>&1", &out), 1) << out;
+  EXPECT_TRUE(contains(out, "cannot write " + root + "/users/alice/profile (File too large)")) << out;
+  ASSERT_TRUE(readWholeFile(root + "/users/alice/profile", after));
+  EXPECT_EQ(after, before);
+}
+
+// A root on a small tmpfs, filled up: every change fails with a clear message and leaves every file
+// as it was. Needs to mount a tmpfs (root); skips where that is not allowed.
+TEST(Steamctl, AFullDiskLeavesEveryFileAsItWas) {
+  const std::string base = freshRoot("steamctlfull");
+  const std::string root = base + "/mounted";
+  ASSERT_TRUE(makeFolders(root));
+  if (shell("mount -t tmpfs -o size=256k tmpfs " + root + " 2>/dev/null") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here (not root?): the full-disk case is not tested";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { shell("umount -l " + path); }
+  } unmount{root};
+  const std::string ctl = steamctlPath() + " --root " + root + " ";
+  std::string out;
+  ASSERT_EQ(shell(ctl + "user add alice 2>&1", &out), 0) << out;
+  ASSERT_EQ(shell(ctl + "user add bob 2>&1", &out), 0) << out;
+  ASSERT_EQ(shell(ctl + "friend add alice bob 2>&1", &out), 0) << out;
+  const std::string stats = "alice/stats/" + std::to_string(k_lumaAppId);
+  ASSERT_TRUE(makeFolders(root + "/users/alice/stats") && writeFileAtomic(root + "/users/" + stats, "ONE=1\n"));
+  std::map<std::string, std::string> before;
+  for (const std::string& file : {std::string("alice/profile"), std::string("alice/keys"), std::string("bob/profile"),
+                                  std::string("alice/requests/bob"), stats})
+    ASSERT_TRUE(readWholeFile(root + "/users/" + file, before[file])) << file;
+  shell("dd if=/dev/zero of=" + root + "/filler bs=4k 2>/dev/null");
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"user persona alice Alicia", "No space left on device"},
+      {"user add carol", "cannot"},
+      {"friend add bob alice", "No space left on device"},
+      {"achievements reset alice ONE", "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shell(ctl + c.args + " 2>&1", &out), 1) << c.args << ": " << out;
+    EXPECT_TRUE(contains(out, c.message)) << c.args << ": " << out;
+  }
+  EXPECT_EQ(shell(ctl + "friend invite alice 10.0.0.1:27500 2>&1 >" + root + "/invitation", &out), 1) << out;
+  EXPECT_TRUE(contains(out, "cannot write the output")) << out;
+  for (const auto& [file, bytes] : before) {
+    std::string now;
+    EXPECT_TRUE(readWholeFile(root + "/users/" + file, now)) << file;
+    EXPECT_EQ(now, bytes) << file;
+  }
+  EXPECT_TRUE(listFolder(root + "/users/bob/friends").empty()) << "no half friendship";
+  EXPECT_TRUE(listFolder(root + "/users/alice/friends").empty()) << "no half friendship";
+  std::vector<std::string> leftovers;
+  for (const char* folder : {"", "/users/alice", "/users/bob"})
+    for (const std::string& name : listFolder(root + folder))
+      if (tempfiles::isTemporaryName(name.c_str())) leftovers.push_back(name);
+  EXPECT_TRUE(leftovers.empty());
 }

@@ -1,12 +1,16 @@
 // The client's temporary files: what killed writers leave is gone after the next write to that
-// folder, and no leftover, whatever pid it names, keeps a later writer from writing.
+// folder, a running writer's file is never taken, and no leftover, whatever pid it names, keeps a
+// later writer from writing.
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "steamworks/profile.h"
 #include "steamworks/workshop_store.h"
+#include "sys/files/temp_files.h"
 #include "tests/steam/steam_test_support.h"
 
 using namespace steamlocal;
@@ -17,7 +21,7 @@ namespace {
 std::vector<std::string> temporariesIn(const std::string& folder) {
   std::vector<std::string> found;
   for (const std::string& name : listFolder(folder))
-    if (name.rfind(".tmp-", 0) == 0) found.push_back(name);
+    if (tempfiles::isTemporaryName(name.c_str())) found.push_back(name);
   return found;
 }
 
@@ -137,36 +141,36 @@ TEST(TempFiles, SweepKeepsARunningWritersFileAndWhatIsNotOurs) {
   std::string root = freshRoot("tmp-live");
   std::string folder = root + "/f";
   ASSERT_TRUE(makeFolders(folder));
-  // A live process stands in for a writer busy with its file: its pid and start time.
-  Signal done;
+  // A live writer, busy with its temporary file.
+  Signal made, done;
   pid_t live = startChild("x", [&] {
+    std::string path;
+    if (tempfiles::createLocked(folder + "/target", 0600, path) < 0) return 1;
+    made.send();
     done.wait();
     return 0;
   });
-  std::string stat;
-  for (int i = 0; i < 100 && stat.empty(); i++) {  // until the child shows in /proc
-    readWholeFile("/proc/" + std::to_string(live) + "/stat", stat, 4096);
-    if (stat.empty()) usleep(10000);
-  }
-  ASSERT_FALSE(stat.empty());
-  std::vector<std::string> fields = split(stat.substr(stat.rfind(')') + 2));
-  ASSERT_GT(fields.size(), 19u);
-  const std::string start = fields[19];  // field 22 counted from the pid
+  ASSERT_TRUE(made.wait());
+  const std::vector<std::string> running = temporariesIn(folder);
+  ASSERT_EQ(running.size(), 1u);
   const std::string livePid = std::to_string(live);
-  const std::string keep[] = {".tmp-" + livePid + "-" + start + "-0123456789abcdef", ".tmp-" + livePid + "-3",
-                              ".tmp-notes", ".tmp-12x-3", "notes.txt"};
-  const std::string drop[] = {".tmp-" + livePid + "-" + std::to_string(std::stoull(start) + 1) + "-00000000000000ff",
-                              ".tmp-999999999-2", ".tmp-999999999-5-0000000000000001"};
+  const std::string keep[] = {".tmp-notes", ".tmp-12x-3", "notes.txt", ".tmp-", "target.luma-tmp-"};
+  // Names of the pid-named forms used before, the live process's pid among them: nobody holds them.
+  const std::string drop[] = {".tmp-" + livePid + "-3", ".tmp-" + livePid + "-77-0123456789abcdef",
+                              ".tmp-999999999-2", "x.luma-tmp-" + livePid + "-AbC123"};
   for (const std::string& name : keep) plant(folder + "/" + name);
   for (const std::string& name : drop) plant(folder + "/" + name);
   ASSERT_TRUE(writeFileAtomic(folder + "/target", "new"));
   for (const std::string& name : keep) EXPECT_TRUE(fileExists(folder + "/" + name)) << name;
   for (const std::string& name : drop) EXPECT_FALSE(fileExists(folder + "/" + name)) << name;
+  EXPECT_TRUE(fileExists(folder + "/" + running[0])) << "the running writer's file was swept";
   std::string text;
   EXPECT_TRUE(readWholeFile(folder + "/target", text));
   EXPECT_EQ(text, "new");
   done.send();
   EXPECT_EQ(waitChild(live), 0);
+  ASSERT_TRUE(writeFileAtomic(folder + "/target", "newer"));
+  EXPECT_EQ(joined(temporariesIn(folder)), "") << "its writer has gone";
 }
 
 TEST(TempFiles, KilledWritersLeaveNothingAfterTheNextWrite) {
@@ -231,8 +235,44 @@ TEST(TempFiles, ForkedWritersFileIsNotTakenForADeadOnes) {
     return 0;
   });
   int status = -1;
-  while (waitpid(child, &status, WNOHANG) == 0) removeStaleTemporaries(folder);
+  while (waitpid(child, &status, WNOHANG) == 0) tempfiles::removeStale(folder);
   liveChildren().erase(std::remove(liveChildren().begin(), liveChildren().end(), child), liveChildren().end());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a write of the child failed: its file was swept";
+}
+
+// A sandboxed steamctl (in a pid namespace of its own) changes a user's profile while the client
+// on the host writes in the same folder, sweeping it as every write does: the pids of the
+// sandbox mean nothing here, and not one of its writes loses its file.
+TEST(TempFiles, AWriterInAnotherPidNamespaceKeepsItsFile) {
+  if (std::system("unshare --pid --fork --mount-proc true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "cannot make a pid namespace here (unshare --pid --fork refused); sys_temp_files_test "
+                    "tests the lock routine directly";
+  std::string root = freshRoot("tmp-pidns");
+  ASSERT_EQ(steamctl("user add alice"), 0);
+  Profile alice;
+  std::string error;
+  ASSERT_TRUE(loadProfile(root, "alice", alice, error)) << error;
+  constexpr int kWrites = 150;
+  std::atomic<bool> stop{false};
+  std::atomic<int> hostWrites{0};
+  std::thread host([&] {
+    while (!stop) hostWrites += writeFileAtomic(alice.folder + "/host-notes", "x") ? 1 : 0;
+  });
+  const std::string script = "failed=0; i=0; while [ $i -lt " + std::to_string(kWrites) + " ]; do " + steamctlPath() +
+                             " user persona alice P$i >/dev/null 2>&1 || failed=$((failed+1)); i=$((i+1)); done; "
+                             "echo $failed";
+  std::string out;
+  FILE* p = popen(("unshare --pid --fork --mount-proc sh -c '" + script + "'").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  const int status = pclose(p);
+  stop = true;
+  host.join();
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "0\n") << "writes in the namespace that failed";
+  EXPECT_GT(hostWrites.load(), 0);
+  ASSERT_TRUE(loadProfile(root, "alice", alice, error)) << error;
+  EXPECT_EQ(alice.persona, "P" + std::to_string(kWrites - 1));
 }

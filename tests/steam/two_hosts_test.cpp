@@ -63,8 +63,11 @@ TEST(TwoHosts, FriendsOnTwoMachinesTradeFullSizePackets) {
   std::string out, inviteA, inviteB;
   ASSERT_EQ(steamctl("--root " + rootA + " user add alice", &out), 0) << out;
   ASSERT_EQ(steamctl("--root " + rootB + " user add bob", &out), 0) << out;
-  ASSERT_EQ(steamctl("--root " + rootA + " user listen alice 10.77.0.1:27501", &out), 0) << out;
-  ASSERT_EQ(steamctl("--root " + rootB + " user listen bob 10.77.0.2:27502", &out), 0) << out;
+  // Each machine's address is one only that machine can listen on: its own steamctl sets it.
+  const std::string inA = "ip netns exec " + ns.a + " " + steamctlPath() + " --root " + rootA;
+  const std::string inB = "ip netns exec " + ns.b + " " + steamctlPath() + " --root " + rootB;
+  ASSERT_EQ(shell(inA + " user listen alice 10.77.0.1:27501 2>&1", &out), 0) << out;
+  ASSERT_EQ(shell(inB + " user listen bob 10.77.0.2:27502 2>&1", &out), 0) << out;
   ASSERT_EQ(steamctl("--root " + rootA + " friend invite alice 10.77.0.1:27501", &inviteA), 0);
   ASSERT_EQ(steamctl("--root " + rootB + " friend invite bob 10.77.0.2:27502", &inviteB), 0);
   inviteA.pop_back();

@@ -207,12 +207,12 @@ TEST(Workshop, StoreRefusesBadItems) {
   for (const char* mark : {"\u200e", "\u200f", "\u202a", "\u202b", "\u202c", "\u202d", "\u202e", "\u2066",
                            "\u2067", "\u2068", "\u2069"}) {
     std::string name = std::string("x") + mark + "pam.exe";
-    EXPECT_FALSE(validPlainFileName(name)) << name;
+    EXPECT_FALSE(validNewFileName(name)) << name;
     EXPECT_EQ(store.publish(alice.steamId(), k_lumaAppId, item(name, "x"), "", meta), k_EResultInvalidParam) << name;
   }
   // Their neighbours and other non-Latin names stay allowed.
   for (const char* fine : {"\u2010dash.map", "\u2070.map", "\u2065.map", "\u202f.map", "caf\u00e9.map", "\u57ce.map"})
-    EXPECT_TRUE(validPlainFileName(fine)) << fine;
+    EXPECT_TRUE(validNewFileName(fine)) << fine;
   EXPECT_EQ(store.publish(alice.steamId(), k_lumaAppId, item("a.map", ""), "", meta), k_EResultInvalidParam);
   EXPECT_EQ(store.publish(alice.steamId(), k_lumaAppId, item("a.map", std::string(kWorkshopMaxContent + 1, 'x')), "", meta),
             k_EResultInvalidParam);
@@ -296,4 +296,54 @@ TEST(WorkshopMeta, DamagedDescriptionsAreRejected) {
       "",
   };
   for (const std::string& text : bad) EXPECT_FALSE(readItemMeta(text, back)) << text;
+}
+
+// Items published before direction marks were refused in names keep theirs: listed, loaded,
+// updated and downloaded as ever, and shown with the marks written out.
+TEST(Workshop, ItemsStoredBeforeTheNameRuleStayInTheStore) {
+  const std::string root = freshRoot("oldnames");
+  useUser("alice");
+  ASSERT_TRUE(SteamAPI_Init());
+  const Profile alice = client()->profile;
+  const std::string marked = "x\u202Epam.exe";
+  ASSERT_TRUE(SteamRemoteStorage()->FileWrite("maps/Castle.MAP", "map bytes", 9));
+  ASSERT_TRUE(SteamRemoteStorage()->FileWrite("preview_map.png", "png!", 4));
+  const PublishedFileId_t id = publish("maps/Castle.MAP", "Castle");
+  ASSERT_NE(id, 0u);
+  // As stored by a version without the rule.
+  WorkshopStore store(root);
+  ItemMeta meta;
+  ASSERT_TRUE(store.load(id, meta));
+  meta.fileName = marked;
+  ASSERT_TRUE(writeFileAtomic(root + "/workshop/items/" + std::to_string(id) + "/meta", writeItemMeta(meta)));
+
+  ASSERT_TRUE(store.load(id, meta));
+  EXPECT_EQ(meta.fileName, marked);
+  ASSERT_EQ(store.items(k_lumaAppId).size(), 1u);
+  std::string name;
+  EXPECT_EQ(download(id, &name), "map bytes");
+  EXPECT_EQ(name, marked);
+  ItemChange change;
+  change.title = "Castle again";
+  ASSERT_EQ(store.update(alice.steamId(), id, change, meta), k_EResultOK);
+  change = ItemChange();
+  change.fileName = marked;
+  change.content = "new map bytes";
+  ASSERT_EQ(store.update(alice.steamId(), id, change, meta), k_EResultOK) << "its own name stays its name";
+  EXPECT_EQ(download(id, &name), "new map bytes");
+  // A new name with such marks, in an update or a publication, is refused.
+  change.fileName = "y\u202Epam.exe";
+  EXPECT_EQ(store.update(alice.steamId(), id, change, meta), k_EResultInvalidParam);
+  change.title = "t";
+  change.description = "d";
+  EXPECT_EQ(store.publish(alice.steamId(), k_lumaAppId, change, "", meta), k_EResultInvalidParam);
+  SteamAPI_Shutdown();
+
+  std::string out;
+  ASSERT_EQ(steamctl("workshop list", &out), 0) << out;
+  EXPECT_NE(out.find("x<U+202E>pam.exe"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\u202E"), std::string::npos) << "the mark itself is never printed: " << out;
+  ASSERT_EQ(steamctl("subscribe alice " + std::to_string(id), &out), 0) << out;
+  ASSERT_EQ(steamctl("subscriptions alice", &out), 0) << out;
+  EXPECT_NE(out.find("x<U+202E>pam.exe"), std::string::npos) << out;
 }

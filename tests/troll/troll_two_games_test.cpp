@@ -1,7 +1,7 @@
 // Two games on one temporary Steam root, as two processes: the troller picks the victim on the
 // troll screen (a friend in another game is not listed), watches its recorded screen, fires an
 // action into it, sends a message and a hero picture and earns TROLL A FRIEND. Once the victim no
-// longer counts the troller as a friend, the troller's packets are refused, while another friend
+// longer counts the troller as a friend, the troller's packets go nowhere, while another friend
 // still gets through.
 #include "engine/audio/audio.h"
 #include "engine/memory/fatal_test_hook.h"
@@ -231,10 +231,13 @@ TEST(TrollTwoGames, WatchTrollAndBeRefusedOnceNoLongerAFriend)
     bool unlocked = false;
     ASSERT_TRUE(framesUntil([&] { return SteamUserStats()->GetAchievement("LOGRO_TROLL", &unlocked) && unlocked; }));
 
-    // No longer a friend on the victim's side: the troller's message is dropped.
+    // No longer a friend on the victim's side: half a friendship is none on the troller's side
+    // either, and the troller's message goes nowhere.
     ASSERT_TRUE(framesUntil([&] { return removed.poll(); }));
+    ASSERT_TRUE(framesUntil(
+        [&] { return !SteamFriends()->HasFriend(victimProfile.steamId(), k_EFriendFlagImmediate); }));
     const std::vector<unsigned char> ignored = messagePacket("IGNORED");
-    EXPECT_TRUE(troll.send(int(t_trollPacketKind::MESSAGE), ignored.data() + 4, TROLL_MESSAGE_BYTES));
+    EXPECT_FALSE(troll.send(int(t_trollPacketKind::MESSAGE), ignored.data() + 4, TROLL_MESSAGE_BYTES));
     for (int i = 0; i < 300; i++)
         frame();
     stopHeadlessGame();
