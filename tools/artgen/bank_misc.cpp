@@ -332,7 +332,7 @@ Canvas trollIcon(int action) {
     switch (action) {
         case 0: {  // shoot him: two bullets
             Canvas b = sp::enemyBullet(1);
-            c.blit(b, 0, 3); c.blit(b, 7, 5);
+            c.blit(b, 4, 7); c.blit(b, 11, 9);
             break;
         }
         case 1: c.blit(sp::barrel(), 3, 3); break;
@@ -462,7 +462,7 @@ Canvas achievementIcon(int index) {
         case 19: inner.blit(sp::weaponIcon(1), -2, -2); inner.line(0, 0, 11, 11, pal::red); break;
         case 21: inner.blit(sp::rocket(), -2, 2); break;
         case 22: inner.fill(0, 5, 12, 2, pal::cyan); inner.fill(0, 6, 12, 1, pal::white); break;
-        case 23: inner.blit(sp::mine(1), -2, -5); break;
+        case 23: inner.blit(sp::mine(1), 2, 2); break;
         default: inner.disc(6, 6, 3, pal::yellow); break;
     }
     c.blit(inner, 2, 2);
