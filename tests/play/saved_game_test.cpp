@@ -407,6 +407,71 @@ TEST_F(SavedGameTest, MenuLoadOfADamagedSaveKeepsTheRunAndSaysSo)
     }
 }
 
+// The notice of a failed load has the keys while it shows, as the play screen's message box has:
+// the arrows move nothing, and the Enter or Escape that closes it is not also taken by the menu
+// under it (CONTINUE on the title, CONTINUE WITH NEW ONE on game over). Then the menu has them back.
+TEST_F(SavedGameTest, LoadFailureNoticeTakesTheKeyThatClosesIt)
+{
+    struct Case {
+        const char* what;
+        int fromTitle;
+        int t_actions::*closingKey;
+    };
+    const Case cases[] = {
+        {"title, Enter", 1, &t_actions::acceptPressed},
+        {"title, Escape", 1, &t_actions::backPressed},
+        {"game over, Enter", 0, &t_actions::acceptPressed},
+        {"game over, Escape", 0, &t_actions::backPressed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(game.saveGame(), 1);
+        std::vector<uint8_t> bad = cloudBytes("lumabrook.sav");
+        bad[8] = 0xFF;  // hp -1
+        ASSERT_TRUE(gaming.cloudWrite("lumabrook.sav", bad.data(), int(bad.size()), 0));
+        mapLoadFailedTimer = 0;
+        titleMenu.gameInProgress = 1;
+        auto screenFrame = [&](const t_actions& a) {
+            actions = a;
+            total += dt;
+            if (c.fromTitle)
+                titleMenu.update();
+            else
+                gameOver.update();
+            actions = t_actions{};
+        };
+        if (c.fromTitle) {
+            titleMenu.buildMenu();
+            menuList.cursor = 1;  // LOAD SAVED GAME
+        } else {
+            gameOver.open();
+            menuList.cursor = 1;  // LOAD SAVED GAME
+        }
+        screenFrame(pressed(&t_actions::acceptPressed));
+        for (int i = 0; i < 20 && mapLoadFailedTimer == 0; i++)
+            screenFrame({});
+        ASSERT_GT(mapLoadFailedTimer, 0);
+        const int screen = game.screen;
+        ASSERT_EQ(menuList.cursor, 0);
+
+        screenFrame(pressed(&t_actions::menuDown));
+        EXPECT_EQ(menuList.cursor, 0) << "the arrows moved the menu under the notice";
+        screenFrame(pressed(c.closingKey));
+        EXPECT_EQ(mapLoadFailedTimer, 0) << "the notice stayed";
+        for (int i = 0; i < 10; i++)
+            screenFrame({});
+        EXPECT_EQ(game.screen, screen);
+        EXPECT_EQ(menuList.selectedId, 0) << "the menu took the key that closed the notice";
+        EXPECT_EQ(mapLoadFailedTimer, 0) << "LOAD was tried again";
+
+        screenFrame(pressed(&t_actions::menuDown));
+        EXPECT_EQ(menuList.cursor, 1);
+        gameOver.open();
+        titleMenu.gameInProgress = 0;
+    }
+    game.screen = SCREEN_PLAY;
+}
+
 // A story map that does not load ends the game with a message rather than a run in solid rock.
 TEST_F(SavedGameTest, ADamagedStoryMapIsRefusedWithAMessage)
 {
