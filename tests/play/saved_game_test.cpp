@@ -8,11 +8,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 } // namespace
 
@@ -487,4 +498,45 @@ TEST_F(SavedGameTest, ADamagedStoryMapIsRefusedWithAMessage)
     const std::string text = fatalTextOf([] { game.startNormalGame(); });
     ASSERT_EQ(chdir(here), 0);
     EXPECT_NE(text.find("data/map.dat"), std::string::npos) << text;
+    // The game folder's start-up log says it too.
+    EXPECT_NE(fileText(dir + "/log_initGame.txt").find(text), std::string::npos) << text;
+}
+
+// A load that fails leaves a line in the start-up log, where a player looks for what went wrong:
+// the load key, the title's LOAD SAVED GAME and a custom map that will not start.
+TEST_F(SavedGameTest, FailedLoadsAreWrittenToTheStartUpLog)
+{
+    auto damageTheSave = [] {
+        ASSERT_EQ(game.saveGame(), 1);
+        std::vector<uint8_t> bad = cloudBytes("lumabrook.sav");
+        bad[8] = 0xFF;  // hp -1
+        ASSERT_TRUE(gaming.cloudWrite("lumabrook.sav", bad.data(), int(bad.size()), 0));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> failLoad;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"load key on a damaged save", [&] { damageTheSave(); EXPECT_EQ(game.loadGame(0), 0); },
+         "the saved game lumabrook.sav could not be loaded: it is damaged\r\n"},
+        {"title load with no save", [] { gaming.cloudDelete("lumabrook.sav"); EXPECT_EQ(game.loadGameIntoFreshWorld(), 0); },
+         "the saved game lumabrook.sav could not be loaded: there is none in the cloud\r\n"},
+        {"a custom map that is not there", [] { EXPECT_EQ(game.startCustomMap("maps/not-there.map"), 0); },
+         "the map maps/not-there.map could not be loaded: it is missing or damaged\r\n"},
+    };
+    auto count = [](const std::string& text, const std::string& line) {
+        int n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            n++;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = count(fileText("log_initGame.txt"), c.line);
+        c.failLoad();
+        EXPECT_EQ(count(fileText("log_initGame.txt"), c.line), before + 1) << fileText("log_initGame.txt");
+    }
+    mapLoadFailedTimer = 0;
+    game.screen = SCREEN_PLAY;
 }
