@@ -198,6 +198,26 @@ TEST_F(GameBanks, SolidBlocksFillTheirCells) {
     }
 }
 
+// A mark above a capital (É È Ô Û À Ê Â) stands clear of its letter, a texel row of space between
+// them, and the letter keeps the plain capitals' baseline: Ô reads as Ô, not as a taller O.
+TEST_F(GameBanks, MarksStandClearAboveTheirCapitals) {
+    t_idb& misc = bank("misc");
+    auto lowestWhiteRow = [](const t_img* g) {
+        int lowest = -1;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (pixelAt(*g->texture, g->left + x, g->top + y) == 0xFFFFFFFFu) lowest = y;
+        return lowest;
+    };
+    const int baseline = lowestWhiteRow(misc.getImg('O' - 32));
+    for (int i : {355, 356, 358, 359, 360, 361, 362}) {
+        const t_img* g = misc.getImg(i);
+        EXPECT_GT(opaquePixels(*g->texture, g->left, g->top, 16, 2), 0) << "the mark of glyph image " << i;
+        EXPECT_EQ(opaquePixels(*g->texture, g->left, g->top + 2, 16, 1), 0) << "under the mark of glyph image " << i;
+        EXPECT_EQ(lowestWhiteRow(g), baseline) << "glyph image " << i;
+    }
+}
+
 // The converter and the font read one table: text byte 'a' + i must show the table's letter i.
 TEST_F(GameBanks, RussianGlyphSlotsShowTheTablesLetters) {
     t_idb& misc = bank("misc");
