@@ -167,6 +167,7 @@ TEST_F(GameBanks, PlayPicturesHaveTheSizeOfTheirBoxes) {
         {227, 229, 16, 16, "medic"},
         {235, 235, 32, 32, "turret (drawn 8 up and left of its box)"},
         {137, 138, 16, 4, "door segment (six of them 4 apart)"},
+        {81, 81, 32, 32, "shop booth (drawn 16 left of its spot: the spot and the block left of it)"},
         {120, 121, 8, 8, "enemy bullet (touches by a box of 4)"},
         {319, 320, 8, 8, "blind and kangaroo bullets"},
         {148, 149, 8, 8, "hidden mine (touches by a box of 4)"},
