@@ -60,6 +60,10 @@ bool VRXAudio::Init(void* window, const VRXAudioSetup& setup) {
   return true;
 }
 
+const char* VRXAudio::soundOffReason() const {
+  return device.whySilent().empty() ? nullptr : device.whySilent().c_str();
+}
+
 bool VRXAudio::InitStreamChannels() {
   for (int i = 0; i < kPlayerChannels; ++i) {
     VRXPlayerChannel& channel = playerChannels[i];

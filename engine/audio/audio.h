@@ -32,6 +32,9 @@ class VRXAudio {
 
   bool Init(void* window, const VRXAudioSetup& setup = {});
   bool InitStreamChannels();
+  // Why nothing is heard: there was no sound card to open, so the mix plays to nobody. Null when
+  // the card plays it (or no card was asked for).
+  const char* soundOffReason() const;
   void setManagementPolicy(int policy);
   void shutdown();
   float getMasterVolume() const { return masterVolume; }

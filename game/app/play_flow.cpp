@@ -10,6 +10,7 @@
 #include "game/actors/player.h"
 #include "game/core/actions.h"
 #include "game/app/game_links.h"
+#include "game/app/startup.h"
 #include "game/world/character.h"
 #include "game/editor/editor.h"
 #include "game/ui/comic.h"
@@ -26,6 +27,7 @@
 #include "game/world/tileset.h"
 #include "game/world/room.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -60,8 +62,11 @@ void t_game::startNormalGame()
 {
     resetWorld();
     // Without its story map the game has nothing to play: say so rather than start in rock.
-    if (!worldMap.load(nullptr, 0, 0))
-        fatalError("The story map data/map.dat is missing or damaged: reinstall the game.");
+    if (!worldMap.load(nullptr, 0, 0)) {
+        constexpr const char* damaged = "The story map data/map.dat is missing or damaged: reinstall the game.";
+        logInit(damaged);
+        fatalError(damaged);
+    }
     newGame();
     soundManager.requestMusic(MUSIC_SHOP, 1, 1);
     comic.open(1, 10, SCREEN_PLAY);
@@ -76,6 +81,10 @@ int t_game::startCustomMap(const char* fileName)
     playTime = 0;
     screen = SCREEN_PLAY;
     if (!fileName || !worldMap.load(fileName, 1, 0)) {
+        char line[128];
+        std::snprintf(line, sizeof line, "the map %s could not be loaded: it is missing or damaged",
+                      fileName ? fileName : "(none)");
+        logInit(line);
         // Nothing to play: back to the menu that asked, which tells why.
         screen = from;
         mapLoadFailedTimer = LOAD_FAILED_SECONDS;

@@ -7,12 +7,14 @@
 #include "game/actors/mob.h"
 #include "game/actors/player.h"
 #include "game/app/game_links.h"
+#include "game/app/startup.h"
 #include "game/core/settings.h"
 #include "game/editor/editor.h"
 #include "game/ui/twitch_friends.h"
 #include "game/world/map.h"
 #include "game/world/room.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -24,6 +26,13 @@ constexpr int NO_PLAY_TIME = 1000000000;
 constexpr int ROOM_PIXELS_X = 256;
 constexpr int ROOM_PIXELS_Y = 192;
 constexpr int EXTRA_WEAPON_KINDS = 6;
+
+void logLoadFailure(const char* why)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "the saved game %s could not be loaded: %s", SAVE_NAME, why);
+    logInit(line);
+}
 
 void writeRing(tv_file& f, const int32_t* values)
 {
@@ -184,19 +193,20 @@ namespace {
 
 // The whole file is read and checked, and the map it names found whole, before anything of the
 // running game changes: a load that fails leaves the run as it was.
-bool readSavedGame(t_savedRun& run)
+// Null when the saved game can be applied, else why not (for the start-up log).
+const char* readSavedGame(t_savedRun& run)
 {
     tv_file f;
     if (!gaming.cloudRead(SAVE_NAME, &f))
-        return false;
+        return "there is none in the cloud";
     const bool read = readSavedRun(f, run);
     if (!f.close() || !read)
-        return false;
-    if (run.customMap == 1)
-        return t_map::check(run.mapName, 1) != 0;
-    if (run.customMap == 0)
-        return t_map::check(nullptr, 0) != 0;
-    return true;
+        return "it is damaged";
+    if (run.customMap == 1 && !t_map::check(run.mapName, 1))
+        return "the map it was played on is missing or damaged";
+    if (run.customMap == 0 && !t_map::check(nullptr, 0))
+        return "the story map is missing or damaged";
+    return nullptr;
 }
 
 int applySavedGame(const t_savedRun& run)
@@ -207,6 +217,7 @@ int applySavedGame(const t_savedRun& run)
         if (!worldMap.load(run.customMap ? run.mapName : nullptr, run.customMap, 0)) {
             // Changed under us since the check.
             worldMap = keptMap;
+            logLoadFailure("the map it was played on is missing or damaged");
             return 0;
         }
         customMap = run.customMap;
@@ -271,14 +282,20 @@ int t_game::loadGame(int probe)
         return 1;
     }
     static t_savedRun run;
-    return readSavedGame(run) ? applySavedGame(run) : 0;
+    if (const char* why = readSavedGame(run)) {
+        logLoadFailure(why);
+        return 0;
+    }
+    return applySavedGame(run);
 }
 
 int t_game::loadGameIntoFreshWorld()
 {
     static t_savedRun run;
-    if (!readSavedGame(run))
+    if (const char* why = readSavedGame(run)) {
+        logLoadFailure(why);
         return 0;
+    }
     resetWorld();
     return applySavedGame(run);
 }

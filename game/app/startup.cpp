@@ -35,6 +35,7 @@ void logInit(const char* text)
 namespace {
 
 int firstTurn = 1;
+int soundOffTold = 0;
 
 template <class... Args>
 void logInitFormat(const char* format, Args... args)
@@ -134,6 +135,11 @@ void initWindowAndSound()
     logInit("initializing sound");
     logInitFormat("win size: %dx%d", mainWindow.width, mainWindow.height);
     vrxAudio.Init(mainWindow.handle);
+    // Said once: the sound is made again on every switch to or from full screen.
+    if (const char* why = vrxAudio.soundOffReason(); why && !soundOffTold) {
+        logInitFormat("sound is off: %s", why);
+        soundOffTold = 1;
+    }
     vrxAudio.setManagementPolicy(0);
 }
 

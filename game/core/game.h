@@ -74,6 +74,9 @@ extern float runClockCarry;
 extern float mapLoadFailedTimer;
 constexpr float LOAD_FAILED_SECONDS = 3;
 int drawMapLoadFailure(int y);
+// While the failure shows it has the keys, as the play screen's message box has: accept or back
+// closes it, and the menu under it sees no key this frame. 1 while it shows (closed this frame too).
+int mapLoadFailureHoldsKeys();
 
 // The hundredths left on a limited-time map at which the countdown beeps.
 int countdownBeepAt(int hundredthsLeft);

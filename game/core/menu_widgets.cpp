@@ -39,7 +39,7 @@ void t_menuList::visibleRange(int visibleRows, int* first, int* shown) const
     }
 }
 
-void t_menuList::update(int x, int y, int flags, int visibleRows)
+void t_menuList::draw(int x, int y, int flags, int visibleRows) const
 {
     if (count <= 0)
         return;
@@ -57,7 +57,13 @@ void t_menuList::update(int x, int y, int flags, int visibleRows)
         s.setPosition(float(x), float(y + (cursor - first) * step));
         drawSprite(s);
     }
+}
 
+void t_menuList::update(int x, int y, int flags, int visibleRows)
+{
+    if (count <= 0)
+        return;
+    draw(x, y, flags, visibleRows);
     if (confirmTimer != 0) {
         if (tools.countDownDt(&confirmTimer)) {
             chosenRow = cursor + 1;

@@ -20,6 +20,8 @@ struct t_menuList {
     void clear();
     void add(const char* text, int id);
     void update(int x, int y, int flags, int visibleRows);
+    // Draws the list as update does and takes no key: a notice over it has them.
+    void draw(int x, int y, int flags, int visibleRows) const;
     // The first row drawn and how many, for a list of visibleRows (0 = all).
     void visibleRange(int visibleRows, int* first, int* shown) const;
 };

@@ -114,8 +114,12 @@ void drawOverviewBlock(int column, int row)
     }
 }
 
-void drawWorldOverview()
+// onTileTab: the room under the overview is the TILE tab's centre view, which reaches below the
+// overview's lower edge; its whole area is covered first, so no strip of it shows under the map.
+void drawWorldOverview(bool onTileTab)
 {
+    if (onTileTab)
+        editorFillRect(0, 48, 512, 336, 0x000000);
     editorFillRect(0, 64, 512, 192, 0x000000);
     for (int c = 0; c < WORLD_COLUMNS; c++)
         for (int r = 0; r < WORLD_ROWS; r++)
@@ -310,7 +314,7 @@ void t_editor::update()
     drawTabBar(names);
 
     if (kind == EDITOR_MAP && tab <= EDITOR_TAB_ITEM && shiftHeld()) {
-        drawWorldOverview();
+        drawWorldOverview(tab == EDITOR_TAB_TILE);
         return;
     }
     if (kind == EDITOR_MAP && tab == EDITOR_TAB_TILE) {

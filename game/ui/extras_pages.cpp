@@ -84,11 +84,14 @@ int chosenListItem()
     return position > 0 && position < menuList.count && menuList.selectedId != ITEM_BACK ? position : 0;
 }
 
-void drawContentList(int titleRow, const char (*descriptions)[256], int count)
+void drawContentList(int titleRow, const char (*descriptions)[256], int count, int takesKeys)
 {
     drawText(menuText(titleRow), 128, 8, 0, 0xFFFFFF, TEXT_CENTRE);
     drawBox(4, 24, 28, 9, 1);
-    menuList.update(12, 32, 2, 9);
+    if (takesKeys)
+        menuList.update(12, 32, 2, 9);
+    else
+        menuList.draw(12, 32, 2, 9);
     const int highlighted = menuList.cursor;
     if (highlighted < count && highlighted < menuList.count - 1)
         drawText(descriptions[highlighted], 16, 120, 0, HINT_COLOUR, 0);
@@ -229,8 +232,11 @@ t_pageResult achievementsPage(t_optionsMenu& m)
 
 t_pageResult mapListPage(t_optionsMenu& m)
 {
-    drawContentList(MT_AVAILABLE_MAPS, mapList.descriptions, mapList.count);
+    const int noticeHoldsKeys = mapLoadFailureHoldsKeys();
+    drawContentList(MT_AVAILABLE_MAPS, mapList.descriptions, mapList.count, !noticeHoldsKeys);
     drawMapLoadFailure(80);
+    if (noticeHoldsKeys)
+        return PAGE_GO_ON;
     if (const int position = chosenListItem()) {
         const int started =
             menuLinks.startCustomMap ? menuLinks.startCustomMap(mapList.fileNames[position - 1]) : 0;
@@ -311,7 +317,7 @@ t_pageResult waitTilesetsPage(t_optionsMenu& m)
 
 t_pageResult tilesetListPage(t_optionsMenu& m)
 {
-    drawContentList(MT_AVAILABLE_TILESETS, customTileset.descriptions, customTileset.count);
+    drawContentList(MT_AVAILABLE_TILESETS, customTileset.descriptions, customTileset.count, 1);
     if (const int position = chosenListItem()) {
         const char* fileName = customTileset.fileNames[position - 1];
         customTileset.load(fileName, m.listSource, 0);

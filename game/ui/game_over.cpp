@@ -89,17 +89,17 @@ void t_gameOver::drawKilledBy(int y)
 
 void t_gameOver::update()
 {
+    const int noticeHoldsKeys = mapLoadFailureHoldsKeys();
     if (!drawMapLoadFailure(80))
         drawText(interfaceText(player.timeUp ? ROW_TIME_UP : ROW_DESTROYED), 16, 80, 0, 0xFFFFFF, 0);
     drawKilledBy(32);
     const int height = 2 * menuList.count + 1;
-    if (language == LANGUAGE_FRENCH) {
-        drawBox(48, 104, 18, height, 0);
-        menuList.update(64, 120, 1, 0);
-    } else {
-        drawBox(16, 104, 26, height, 0);
-        menuList.update(32, 120, 1, 0);
-    }
+    const int french = language == LANGUAGE_FRENCH;
+    drawBox(french ? 48 : 16, 104, french ? 18 : 26, height, 0);
+    if (noticeHoldsKeys)
+        menuList.draw(french ? 64 : 32, 120, 1, 0);
+    else
+        menuList.update(french ? 64 : 32, 120, 1, 0);
     switch (menuList.selectedId) {
     case GO_TRY_AGAIN: {
         clearKiller();

@@ -117,10 +117,11 @@ void t_titleMenu::update()
     if (notice[0])
         drawText(notice, 4, 4, 0, 0xFFFF60, TEXT_HALF);
 
-    if (menuList.count >= 6)
-        menuList.update(56, 112, 4, 0);
+    const int menuTop = menuList.count >= 5 ? 112 : 128, rowFlags = menuList.count >= 6 ? 4 : 1;
+    if (mapLoadFailureHoldsKeys())
+        menuList.draw(56, menuTop, rowFlags, 0);
     else
-        menuList.update(56, menuList.count == 5 ? 112 : 128, 1, 0);
+        menuList.update(56, menuTop, rowFlags, 0);
 
     if (menuList.selectedId)
         notice[0] = 0;

@@ -2,6 +2,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
+#include <vector>
+
+#include "sys/sound/alsa_messages.h"
 #include "sys/sound/sound_device.h"
 
 namespace {
@@ -10,10 +14,13 @@ void pullFromDevice(void* userdata, Uint8* stream, int len) {
   device->render(reinterpret_cast<int16_t*>(stream),
                  static_cast<uint32_t>(len) / (SoundDevice::kChannels * sizeof(int16_t)));
 }
-}  // namespace
 
-uint32_t openSdlOutput(SoundDevice& device, int rate, int channels) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+// Opens the device, paused; 0 with SDL's reason when there is none.
+SDL_AudioDeviceID openPaused(SoundDevice& device, int rate, int channels, std::string& whyNot) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    whyNot = SDL_GetError();
+    return 0;
+  }
   SDL_AudioSpec want{};
   want.freq = rate;
   want.format = AUDIO_S16SYS;
@@ -25,9 +32,23 @@ uint32_t openSdlOutput(SoundDevice& device, int rate, int channels) {
   // No allowed changes: SDL converts to whatever the card wants, the mixer always sees our format.
   SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (id == 0) {
+    whyNot = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  return id;
+}
+}  // namespace
+
+uint32_t openSdlOutput(SoundDevice& device, int rate, int channels, std::string& whyNot) {
+  holdAlsaMessages();
+  const SDL_AudioDeviceID id = openPaused(device, rate, channels, whyNot);
+  const std::vector<AlsaMessage> said = releaseAlsaMessages();
+  if (id == 0) {
+    if (whyNot.empty()) whyNot = "no sound device";
+    if (!said.empty()) whyNot += "; ALSA said: " + said.back().text;
     return 0;
   }
+  for (const AlsaMessage& message : said) std::fprintf(stderr, "%s\n", alsaLine(message).c_str());
   SDL_PauseAudioDevice(id, 0);
   return id;
 }

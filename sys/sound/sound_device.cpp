@@ -10,8 +10,9 @@ SoundDevice::~SoundDevice() { close(); }
 bool SoundDevice::open(SoundOutput wanted) {
   if (open_) return false;
   output_ = wanted;
+  whySilent_.clear();
   if (wanted == SoundOutput::device) {
-    sdlDevice_ = openSdlOutput(*this, kRate, kChannels);
+    sdlDevice_ = openSdlOutput(*this, kRate, kChannels, whySilent_);
     // No sound card must not mean no game: everything still loads, plays and ends, unheard.
     if (!sdlDevice_) output_ = SoundOutput::silent;
   }
@@ -52,6 +53,8 @@ bool SoundDevice::isOpen() const {
 }
 
 SoundOutput SoundDevice::output() const { return output_; }
+
+const std::string& SoundDevice::whySilent() const { return whySilent_; }
 
 SoundBuffer* SoundDevice::createBuffer(const PcmFormat& format, uint32_t bytes) {
   if (format.bitsPerSample != 16 || (format.channels != 1 && format.channels != 2) ||

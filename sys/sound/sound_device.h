@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "sys/sound/silent_output.h"
@@ -36,6 +37,8 @@ class SoundDevice {
   void close();
   bool isOpen() const;
   SoundOutput output() const;
+  // Why the sound card was wanted and the output is silent; empty otherwise.
+  const std::string& whySilent() const;
 
   // Null for anything but 16-bit PCM with 1 or 2 channels, a rate of 100..200,000 Hz and a
   // whole number of frames up to kMaxBufferBytes; the samples start silent.
@@ -59,5 +62,6 @@ class SoundDevice {
   bool open_ = false;
   SoundOutput output_ = SoundOutput::manual;
   uint32_t sdlDevice_ = 0;
+  std::string whySilent_;
   SilentOutput silent_;
 };

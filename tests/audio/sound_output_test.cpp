@@ -1,8 +1,14 @@
 // The outputs that pull the mix by themselves: SDL's device and the silent real-time stand-in.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "sys/sound/sound_device.h"
@@ -28,6 +34,40 @@ TEST(SoundOutputTest, NoSoundCardFallsBackToSilentOutputThatStillPlays) {
   device.close();
   ASSERT_TRUE(device.open(SoundOutput::device));
   EXPECT_EQ(device.output(), SoundOutput::silent);
+}
+
+// Through ALSA with a configuration that names no sound card (as on a machine without one): the
+// device says why it is silent, with ALSA's own last word, and ALSA writes nothing to stderr.
+TEST(SoundOutputTest, NoSoundCardSaysWhyAndALSAStaysQuiet) {
+  std::ofstream("no-cards.conf").close();
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CONFIG_PATH", "no-cards.conf", 1);
+  std::fflush(stderr);
+  const int keptStderr = dup(2);
+  ASSERT_GE(keptStderr, 0);
+  const int captured = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(captured, 0);
+  dup2(captured, 2);
+  SoundDevice device;
+  const bool opened = device.open(SoundOutput::device);
+  std::fflush(stderr);
+  dup2(keptStderr, 2);
+  close(keptStderr);
+  close(captured);
+  unsetenv("ALSA_CONFIG_PATH");
+
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(device.output(), SoundOutput::silent);
+  EXPECT_NE(device.whySilent().find("ALSA said: Unknown PCM default"), std::string::npos) << device.whySilent();
+  std::ifstream in("stderr.txt");
+  std::stringstream written;
+  written << in.rdbuf();
+  EXPECT_EQ(written.str(), "");
+  device.close();
+
+  // A device that was not asked for has nothing to explain.
+  ASSERT_TRUE(device.open(SoundOutput::silent));
+  EXPECT_EQ(device.whySilent(), "");
 }
 
 TEST(SoundOutputTest, SdlDeviceConsumesTheMix) {

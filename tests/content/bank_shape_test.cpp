@@ -130,6 +130,95 @@ TEST_F(GameBanks, FontGlyphsAndInterfacePiecesHaveTheirCellSizes) {
     }
 }
 
+// A picture drawn at a mob's or the hero's position covers the box the game tests for it, so what
+// the player sees is what he touches. Sizes in screen pixels (two texels each).
+TEST_F(GameBanks, PlayPicturesHaveTheSizeOfTheirBoxes) {
+    struct Box {
+        int first, last, w, h;
+        const char* what;
+    };
+    const Box boxes[] = {
+        {66, 70, 16, 16, "hero"},
+        {310, 314, 16, 16, "hero in kangaroo form"},
+        {72, 72, 16, 16, "block (2 x 2 solid cells)"},
+        {77, 77, 16, 16, "barrel block (2 x 2 solid cells)"},
+        {73, 76, 8, 8, "energy cube (dropped four to a mob, 8 apart)"},
+        {91, 114, 16, 16, "room item"},
+        {202, 203, 16, 16, "weapon pickup"},
+        {206, 206, 16, 16, "weapon pickup"},
+        {208, 208, 16, 16, "weapon pickup"},
+        {210, 210, 16, 16, "weapon pickup"},
+        {226, 226, 16, 16, "weapon pickup"},
+        {306, 307, 16, 16, "friend box"},
+        {78, 80, 16, 16, "crawler"},
+        {115, 117, 16, 16, "drone"},
+        {118, 119, 16, 16, "gunner"},
+        {122, 122, 16, 16, "spike piston"},
+        {139, 141, 16, 16, "rocket soldier"},
+        {150, 151, 16, 16, "flying gunner"},
+        {152, 152, 16, 16, "laser turret"},
+        {158, 161, 16, 16, "hopper"},
+        {191, 193, 16, 16, "flame soldier"},
+        {194, 195, 16, 16, "vertical gunner"},
+        {196, 197, 16, 16, "gun piston"},
+        {212, 214, 16, 16, "chaser"},
+        {215, 217, 16, 16, "charger"},
+        {223, 225, 16, 16, "phantom"},
+        {227, 229, 16, 16, "medic"},
+        {235, 235, 32, 32, "turret (drawn 8 up and left of its box)"},
+        {137, 138, 16, 4, "door segment (six of them 4 apart)"},
+        {81, 81, 32, 32, "shop booth (drawn 16 left of its spot: the spot and the block left of it)"},
+        {120, 121, 8, 8, "enemy bullet (touches by a box of 4)"},
+        {319, 320, 8, 8, "blind and kangaroo bullets"},
+        {148, 149, 8, 8, "hidden mine (touches by a box of 4)"},
+        {198, 201, 8, 8, "boss shot (fans of rows 8 apart)"},
+    };
+    t_idb& misc = bank("misc");
+    for (const Box& b : boxes)
+        for (int i = b.first; i <= b.last; ++i) {
+            const t_img* im = misc.getImg(i);
+            ASSERT_NE(im, nullptr) << i;
+            EXPECT_EQ(std::pair(im->right - im->left, im->bottom - im->top), std::pair(2 * b.w, 2 * b.h))
+                << "misc image " << i << ", " << b.what;
+        }
+}
+
+// A solid block is drawn over the whole of its solid cells: no air to stand on above it, no
+// invisible wall beside it.
+TEST_F(GameBanks, SolidBlocksFillTheirCells) {
+    t_idb& misc = bank("misc");
+    for (int i : {72, 77}) {
+        const t_img* im = misc.getImg(i);
+        const int w = im->right - im->left, h = im->bottom - im->top;
+        const t_texture& t = *im->texture;
+        EXPECT_GE(opaquePixels(t, im->left, im->top, w, h), w * h * 9 / 10) << "misc image " << i;
+        EXPECT_GT(opaquePixels(t, im->left, im->top, w, 1), 0) << "top row of misc image " << i;
+        EXPECT_GT(opaquePixels(t, im->left, im->bottom - 1, w, 1), 0) << "bottom row of misc image " << i;
+        EXPECT_GT(opaquePixels(t, im->left, im->top, 1, h), 0) << "left column of misc image " << i;
+        EXPECT_GT(opaquePixels(t, im->right - 1, im->top, 1, h), 0) << "right column of misc image " << i;
+    }
+}
+
+// A mark above a capital (É È Ô Û À Ê Â) stands clear of its letter, a texel row of space between
+// them, and the letter keeps the plain capitals' baseline: Ô reads as Ô, not as a taller O.
+TEST_F(GameBanks, MarksStandClearAboveTheirCapitals) {
+    t_idb& misc = bank("misc");
+    auto lowestWhiteRow = [](const t_img* g) {
+        int lowest = -1;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (pixelAt(*g->texture, g->left + x, g->top + y) == 0xFFFFFFFFu) lowest = y;
+        return lowest;
+    };
+    const int baseline = lowestWhiteRow(misc.getImg('O' - 32));
+    for (int i : {355, 356, 358, 359, 360, 361, 362}) {
+        const t_img* g = misc.getImg(i);
+        EXPECT_GT(opaquePixels(*g->texture, g->left, g->top, 16, 2), 0) << "the mark of glyph image " << i;
+        EXPECT_EQ(opaquePixels(*g->texture, g->left, g->top + 2, 16, 1), 0) << "under the mark of glyph image " << i;
+        EXPECT_EQ(lowestWhiteRow(g), baseline) << "glyph image " << i;
+    }
+}
+
 // The converter and the font read one table: text byte 'a' + i must show the table's letter i.
 TEST_F(GameBanks, RussianGlyphSlotsShowTheTablesLetters) {
     t_idb& misc = bank("misc");

@@ -192,6 +192,11 @@ protected:
     fs::path folder;
     Display* display = nullptr;
     pid_t child = -1;
+    // Set before start(): the sound driver the program gets (SDL's disk driver unless said), more
+    // of its environment, and a file for its stderr.
+    std::string soundDriver = "disk";
+    std::vector<std::pair<std::string, std::string>> moreEnvironment;
+    std::string stderrFile;
 
     void SetUp() override
     {
@@ -332,8 +337,15 @@ protected:
         child = fork();
         if (child == 0) {
             setenv("LUMA_STEAM_USER", user.c_str(), 1);
-            setenv("SDL_AUDIODRIVER", "disk", 1);
+            setenv("SDL_AUDIODRIVER", soundDriver.c_str(), 1);
             setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+            for (const auto& [name, value] : moreEnvironment)
+                setenv(name.c_str(), value.c_str(), 1);
+            if (!stderrFile.empty()) {
+                const int out = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (out >= 0)
+                    dup2(out, 2);
+            }
             chdir("/");  // the program finds its own folder
             const std::string program = (folder / "lumabrook").string();
             execl(program.c_str(), program.c_str(), "--from-test", "second argument", nullptr);
@@ -595,6 +607,33 @@ TEST_F(TitleScreenE2E, FriendsOffWhenTheListenerCannotListenOrTheProfileIsDamage
             EXPECT_EQ(readFile(userFolder / "profile"), c.damagedProfile) << "the damaged profile was replaced";
         }
     }
+}
+
+// No sound card: the game plays on unheard, says so once in its log, and ALSA's own lines about
+// the missing card do not reach the terminal. (ALSA is given a configuration that names no card,
+// so the machine's own card, if it has one, plays no part.)
+TEST_F(TitleScreenE2E, NoSoundCardIsSaidOnceInTheLogAndALSAKeepsQuiet)
+{
+    std::ofstream("no-cards.conf").close();
+    soundDriver = "alsa";
+    moreEnvironment = {{"ALSA_CONFIG_PATH", (fs::current_path() / "no-cards.conf").string()}};
+    stderrFile = (fs::current_path() / "program-stderr.txt").string();
+    start();
+    Window w = waitForWindow();
+    ASSERT_NE(w, 0u) << "no window; " << readFile(folder / "log_initGame.txt");
+    ASSERT_TRUE(chooseEnglish(w)) << "no title";
+    ::kill(child, SIGTERM);
+    const int status = waitExit(120);
+    ASSERT_NE(status, -1);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const std::string log = readFile(folder / "log_initGame.txt");
+    const std::string line = "sound is off: ";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << "said once: " << log;
+    EXPECT_NE(log.find("Unknown PCM default", log.find(line)), std::string::npos) << log;
+    const std::string said = readFile(stderrFile);
+    EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
 }
 
 // A start-up error shows a box in a process of the game's: it goes when the game is ended by a

@@ -241,8 +241,9 @@ TEST_F(TextTablesTest, EveryDrawnRowIsWrittenDrawableAndFitsItsBox)
         // Zoom and filter entries carry ": 4X4" and ": " plus the filter's name.
         {&menuTexts, {MT_GENERAL_SIZE, MT_FILTER}, ALL_LANGUAGES,
          [](int, int) { return Place{0, 100, 0, 0, 8 * (24 - 12), 1}; }},
+        // The volume labels end a cell clear of their bars, which start at x 168.
         {&menuTexts, {MT_MUSIC_VOLUME, MT_FX_VOLUME}, ALL_LANGUAGES,
-         [](int, int) { return Place{48, 80, 0, 48, 168, 1}; }},
+         [](int, int) { return Place{48, 80, 0, 48, 160, 1}; }},
         {&menuTexts, {MT_RESET_CONTROLS_HINT}, ALL_LANGUAGES, [](int, int) { return screenLine(16, 176, 2); }},
         {&menuTexts, {MT_LOAD_FROM_PAD_HINT}, ALL_LANGUAGES, [](int, int) { return screenLine(8, 152, 3); }},
         {&menuTexts, {MT_CREDIT_FRENCH, MT_CREDIT_ITALIAN, MT_CREDIT_RUSSIAN}, ALL_LANGUAGES,

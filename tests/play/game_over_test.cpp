@@ -83,6 +83,9 @@ TEST_F(GameOverTest, TryAgainOnAMissingMapStaysOnTheMenu)
     EXPECT_EQ(menuList.selectedId, 0);
     frame();
     EXPECT_EQ(textAt(16, 80), "GAME COULD NOT BE LOADED");
+    // The notice has the keys while it shows: Escape closes it, then the menu takes EXIT.
+    frame(pressed(&t_actions::backPressed));
+    EXPECT_EQ(game.screen, SCREEN_GAME_OVER);
     choose(4);
     EXPECT_EQ(game.screen, SCREEN_TITLE);
     mapLoadFailedTimer = 0;

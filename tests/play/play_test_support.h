@@ -63,6 +63,7 @@ protected:
         customMap = 0;
         game = t_game{};
         game.screen = SCREEN_PLAY;
+        mapLoadFailedTimer = 0;
         editor.reset();
         optionsMenu.reset();
         actions = t_actions{};

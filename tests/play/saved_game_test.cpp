@@ -8,11 +8,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 } // namespace
 
@@ -407,6 +418,71 @@ TEST_F(SavedGameTest, MenuLoadOfADamagedSaveKeepsTheRunAndSaysSo)
     }
 }
 
+// The notice of a failed load has the keys while it shows, as the play screen's message box has:
+// the arrows move nothing, and the Enter or Escape that closes it is not also taken by the menu
+// under it (CONTINUE on the title, CONTINUE WITH NEW ONE on game over). Then the menu has them back.
+TEST_F(SavedGameTest, LoadFailureNoticeTakesTheKeyThatClosesIt)
+{
+    struct Case {
+        const char* what;
+        int fromTitle;
+        int t_actions::*closingKey;
+    };
+    const Case cases[] = {
+        {"title, Enter", 1, &t_actions::acceptPressed},
+        {"title, Escape", 1, &t_actions::backPressed},
+        {"game over, Enter", 0, &t_actions::acceptPressed},
+        {"game over, Escape", 0, &t_actions::backPressed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(game.saveGame(), 1);
+        std::vector<uint8_t> bad = cloudBytes("lumabrook.sav");
+        bad[8] = 0xFF;  // hp -1
+        ASSERT_TRUE(gaming.cloudWrite("lumabrook.sav", bad.data(), int(bad.size()), 0));
+        mapLoadFailedTimer = 0;
+        titleMenu.gameInProgress = 1;
+        auto screenFrame = [&](const t_actions& a) {
+            actions = a;
+            total += dt;
+            if (c.fromTitle)
+                titleMenu.update();
+            else
+                gameOver.update();
+            actions = t_actions{};
+        };
+        if (c.fromTitle) {
+            titleMenu.buildMenu();
+            menuList.cursor = 1;  // LOAD SAVED GAME
+        } else {
+            gameOver.open();
+            menuList.cursor = 1;  // LOAD SAVED GAME
+        }
+        screenFrame(pressed(&t_actions::acceptPressed));
+        for (int i = 0; i < 20 && mapLoadFailedTimer == 0; i++)
+            screenFrame({});
+        ASSERT_GT(mapLoadFailedTimer, 0);
+        const int screen = game.screen;
+        ASSERT_EQ(menuList.cursor, 0);
+
+        screenFrame(pressed(&t_actions::menuDown));
+        EXPECT_EQ(menuList.cursor, 0) << "the arrows moved the menu under the notice";
+        screenFrame(pressed(c.closingKey));
+        EXPECT_EQ(mapLoadFailedTimer, 0) << "the notice stayed";
+        for (int i = 0; i < 10; i++)
+            screenFrame({});
+        EXPECT_EQ(game.screen, screen);
+        EXPECT_EQ(menuList.selectedId, 0) << "the menu took the key that closed the notice";
+        EXPECT_EQ(mapLoadFailedTimer, 0) << "LOAD was tried again";
+
+        screenFrame(pressed(&t_actions::menuDown));
+        EXPECT_EQ(menuList.cursor, 1);
+        gameOver.open();
+        titleMenu.gameInProgress = 0;
+    }
+    game.screen = SCREEN_PLAY;
+}
+
 // A story map that does not load ends the game with a message rather than a run in solid rock.
 TEST_F(SavedGameTest, ADamagedStoryMapIsRefusedWithAMessage)
 {
@@ -422,4 +498,45 @@ TEST_F(SavedGameTest, ADamagedStoryMapIsRefusedWithAMessage)
     const std::string text = fatalTextOf([] { game.startNormalGame(); });
     ASSERT_EQ(chdir(here), 0);
     EXPECT_NE(text.find("data/map.dat"), std::string::npos) << text;
+    // The game folder's start-up log says it too.
+    EXPECT_NE(fileText(dir + "/log_initGame.txt").find(text), std::string::npos) << text;
+}
+
+// A load that fails leaves a line in the start-up log, where a player looks for what went wrong:
+// the load key, the title's LOAD SAVED GAME and a custom map that will not start.
+TEST_F(SavedGameTest, FailedLoadsAreWrittenToTheStartUpLog)
+{
+    auto damageTheSave = [] {
+        ASSERT_EQ(game.saveGame(), 1);
+        std::vector<uint8_t> bad = cloudBytes("lumabrook.sav");
+        bad[8] = 0xFF;  // hp -1
+        ASSERT_TRUE(gaming.cloudWrite("lumabrook.sav", bad.data(), int(bad.size()), 0));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> failLoad;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"load key on a damaged save", [&] { damageTheSave(); EXPECT_EQ(game.loadGame(0), 0); },
+         "the saved game lumabrook.sav could not be loaded: it is damaged\r\n"},
+        {"title load with no save", [] { gaming.cloudDelete("lumabrook.sav"); EXPECT_EQ(game.loadGameIntoFreshWorld(), 0); },
+         "the saved game lumabrook.sav could not be loaded: there is none in the cloud\r\n"},
+        {"a custom map that is not there", [] { EXPECT_EQ(game.startCustomMap("maps/not-there.map"), 0); },
+         "the map maps/not-there.map could not be loaded: it is missing or damaged\r\n"},
+    };
+    auto count = [](const std::string& text, const std::string& line) {
+        int n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            n++;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = count(fileText("log_initGame.txt"), c.line);
+        c.failLoad();
+        EXPECT_EQ(count(fileText("log_initGame.txt"), c.line), before + 1) << fileText("log_initGame.txt");
+    }
+    mapLoadFailedTimer = 0;
+    game.screen = SCREEN_PLAY;
 }

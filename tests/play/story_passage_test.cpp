@@ -1,6 +1,6 @@
-// The story map's false walls, played through whole game frames over the built data/map.dat: from
-// the ladder beside the wall the hero walks into it and drops into the hidden room below, which
-// has its way out; the test map the editors play on starts the hero on a floor.
+// The story map's passages, played through whole game frames over the built data/map.dat: from the
+// ladder beside a false wall the hero walks into it and drops into the hidden room below, which has
+// its way out; the control room's ladder takes a climber up from every footing that reaches it.
 
 #include "tests/play/play_test_support.h"
 
@@ -85,4 +85,35 @@ TEST_F(StoryPassageTest, OrdinaryFloorBesideTheWallDoesNotOpenIt)
         frame(a);
     EXPECT_EQ(currentRoom.roomY, 6);
     EXPECT_LT(player.x, 112);
+}
+
+// The ladder of the control room (7,4), column 12, goes up through the ceiling into the wake-up
+// hall. From every footing on the floor where his feet reach its rungs, tapping jump takes the hero
+// past the platforms' height up to the ceiling band, at every frame time; centred under the shaft he
+// climbs on into the room above.
+TEST_F(StoryPassageTest, ControlRoomLadderClimbsFromEveryFootingThatReachesIt)
+{
+    // Taps jump, holding up, until the hero leaves the room or gets this high.
+    auto climb = [this](float toY) {
+        for (int i = 0; i < 1000 && currentRoom.roomY == 4 && player.y > toY; i++) {
+            t_actions tap{};
+            tap.jumpHeld = tap.upHeld = 1;
+            tap.jumpPressed = i % 2;
+            player.hp = 99;
+            frame(tap);
+        }
+    };
+    const float ladderLeft = 12 * 16;
+    for (float frameTime : {0.016f, 0.025f, 0.033f, 0.040f})
+        for (float x = ladderLeft - 12; x <= ladderLeft + 11; x++) {
+            SCOPED_TRACE("x " + std::to_string(int(x)) + ", frame time " + std::to_string(frameTime));
+            dt = frameTime;
+            enterAt(7, 4, x, 168);
+            climb(32);
+            EXPECT_TRUE(currentRoom.roomY == 3 || player.y <= 32) << "stopped at y " << player.y;
+            if (x + 4 >= ladderLeft && x + 12 < ladderLeft + 16) {
+                climb(-1);
+                EXPECT_EQ(currentRoom.roomY, 3) << "stopped at y " << player.y;
+            }
+        }
 }

@@ -136,21 +136,22 @@ Canvas smoke(int frame) {
 }
 
 Canvas shopFront() {
-    // 48 x 32: a booth with an awning; the doorway sits 8 px in and 8 px down, 16 x 16.
-    Canvas c(48, 32);
-    c.fill(2, 6, 44, 26, pal::steel);
-    c.fill(4, 8, 40, 22, pal::slate);
-    for (int x = 0; x < 48; x += 6) {
+    // 32 x 32: a booth with an awning over the spot block and the floor block left of it (the
+    // room draws it 16 px left of the spot); the doorway sits 8 px in and 8 px down, 16 x 16.
+    // Nothing of it reaches the block right of the spot, which the room draws after it.
+    Canvas c(32, 32);
+    c.fill(2, 6, 28, 26, pal::steel);
+    c.fill(4, 8, 24, 22, pal::slate);
+    for (int x = 0; x < 32; x += 6) {
         c.fill(x, 0, 3, 6, pal::red);
         c.fill(x + 3, 0, 3, 6, pal::white);
     }
-    c.fill(0, 5, 48, 1, pal::wine);
+    c.fill(0, 5, 32, 1, pal::wine);
     c.fill(7, 7, 18, 19, pal::ink);            // doorway frame
     c.fill(8, 8, 16, 16, pal::black);           // the door slides over this
-    c.fill(28, 10, 14, 10, pal::cyan);          // window
-    c.fill(29, 11, 5, 3, pal::white);
-    c.fill(27, 20, 16, 2, pal::silver);
-    c.fill(0, 30, 48, 2, pal::ink);
+    c.fill(26, 9, 3, 14, pal::cyan);            // a lit strip beside the door
+    c.fill(27, 10, 1, 4, pal::white);
+    c.fill(0, 30, 32, 2, pal::ink);
     c.outline(pal::ink);
     return c;
 }
@@ -332,7 +333,7 @@ Canvas trollIcon(int action) {
     switch (action) {
         case 0: {  // shoot him: two bullets
             Canvas b = sp::enemyBullet(1);
-            c.blit(b, 0, 3); c.blit(b, 7, 5);
+            c.blit(b, 4, 7); c.blit(b, 11, 9);
             break;
         }
         case 1: c.blit(sp::barrel(), 3, 3); break;
@@ -462,7 +463,7 @@ Canvas achievementIcon(int index) {
         case 19: inner.blit(sp::weaponIcon(1), -2, -2); inner.line(0, 0, 11, 11, pal::red); break;
         case 21: inner.blit(sp::rocket(), -2, 2); break;
         case 22: inner.fill(0, 5, 12, 2, pal::cyan); inner.fill(0, 6, 12, 1, pal::white); break;
-        case 23: inner.blit(sp::mine(1), -2, -5); break;
+        case 23: inner.blit(sp::mine(1), 2, 2); break;
         default: inner.disc(6, 6, 3, pal::yellow); break;
     }
     c.blit(inner, 2, 2);

@@ -148,7 +148,7 @@ Canvas cover() {
     // The hero on the hull's edge, a drone by the planet, a cube by the title.
     c.blit(sp::hero(0), 0, 52, 3);
     c.blit(sp::drone(0).flippedX(), 188, 58, 2);
-    c.blit(sp::cube(0), 8, 28);
+    c.blit(sp::cube(0), 12, 32);
     // Title.
     drawLabel(c, 31, 21, U"LUMA", pal::ink, 5, false);
     drawLabel(c, 28, 18, U"LUMA", pal::yellow, 5, true);
@@ -235,7 +235,7 @@ Canvas mobIcon(int type) {
             Canvas c(16, 16, pal::tan);
             c.frame(0, 0, 16, 16, pal::umber);
             if (type == 12) c.blit(sp::item(18).scaled(1), 0, 0);
-            if (type == 14) c.blit(sp::cube(0), 0, 0);
+            if (type == 14) c.blit(sp::cube(0), 4, 4);
             return c;
         }
         case 5: return sp::laserTurret();
@@ -245,7 +245,7 @@ Canvas mobIcon(int type) {
         case 9: return sp::gunner(0);
         case 10: return sp::crawler(0);
         case 11: return sp::hopper(0);
-        case 13: return sp::mine(1);
+        case 13: { Canvas c(16, 16); c.blit(sp::mine(1), 4, 8); return c; }
         case 15: return sp::flyingGunner(0);
         case 16: return sp::pistonTop();
         case 17: return sp::verticalGunner(0);

@@ -43,7 +43,12 @@ Canvas skinSlot(int frame) {
         case 18: case 19: return sp::gunner(frame - 18);
         case 20: case 21: return sp::crawler(frame - 20);
         case 22: case 23: case 24: return sp::hopper(frame - 22);
-        case 25: case 26: return sp::mine(frame - 25);
+        case 25: case 26: {
+            // The skin is drawn 4 left of and 8 above the mine's own picture.
+            Canvas c(16, 16);
+            c.blit(sp::mine(frame - 25), 4, 8);
+            return c;
+        }
         case 27: case 28: return sp::flyingGunner(frame - 27);
         case 29: return sp::piston(true);
         case 30: return sp::pistonTop();

@@ -218,6 +218,11 @@ Canvas cryoPod(int who, bool open, Colour glow) {
 
 Canvas bigHero(int frame, int scale) { return sp::hero(frame).scaled(scale); }
 
+// A small chunk of the shattering core.
+Canvas shard() {
+    return fromArt({"........", "..kkkk..", ".kgGgsk.", "kgGgsssk", "ksgsssKk", ".kssKKk.", "..kkkk..", "........"});
+}
+
 // A blank-faced monitor on a stand, for the station's screens.
 void monitor(Canvas& c, int x, int y, int w, int h, Colour glass) {
     c.fill(x - 3, y - 3, w + 6, h + 6, pal::steel);
@@ -467,7 +472,7 @@ Canvas sceneVending(int w, int h) {
     Canvas keeper = vendingKeeper();
     c.blit(keeper, 26, h - 16 - 64 + 2 - 8);
     c.blit(bigHero(0, 2).flippedX(), w - 70, h - 16 - 32);
-    for (int i = 0; i < 5; ++i) c.blit(sp::cube(i % 4), w - 92 + i * 14, h - 90 + (i % 2) * 10);
+    for (int i = 0; i < 5; ++i) c.blit(sp::cube(i % 4), w - 89 + i * 14, h - 87 + (i % 2) * 10);
     // What the cubes buy: three items on the counter's sign.
     monitor(c, w - 90, 12, 80, 22, pal::navy);
     c.blit(sp::item(16), w - 86, 15);
@@ -542,7 +547,7 @@ Canvas sceneCoreShatters(int w, int h) {
     Canvas core = auraLens(26, 4);
     c.blit(core, w - 70 - core.w / 2, h / 2 - 6 - core.h / 2);
     Rng r(9);
-    for (int i = 0; i < 12; ++i) c.blit(sp::debris(), w - 130 + r.below(120), 6 + r.below(h - 40));
+    for (int i = 0; i < 12; ++i) c.blit(shard(), w - 130 + r.below(120), 6 + r.below(h - 40));
     c.blit(bigHero(4, 3), 4, h - 16 - 48);
     c.blit(sp::item(21).scaled(2), 14, 10);  // ATOMIC POWER
     Canvas shot = sp::hero(6).scaled(2);

@@ -146,10 +146,15 @@ Canvas glyph(char32_t ch) {
     if (rows.size() < 8 || ch == U'Ç') return designCell(rows, pal::white, true).scaled(2);
     // A mark above a capital: in the game's 8 x 8 cell the letter keeps the plain capitals'
     // baseline and stands one row short of their height, and the mark's two rows are drawn at
-    // half height in the texel rows above it, so the letter still reads as a capital.
+    // half height in the texel rows above it, so the letter still reads as a capital. The letter's
+    // top row keeps only its lower texel row, so that a texel row of space parts it from a mark
+    // that would otherwise sit on it (an O under a circumflex read as a plain O).
     Rows letter = {"....."};
     letter.insert(letter.end(), rows.begin() + 2, rows.end());
     Canvas cell = designCell(letter, pal::white, true).scaled(2);
+    if (std::string(rows[1]) != ".....")
+        for (int x = 0; x < cell.w; ++x)
+            if (cell.get(x, 2) == pal::white) cell.set(x, 2, kClear);
     for (int m = 0; m < 2; ++m)
         for (int x = 0; x < 5; ++x)
             if (rows[size_t(m)][x] == '#') {

@@ -44,8 +44,7 @@ Art heroRows(int frame) {
                 "...kkbbbbbbkk...",
                 "....kbbkkbbk....",
                 "....kgk..kgk....",
-                "...kkkk..kkkk...",
-                "................"});
+                "...kkkk..kkkk..."});
             break;
         case 1:  // walking
             a.insert(a.end(), {
@@ -55,8 +54,7 @@ Art heroRows(int frame) {
                 "...kkbbbbbbkk...",
                 "...kbbk..kbbk...",
                 "..kgkk....kkgk..",
-                "..kkk......kkk..",
-                "................"});
+                "..kkk......kkk.."});
             break;
         case 2:  // rising: arms out, knees tucked
             a.insert(a.end(), {
@@ -66,8 +64,7 @@ Art heroRows(int frame) {
                 "...kbbbbbbbbk...",
                 "..kbbkk..kkbbk..",
                 "..kgkk....kkgk..",
-                "...k........k...",
-                "................"});
+                "...k........k..."});
             break;
         case 3:  // falling: arms out
             a.insert(a.end(), {
@@ -77,8 +74,7 @@ Art heroRows(int frame) {
                 "....kbbbbbbk....",
                 "....kbbkkbbk....",
                 "....kgk..kgk....",
-                "....kkk..kkk....",
-                "................"});
+                "....kkk..kkk...."});
             break;
         case 4:  // firing: arm and blaster forward
             a.insert(a.end(), {
@@ -88,8 +84,7 @@ Art heroRows(int frame) {
                 "...kkbbbbbbkk...",
                 "....kbbkkbbk....",
                 "....kgk..kgk....",
-                "...kkkk..kkkk...",
-                "................"});
+                "...kkkk..kkkk..."});
             break;
     }
     return a;
@@ -163,43 +158,35 @@ Canvas kangaroo(int frame) {
 }
 
 Canvas cube(int frame) {
+    // Turning about its upright axis: face on, half turned, edge on, half turned the other way.
     static const Art faces[4] = {
-        {"................", "................", "................", "......kkkk......", "....kkYYyykk....",
-         "...kYYYyyyyyk...", "...kYYyyyyyok...", "...kyyyyyyook...", "...kyyyyyoook...", "...koyyyooook...",
-         "....kkoooookk...", "......kkkk......"},
-        {"................", "................", "................", "......kkkk......", ".....kYYyyk.....",
-         "....kYYyyyyk....", "....kYyyyyok....", "....kyyyyyok....", "....kyyyyook....", "....koyyoook....",
-         ".....kooook.....", "......kkkk......"},
-        {"................", "................", "................", ".......kk.......", "......kYyk......",
-         "......kYyk......", "......kyyk......", "......kyok......", "......kyok......", "......kook......",
-         "......kook......", ".......kk......."},
-        {"................", "................", "................", "......kkkk......", ".....kyYYyk.....",
-         "....kyyYYyyk....", "....koyyyyyk....", "....kooyyyyk....", "....koooyyyk....", "....kooooyok....",
-         ".....kooook.....", "......kkkk......"},
+        {"..kkkk..", ".kYYyyk.", "kYYyyyyk", "kYyyyyok", "kyyyyook", "koyyoook", ".kooook.", "..kkkk.."},
+        {"..kkkk..", "..kYyk..", ".kYyyyk.", ".kYyyok.", ".kyyyok.", ".koyook.", "..kook..", "..kkkk.."},
+        {"...kk...", "..kYyk..", "..kYyk..", "..kyyk..", "..kyok..", "..kyok..", "..kook..", "...kk..."},
+        {"..kkkk..", "..kyYk..", ".kyyYyk.", ".koyyyk.", ".kooyyk.", ".kooyok.", "..kook..", "..kkkk.."},
     };
-    Art a = faces[frame & 3];
-    while (a.size() < 16) a.push_back("................");
-    return art(a);
+    return art(faces[frame & 3]);
 }
 
 Canvas barrel() {
+    // The barrel block keeps its 2 x 2 cells solid, so the drum fills them edge to edge.
     return art({
-        "................",
-        "....kkkkkkkk....",
-        "...kuUUUUUUuk...",
-        "...kuuuuuuuuk...",
-        "...kyyyyyyyyk...",
-        "...kyykkkkyyk...",
-        "...kykykykkyk...",
-        "...kyykkkkyyk...",
-        "...kykkykkkyk...",
-        "...kyyyyyyyyk...",
-        "...kuuuuuuuuk...",
-        "...kuUuuuuUuk...",
-        "...kuuuuuuuuk...",
-        "...kuUUUUUUuk...",
-        "....kkkkkkkk....",
-        "................"});
+        "..kkkkkkkkkkkk..",
+        ".kuUUUUUUUUUUuk.",
+        "kuuuuuuuuuuuuuuk",
+        "kUUUUUUUUUUUUUUk",
+        "kyyyyyyyyyyyyyyk",
+        "kyyyyykkkkyyyyyk",
+        "kyyyykykykkyyyyk",
+        "kyyyyykkkkyyyyyk",
+        "kyyyykkykkkyyyyk",
+        "kyyyyyyyyyyyyyyk",
+        "kUUUUUUUUUUUUUUk",
+        "kuuuuuuuuuuuuuuk",
+        "kuUuuuuuuuuuuUuk",
+        "kuuuuuuuuuuuuuuk",
+        ".kuUUUUUUUUUUuk.",
+        "..kkkkkkkkkkkk.."});
 }
 
 Canvas crawler(int frame) {
@@ -274,30 +261,17 @@ Canvas gunner(int frame) {
 }
 
 Canvas enemyBullet(int frame) {
-    Canvas c(16, 16);
-    c.disc(8, 8, frame ? 4 : 3, pal::wine);
-    c.disc(8, 8, frame ? 3 : 2, pal::red);
-    c.disc(7, 7, 1, pal::cream);
-    c.outline(pal::ink);
-    return c;
+    if (frame == 0)
+        return art({"........", "..kkkk..", ".kRrrRk.", ".krYrrk.", ".krrrrk.", ".kRrrRk.", "..kkkk..", "........"});
+    return art({"..kkkk..", ".kRrrRk.", "kRrYrrRk", "krYrrrrk", "krrrrrrk", "kRrrrrRk", ".kRrrRk.", "..kkkk.."});
 }
 
 Canvas blindBullet() {
-    Canvas c(16, 16);
-    c.disc(8, 8, 4, pal::black);
-    c.disc(8, 8, 2, pal::plum);
-    c.set(6, 6, pal::purple);
-    c.outline(pal::purple);
-    return c;
+    return art({"..pppp..", ".p0000p.", "p00PP00p", "p0pPPP0p", "p0PPPP0p", "p00PP00p", ".p0000p.", "..pppp.."});
 }
 
 Canvas kangarooBullet() {
-    Canvas c(16, 16);
-    for (int i = 0; i < 5; ++i) c.fill(4, 4 + i * 2, 8, 1, i % 2 ? pal::silver : pal::mist);
-    c.disc(8, 3, 2, pal::brown);
-    c.fill(5, 13, 6, 2, pal::brown);
-    c.outline(pal::ink);
-    return c;
+    return art({"..kuuk..", ".kuuuuk.", ".kGGGGk.", ".kggggk.", ".kGGGGk.", ".kggggk.", ".kuuuuk.", "..kkkk.."});
 }
 
 Canvas piston(bool gun) {
@@ -390,14 +364,13 @@ Canvas rocket() {
 }
 
 Canvas mine(int frame) {
-    Canvas c(16, 16);
-    c.ellipse(8, 12, 6, 3, pal::steel);
-    c.ellipse(8, 11, 5, 2, pal::slate);
-    c.fill(7, 8, 3, 2, pal::silver);
-    c.set(8, 7, frame ? pal::red : pal::wine);
-    if (frame) c.set(8, 6, pal::cream);
-    c.outline(pal::ink);
-    return c;
+    // Sits on the floor: its 8 x 8 box ends where the floor begins.
+    Art a = {"........", "........", "...kk...", "..kRRk..", ".kkggkk.", "kKssssKk", "kKKKKKKk", ".kkkkkk."};
+    if (frame) {
+        a[2] = "..kYYk..";
+        a[3] = "..krrk..";
+    }
+    return art(a);
 }
 
 Canvas flyingGunner(int frame) {
@@ -547,11 +520,18 @@ Canvas verticalGunner(int frame) {
 }
 
 Canvas bossShot(int frame) {
-    Canvas c(16, 16);
-    Colour outer[4] = {pal::pink, pal::purple, pal::red, pal::orange};
-    c.disc(8, 8, 5, outer[frame & 3]);
-    c.disc(8 + (frame & 1), 8 - (frame >> 1), 2, pal::white);
-    c.outline(pal::ink);
+    // The fans come in rows 8 pixels apart, one shot per row.
+    const Colour outer[4] = {pal::pink, pal::purple, pal::red, pal::orange};
+    Canvas c(8, 8);
+    c.fill(1, 0, 6, 8, outer[frame & 3]);
+    c.fill(0, 1, 8, 6, outer[frame & 3]);
+    c.fill(2 + (frame & 1), 3 - (frame >> 1), 2, 2, pal::white);
+    for (int i = 0; i < 8; ++i) {
+        c.set(i == 0 || i == 7 ? 1 : 0, i, pal::ink);
+        c.set(i == 0 || i == 7 ? 6 : 7, i, pal::ink);
+    }
+    c.fill(2, 0, 4, 1, pal::ink);
+    c.fill(2, 7, 4, 1, pal::ink);
     return c;
 }
 
@@ -714,7 +694,19 @@ Canvas doorSegment(bool top) {
 }
 
 Canvas debris() {
-    return art({"........", "..kkkk..", ".kgGgsk.", "kgGgsssk", "ksgsssKk", ".kssKKk.", "..kkkk..", "........"});
+    // Stones wedged together with dark cracks between them, in the colours of the editor's block.
+    struct Stone {
+        int x, y, w, h;
+    };
+    const Stone stones[] = {{1, 1, 6, 5}, {8, 1, 7, 4}, {1, 7, 4, 7}, {6, 6, 5, 5}, {12, 6, 3, 9}, {5, 12, 6, 3}};
+    Canvas c(16, 16, pal::umber);
+    for (const Stone& s : stones) {
+        c.fill(s.x, s.y, s.w, s.h, pal::tan);
+        c.fill(s.x, s.y, s.w, 1, pal::skin);
+        c.fill(s.x, s.y + 1, 1, s.h - 1, pal::skin);
+        c.fill(s.x + 1, s.y + s.h - 1, s.w - 1, 1, pal::brown);
+    }
+    return c;
 }
 
 namespace {

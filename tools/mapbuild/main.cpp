@@ -1,6 +1,6 @@
 // mapbuild: reads the world's text sources, refuses a world that fix-up would still change, and
 // writes the MAP_ file through the game's own map writer (with the shipped hero picture), and a
-// picture of the whole world.
+// picture of the whole world. It also refuses a ledge that ends beside a ladder and stops a climber.
 //
 //   mapbuild --game-dir DIR --out FILE [--picture PNG] [--print-fixed] SOURCE...
 //
@@ -11,6 +11,7 @@
 #include "engine/render/gl_recorder.h"
 #include "game/core/image_banks.h"
 #include "game/core/bank_pictures.h"
+#include "tools/mapbuild/ladder_check.h"
 #include "tools/mapbuild/map_source.h"
 #include "tools/mapbuild/world_picture.h"
 
@@ -94,6 +95,13 @@ int main(int argc, char** argv)
             for (auto [x, y] : rooms)
                 std::printf("%s\n", roomSourceText(fixedCopy, x, y).c_str());
         }
+        return 1;
+    }
+    const std::vector<std::string> ledges = blockedLadders(source);
+    if (!ledges.empty()) {
+        std::fprintf(stderr, "mapbuild: %zu ledges end beside a ladder and stop a climber's head:\n", ledges.size());
+        for (const std::string& l : ledges)
+            std::fprintf(stderr, "  %s\n", l.c_str());
         return 1;
     }
 

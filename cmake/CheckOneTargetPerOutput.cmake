@@ -1,0 +1,47 @@
+# cmake -DBUILD_DIR=<build tree made by the Makefile generator> -P CheckOneTargetPerOutput.cmake
+#
+# Fails when one file is made by the commands of two targets. The Makefile generator copies a
+# custom command into every target that lists its output, and a parallel build may then run the
+# copies at once on the same file.
+cmake_minimum_required(VERSION 3.20)
+if(NOT BUILD_DIR)
+  message(FATAL_ERROR "CheckOneTargetPerOutput needs BUILD_DIR")
+endif()
+file(GLOB_RECURSE makefiles "${BUILD_DIR}/*/build.make")
+if(NOT makefiles)
+  message(FATAL_ERROR "no build.make under ${BUILD_DIR}: not a tree of the Makefile generator")
+endif()
+
+set(outputs)
+set(duplicates 0)
+foreach(makefile ${makefiles})
+  get_filename_component(target_dir ${makefile} DIRECTORY)
+  file(RELATIVE_PATH target_dir ${BUILD_DIR} ${target_dir})
+  file(READ ${makefile} text)
+  # Semicolons would split the matches below into list items.
+  string(REPLACE ";" "," text "${text}")
+  # A rule with a recipe: its last prerequisite line is followed by a tab-indented command.
+  string(REGEX MATCHALL "\n[^\t\n#][^\n:]*:[^\n]*\n\t" rules "${text}")
+  set(seen_here)
+  foreach(rule ${rules})
+    string(REGEX REPLACE "^\n([^\n:]*):.*$" "\\1" output "${rule}")
+    string(STRIP "${output}" output)
+    if(output IN_LIST seen_here)
+      continue()
+    endif()
+    list(APPEND seen_here "${output}")
+    string(MD5 key "${output}")
+    if(DEFINED owner_${key})
+      message("${output} is made by two targets: ${owner_${key}} and ${target_dir}")
+      math(EXPR duplicates "${duplicates} + 1")
+    else()
+      set(owner_${key} "${target_dir}")
+      list(APPEND outputs "${output}")
+    endif()
+  endforeach()
+endforeach()
+list(LENGTH outputs count)
+if(duplicates)
+  message(FATAL_ERROR "${duplicates} outputs are made by more than one target")
+endif()
+message(STATUS "${count} outputs, each made by one target")

@@ -1,0 +1,6 @@
+# A target of the fixture: both make one file.
+
+game-folder/image/shared.idb: art/shared.bank
+	bankbuild build art/shared.bank -o game-folder/image/shared.idb
+
+first: game-folder/image/shared.idb
