@@ -7,12 +7,45 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
-bool OutputFile::begin(const std::string& targetPath, mode_t mode, std::string& error) {
+namespace {
+
+constexpr int kMostLinksFollowed = 40;
+
+// The file a path leads to: through the symbolic links of its last part, even to a file that
+// does not exist yet.
+bool followLinks(const std::string& path, std::string& file, std::string& error) {
+  file = path;
+  for (int followed = 0; followed < kMostLinksFollowed; ++followed) {
+    struct stat info;
+    if (lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    std::string to(PATH_MAX, '\0');
+    const ssize_t length = readlink(file.c_str(), to.data(), to.size());
+    if (length <= 0 || static_cast<size_t>(length) >= to.size()) {
+      error = path + ": cannot follow the link (" + std::strerror(length < 0 ? errno : ENAMETOOLONG) + ")";
+      return false;
+    }
+    to.resize(static_cast<size_t>(length));
+    file = to[0] == '/' ? to : tempfiles::folderOf(file) + "/" + to;
+  }
+  error = path + ": cannot create the file (" + std::strerror(ELOOP) + ")";
+  return false;
+}
+
+mode_t modeFor(const std::string& file, mode_t newFileMode) {
+  struct stat info;
+  return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_mode & 07777 : newFileMode;
+}
+
+}  // namespace
+
+bool OutputFile::begin(const std::string& targetPath, mode_t newFileMode, std::string& error) {
   abandon();
-  target = targetPath;
+  if (!followLinks(targetPath, target, error)) return false;
+  mode = modeFor(target, newFileMode);
   tempfiles::removeStale(tempfiles::folderOf(target));
   std::string name = tempfiles::patternFor(target);
   const int fd = mkostemp(name.data(), O_CLOEXEC);
@@ -20,7 +53,8 @@ bool OutputFile::begin(const std::string& targetPath, mode_t mode, std::string& 
     error = target + ": cannot create the file (" + std::strerror(errno) + ")";
     return false;
   }
-  fchmod(fd, mode);
+  // Writable while it is being written, whatever the file it replaces allows.
+  fchmod(fd, mode | S_IRUSR | S_IWUSR);
   ::close(fd);
   temp = name;
   return true;
@@ -28,7 +62,7 @@ bool OutputFile::begin(const std::string& targetPath, mode_t mode, std::string& 
 
 bool OutputFile::commit(std::string& error) {
   const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-  bool ok = fd >= 0 && fsync(fd) == 0;
+  bool ok = fd >= 0 && fchmod(fd, mode) == 0 && fsync(fd) == 0;
   if (fd >= 0) ::close(fd);
   ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
