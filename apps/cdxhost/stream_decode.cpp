@@ -80,8 +80,10 @@ class Decode {
     account_.firstPosition = position;
     account_.startProblem = problemAround(askedStart);
     if (position > askedStart) account_.seekShortfall = position - askedStart;
-    int owner = problemAround(position);
+    // Problems before the start are past; the one the start lies in, if any, owns what follows.
     size_t next = 0;
+    while (next < starts_.size() && starts_[next] <= position) ++next;
+    int owner = problemAround(position);
     int link = timeline_.linkAt(position);
     const int links = static_cast<int>(survey_.links.size());
     for (int i = 0; i < links; ++i) largestFrameBytes_ = std::max(largestFrameBytes_, channelsOf(i) * 2);

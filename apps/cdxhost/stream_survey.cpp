@@ -1,6 +1,7 @@
 #include "apps/cdxhost/stream_survey.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "apps/cdxhost/ogg_page_reader.h"
 
@@ -95,9 +96,9 @@ class Surveyor {
     }
     if (sequence > walk_.highestSequence + 1) {
       const int problem = problemHere(StreamProblem::Kind::Pages);
-      const auto count = static_cast<int>(std::min<uint32_t>(sequence - walk_.highestSequence - 1, 0x7fffffff));
       const bool damaged = walk_.damagedBytes > 0;
-      (damaged ? survey_.problems[problem].damagedPages : survey_.problems[problem].missingPages) += count;
+      int& pages = damaged ? survey_.problems[problem].damagedPages : survey_.problems[problem].missingPages;
+      pages += static_cast<int>(std::min<uint32_t>(sequence - walk_.highestSequence - 1, INT_MAX - pages));
       if (walk_.gaps.size() == kGapsKept) walk_.gaps.erase(walk_.gaps.begin());
       walk_.gaps.push_back({walk_.highestSequence + 1, sequence - 1, problem, damaged, walk_.pagesInOrder, false});
       walk_.gatheringComments = false;

@@ -89,22 +89,22 @@ std::string joined(const std::vector<std::string>& pages, size_t from = 0, size_
   return bytes;
 }
 
-std::string seconds(int64_t position) {
+std::string seconds(int64_t position, int rate = kRate) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(position) / kRate);
+  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(position) / rate);
   return text;
 }
 
-std::string samples(int64_t count) {
-  return std::to_string(count) + (count == 1 ? " sample (" : " samples (") + seconds(count) + ")";
+std::string samples(int64_t count, int rate = kRate) {
+  return std::to_string(count) + (count == 1 ? " sample (" : " samples (") + seconds(count, rate) + ")";
 }
 
-// Stereo music-like audio: pages of a few tenths of a second each.
-std::string encodedStream(const std::string& name, int channels, int frames, uint32_t seed) {
-  auto pcm = makeSine(kRate, channels, frames, 330);
+// Music-like audio: at 44.1 kHz in stereo, pages of a few tenths of a second each.
+std::string encodedStream(const std::string& name, int channels, int frames, uint32_t seed, int rate = kRate) {
+  auto pcm = makeSine(rate, channels, frames, 330);
   const auto noise = makeNoise(channels, frames, seed);
   for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(pcm[i] / 2 + noise[i] / 4);
-  writeWav(name + ".wav", kRate, channels, pcm);
+  writeWav(name + ".wav", rate, channels, pcm);
   EXPECT_EQ(cdxhost({"encode", name + ".wav", name + ".ogg"}).status, 0);
   return readFile(name + ".ogg");
 }
@@ -195,6 +195,26 @@ TEST_F(DamagedStream, AHoleIsPlacedWhereTheGoodAudioStops) {
   }
 }
 
+// At 8 kHz in mono a page holds seconds of audio: the place is still where the good audio stops.
+TEST(DamagedLongPages, AHoleIsPlacedWhereTheGoodAudioStops) {
+  constexpr int kLowRate = 8000;
+  const std::vector<std::string> pages = splitPages(encodedStream("low", 1, 12 * kLowRate, 3, kLowRate));
+  ASSERT_GT(pages.size(), 6u);
+  const size_t k = pages.size() / 2;
+  const int64_t stop = granuleOf(pages[k - 1]);
+  ASSERT_GT(granuleOf(pages[k]) - stop, kLowRate) << "a page of more than a second";
+  const std::string bytes = joined(pages, 0, k) + joined(pages, k + 1);
+  writeFile("reference.ogg", bytes);
+  const ReferenceDecode reference = referenceDecode("reference.ogg");
+  EXPECT_EQ(reference.firstHoleAt, stop);
+  const int64_t lost = 12 * kLowRate - reference.frames;
+  check({"8 kHz, deleted page", bytes, {}, 1,
+         {"at " + seconds(stop, kLowRate) + ": " + samples(lost, kLowRate) + " lost: 1 page missing",
+          "variant.wav holds " + std::to_string(reference.frames) + " samples; the stream has " +
+              std::to_string(12 * kLowRate) + ": " + std::to_string(lost) + " lost"},
+         reference.pcm});
+}
+
 TEST_F(DamagedStream, RepeatedAndReorderedPagesAreToldAsSuch) {
   const size_t k = middle;
   {
@@ -281,6 +301,12 @@ TEST_F(DamagedStream, ASeekIntoDamageSaysWhatItSkipped) {
           "variant.wav holds " + std::to_string(reference.frames) + " samples; the stream has " +
               std::to_string(kFrames - asked) + ": " + std::to_string(lost) + " lost"},
          reference.pcm});
+
+  // Past the hole, nothing was lost.
+  const int64_t after = granule(k + 2);
+  reference = decodeVariant(holed, after);
+  EXPECT_EQ(reference.frames, kFrames - after);
+  check({"seek past a hole", holed, {"--start", std::to_string(after)}, 0, {}, reference.pcm});
 
   // Into a tail where every page but the last is damaged: nothing can be decoded from there.
   std::vector<std::string> tail = pages;
