@@ -85,6 +85,10 @@ class Report {
       whole_ = false;
       lost_ = addSaturated(lost_, account_.seekShortfall);
     }
+    if (account_.endClaimedBeyondAudio > 0)
+      say("at " + at(account_.lastPosition) + ": the stream's last position claims " +
+          countText(account_.endClaimedBeyondAudio, "sample", "samples") +
+          " more than its pages hold; no audio is missing there");
     const PositionJumps& jumps = account_.unexplained;
     if (jumps.largestAhead == 0 && jumps.largestBack == 0) return;
     const std::string where = "between " + at(account_.unexplainedFrom) + " and " + at(account_.unexplainedTo);

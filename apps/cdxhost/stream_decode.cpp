@@ -137,12 +137,16 @@ class Decode {
     }
     account_.lastPosition = codec_.decoderPcmTell(decoder_);
     // The decoder does not place the samples of a last page by its position: audio lost after
-    // the last position it took from a page shows only here.
+    // the last position it took from a page shows only here. Where no problem came before,
+    // every page was whole and in order, and it is the last position that claims too much.
     const int64_t end = links > 0 ? timeline_.linkEnd(links - 1) : account_.lastPosition;
     if (account_.lastPosition < end && !account_.writeFailed) {
       int last = -1;
       for (size_t p = 0; p < starts_.size() && starts_[p] <= account_.lastPosition; ++p) last = static_cast<int>(p);
-      charge(last, end - account_.lastPosition, account_.lastPosition, end);
+      if (last >= 0)
+        charge(last, end - account_.lastPosition, account_.lastPosition, end);
+      else
+        account_.endClaimedBeyondAudio = end - account_.lastPosition;
     }
     return account_;
   }

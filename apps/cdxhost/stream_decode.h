@@ -30,6 +30,8 @@ struct DecodeAccount {
   // Jumps where the pages show no problem: audio data that could not be decoded.
   PositionJumps unexplained;
   int64_t unexplainedFrom = -1, unexplainedTo = -1;
+  // Samples the stream's last position claims beyond what its whole pages hold.
+  int64_t endClaimedBeyondAudio = 0;
   // A seek that landed past where it was asked; the problem whose damage the asked start lies in.
   int64_t seekShortfall = 0;
   int startProblem = -1;
