@@ -110,9 +110,9 @@ class Decode {
       if (linkFollows && after > timeline_.linkEnd(link)) {
         // The read ran on into the next link: the decoder's position tells how far.
         const int64_t nextFrameBytes = channelsOf(link + 1) * 2;
-        const int64_t intoNext = (after - timeline_.linkEnd(link)) * nextFrameBytes;
-        if (intoNext <= got && (got - intoNext) % frameBytes == 0) {
-          nextLinkBytes = static_cast<size_t>(intoNext);
+        const int64_t framesIntoNext = after - timeline_.linkEnd(link);
+        if (framesIntoNext <= got / nextFrameBytes && (got - framesIntoNext * nextFrameBytes) % frameBytes == 0) {
+          nextLinkBytes = static_cast<size_t>(framesIntoNext * nextFrameBytes);
           ownBytes -= nextLinkBytes;
         } else {
           account_.linkStartUnclear[static_cast<size_t>(link + 1)] = true;
@@ -137,14 +137,14 @@ class Decode {
     }
     account_.lastPosition = codec_.decoderPcmTell(decoder_);
     // The decoder does not place the samples of a last page by its position: audio lost after
-    // the last position it took from a page shows only here. Where no problem came before,
-    // every page was whole and in order, and it is the last position that claims too much.
+    // the last position it took from a page shows only here. Where no problem is open there,
+    // every page after the last one was whole and in order, and it is the last position that
+    // claims too much.
     const int64_t end = links > 0 ? timeline_.linkEnd(links - 1) : account_.lastPosition;
     if (account_.lastPosition < end && !account_.writeFailed) {
-      int last = -1;
-      for (size_t p = 0; p < starts_.size() && starts_[p] <= account_.lastPosition; ++p) last = static_cast<int>(p);
-      if (last >= 0)
-        charge(last, end - account_.lastPosition, account_.lastPosition, end);
+      const int open = problemAround(account_.lastPosition);
+      if (open >= 0)
+        charge(open, end - account_.lastPosition, account_.lastPosition, end);
       else
         account_.endClaimedBeyondAudio = end - account_.lastPosition;
     }
