@@ -34,7 +34,7 @@ class Report {
   void problem(size_t index) {
     const StreamProblem& problem = survey_.problems[index];
     const PositionJumps& jumps = account_.problems[index];
-    const int64_t start = timeline_.linkStart(problem.link) + problem.at;
+    const int64_t start = addSaturated(timeline_.linkStart(problem.link), problem.at);
     const bool startsInside = account_.startProblem == static_cast<int>(index);
     const bool jumped = jumps.largestAhead > 0 || jumps.largestBack > 0;
     if (start < account_.firstPosition && !startsInside && !jumped) return;  // before the part decoded

@@ -13,6 +13,9 @@ namespace {
 // decoding; reads are cut short only where the survey found something.
 constexpr int kReadBytes = 256 * 1024;
 constexpr int64_t kNoTarget = std::numeric_limits<int64_t>::max();
+// Over pages whose positions are out of line, reads this small see a jump ahead apart from the
+// jump back that may follow it a page later; they span a page or two at most.
+constexpr int64_t kCloseReadFrames = 1024;
 
 }  // namespace
 
@@ -98,7 +101,10 @@ class Decode {
       int64_t target = next < starts_.size() ? starts_[next] : kNoTarget;
       if (linkFollows) target = std::min(target, timeline_.linkEnd(link));
       const int frameBytes = channelsOf(link) * 2;
-      const int64_t want = std::min<int64_t>(kReadBytes / frameBytes, target - position);
+      int64_t want = std::min<int64_t>(kReadBytes / frameBytes, target - position);
+      if (owner >= 0 && survey_.problems[static_cast<size_t>(owner)].kind == StreamProblem::Kind::Positions &&
+          position < resumes_[static_cast<size_t>(owner)])
+        want = std::min(want, kCloseReadFrames);
       // Never less than a frame of any link: the decoder gives nothing for less than one of its
       // own, which would look like the end; the position tells what the read really held.
       const int asked = std::max(static_cast<int>(want) * frameBytes, largestFrameBytes_);

@@ -252,7 +252,7 @@ TEST_F(DamagedStream, APositionJumpIsNoLoss) {
   ASSERT_EQ(reference.pcm, reference_->pcm);
   check({"position jump", bytes, {}, 0,
          {"at " + seconds(granule(middle - 1)) +
-          ": the stream's positions do not match the audio of the pages there; no audio is missing there"},
+          ": the stream's positions jump 100000 samples ahead and back; no audio is missing there"},
          reference_->pcm});
 }
 
