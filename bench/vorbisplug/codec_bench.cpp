@@ -46,6 +46,13 @@ struct Measure {
     const size_t n = runs.size();
     return n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
   }
+  // The two programs of a round run back to back: the median of their ratios round by round
+  // is steadier on a machine whose load changes from one round to the next.
+  static double pairedRatio(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) ratios.push_back(ours[i] / theirs[i]);
+    return median(ratios);
+  }
 };
 
 // Runs a program to completion; wall time, CPU time and peak resident memory of the child.
@@ -334,6 +341,9 @@ int main(int argc, char** argv) {
   row("decode wall, median", Measure::median(decodeOurs.wall), Measure::median(decodeTheirs.wall));
   row("decode cpu, median", Measure::median(decodeOurs.cpu), Measure::median(decodeTheirs.cpu));
   row("damaged cpu, median", Measure::median(damagedOurs.cpu), Measure::median(damagedTheirs.cpu));
+  std::printf("cpu ratio, median of rounds: encode %.3f, decode %.3f, damaged %.3f\n",
+              Measure::pairedRatio(encodeOurs.cpu, encodeTheirs.cpu), Measure::pairedRatio(decodeOurs.cpu, decodeTheirs.cpu),
+              Measure::pairedRatio(damagedOurs.cpu, damagedTheirs.cpu));
   std::printf("output size: cdxhost %ld bytes, oggenc %ld bytes, ratio %.4f\n", sizeOurs, sizeTheirs,
               static_cast<double>(sizeOurs) / static_cast<double>(sizeTheirs));
   std::printf("decoded WAVE: cdxhost %ld bytes, oggdec %ld bytes\n", decodedOurs, decodedTheirs);
