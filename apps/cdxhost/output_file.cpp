@@ -35,17 +35,21 @@ bool followLinks(const std::string& path, std::string& file, std::string& error)
   return false;
 }
 
+// An existing file's permissions, but always writable by its owner, who is writing it anew.
 mode_t modeFor(const std::string& file, mode_t newFileMode) {
   struct stat info;
-  return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_mode & 07777 : newFileMode;
+  if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return newFileMode;
+  return (info.st_mode & 07777) | S_IRUSR | S_IWUSR;
 }
 
 }  // namespace
 
-bool OutputFile::begin(const std::string& targetPath, mode_t newFileMode, std::string& error) {
+bool OutputFile::begin(const std::string& path, mode_t newFileMode, std::string& error) {
+  std::string targetPath;
+  if (!followLinks(path, targetPath, error)) return false;
+  const mode_t mode = modeFor(targetPath, newFileMode);
   abandon();
-  if (!followLinks(targetPath, target, error)) return false;
-  mode = modeFor(target, newFileMode);
+  target = targetPath;
   tempfiles::removeStale(tempfiles::folderOf(target));
   std::string name = tempfiles::patternFor(target);
   const int fd = mkostemp(name.data(), O_CLOEXEC);
@@ -53,8 +57,7 @@ bool OutputFile::begin(const std::string& targetPath, mode_t newFileMode, std::s
     error = target + ": cannot create the file (" + std::strerror(errno) + ")";
     return false;
   }
-  // Writable while it is being written, whatever the file it replaces allows.
-  fchmod(fd, mode | S_IRUSR | S_IWUSR);
+  fchmod(fd, mode);
   ::close(fd);
   temp = name;
   return true;
@@ -62,7 +65,7 @@ bool OutputFile::begin(const std::string& targetPath, mode_t newFileMode, std::s
 
 bool OutputFile::commit(std::string& error) {
   const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-  bool ok = fd >= 0 && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+  bool ok = fd >= 0 && fsync(fd) == 0;
   if (fd >= 0) ::close(fd);
   ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {

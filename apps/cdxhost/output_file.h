@@ -1,7 +1,8 @@
 // Output files written as the game's own writers write theirs: under a temporary name beside
 // the target, renamed over it only once complete and on the disk. A failed write (a full disk)
 // or a killed run leaves the old file as it was. A symbolic link is written through: the file
-// it leads to is replaced, the link stays. A file that exists keeps its permissions.
+// it leads to is replaced, the link stays. A file that exists keeps its permissions (and its
+// owner can write it).
 #pragma once
 
 #include <sys/types.h>
@@ -11,16 +12,15 @@
 struct OutputFile {
   std::string target;
   std::string temp;  // empty once committed or abandoned
-  mode_t mode = 0;   // the permissions the file gets
 
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile() { abandon(); }
 
-  // Makes the temporary file beside the file targetPath leads to, with that file's permissions
-  // or, for a new file, newFileMode; false with a message.
-  bool begin(const std::string& targetPath, mode_t newFileMode, std::string& error);
+  // Makes the temporary file beside the file path leads to, with that file's permissions or,
+  // for a new file, newFileMode; false with a message.
+  bool begin(const std::string& path, mode_t newFileMode, std::string& error);
   // Syncs the temporary file and renames it over the target; false with a message.
   bool commit(std::string& error);
   void abandon();
