@@ -3,39 +3,37 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <charconv>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "apps/cdxhost/damage_report.h"
+#include "apps/cdxhost/number_text.h"
 #include "apps/cdxhost/output_file.h"
+#include "apps/cdxhost/printable_text.h"
+#include "apps/cdxhost/stream_decode.h"
+#include "apps/cdxhost/stream_survey.h"
 #include "apps/cdxhost/wav_file.h"
 
 namespace {
 
 constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
 // Frames handed to the encoder per call: the block size the reference encoder reads in, so
 // both feed the analysis alike.
 constexpr size_t kEncodeFrames = 1024;
-// Frames asked of the decoder per read: small enough to place a loss to within a few
-// hundredths of a second.
-constexpr int kDecodeFrames = 1024;
-constexpr size_t kLostPlacesShown = 10;
 constexpr const char* kOldKept = "; any file of that name is unchanged";
-
-struct LostAudio {
-  int64_t at;       // sample position in the stream, as near as a read finds it
-  int64_t samples;
-};
 
 // Field names of the codec's comment tags, by tag index.
 constexpr const char* kTags[TAG_COUNT] = {"ALBUM", "AUTHOR", "COPYRIGHT", "DATE", "DESCRIPTION", "GENRE",
                                           "LOCATION", "ORGANIZATION", "TITLE", "URL", "VERSION", "SOFTWARE"};
 
-int fail(const std::string& message) {
+int fail(const std::string& message, int status = kExitFailure) {
   std::fprintf(stderr, "cdxhost: %s\n", message.c_str());
-  return kExitFailure;
+  return status;
 }
 
 std::string reason(int error) { return error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string(); }
@@ -61,12 +59,6 @@ const char* errorText(int code) {
     case CODEC_ERR_FOREIGN_FORMAT: return "the format record is not the codec's own";
     default: return "unknown codec error";
   }
-}
-
-std::string fixed(double value, int decimals) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-  return std::string(text, result.ptr);
 }
 
 // Format records are the plug-in's and go back through its own free slot.
@@ -95,11 +87,14 @@ bool sameQuality(float a, float b) { return std::fabs(a - b) < 0.01f; }
 // The format for a WAV input: an exact preset, or the preset row of the asked quality
 // matching the input's rate and channels, or any row of that quality with the input's rate
 // and channels set on it.
+// A preset or quality the codec does not offer is a usage error (usageError is set).
 bool chooseFormat(const CodecInterface& codec, CodecFormat* format, const EncodeOptions& options,
-                  const WavReader& wav, std::string& error) {
+                  const WavReader& wav, std::string& error, bool& usageError) {
+  usageError = false;
   if (options.preset >= 0) {
     if (!loadPresetRow(codec, format, options.preset)) {
       error = "there is no preset " + std::to_string(options.preset) + " (see: cdxhost formats)";
+      usageError = true;
       return false;
     }
     if (format->rate != wav.rate || format->channels != wav.channels) {
@@ -119,7 +114,8 @@ bool chooseFormat(const CodecInterface& codec, CodecFormat* format, const Encode
     if (matchingRow < 0 && format->rate == wav.rate && format->channels == wav.channels) matchingRow = row;
   }
   if (qualityRow < 0) {
-    error = "quality " + fixed(options.quality, 2) + " is not offered; the presets go from -0.1 to 1.0 in steps of 0.1";
+    error = "quality " + fixedText(options.quality, 2) + " is not offered; the presets go from -0.1 to 1.0 in steps of 0.1";
+    usageError = true;
     return false;
   }
   if (!loadPresetRow(codec, format, matchingRow >= 0 ? matchingRow : qualityRow)) {
@@ -153,6 +149,48 @@ void addComment(const CodecInterface& codec, EncoderFile* file, const std::strin
   codec.encoderFileAddComment(file, TAG_WHOLE_COMMENT, comment.c_str());
 }
 
+// The quality is not in the file: the nearest preset's, by nominal bit rate, among the presets
+// of the file's channels in the nearest rate group at or above its rate.
+std::string qualityEstimate(const CodecInterface& codec, const VorbisIdentification& declared) {
+  FormatHandle format(codec.formatCreateDefault(), FormatDeleter{&codec});
+  if (!format || declared.nominalBitrate <= 0) return {};
+  int nearestAbove = 0, highest = 0;
+  for (int more = codec.formatEnumerate(format.get(), ENUM_FIRST); more == 1;
+       more = codec.formatEnumerate(format.get(), ENUM_NEXT)) {
+    if (format->channels != declared.channels) continue;
+    highest = std::max(highest, format->rate);
+    if (format->rate >= declared.rate && (nearestAbove == 0 || format->rate < nearestAbove)) nearestAbove = format->rate;
+  }
+  const int groupRate = nearestAbove > 0 ? nearestAbove : highest;
+  bool found = false;
+  float quality = 0;
+  int64_t nearest = 0;
+  for (int more = codec.formatEnumerate(format.get(), ENUM_FIRST); more == 1;
+       more = codec.formatEnumerate(format.get(), ENUM_NEXT)) {
+    if (format->channels != declared.channels || format->rate != groupRate) continue;
+    const int64_t distance = std::llabs(static_cast<int64_t>(format->bitrate) - declared.nominalBitrate);
+    if (!found || distance < nearest) {
+      found = true;
+      nearest = distance;
+      quality = format->quality;
+    }
+  }
+  return found ? fixedText(quality, 1) : std::string();
+}
+
+// The format line of info: what the identification header says, and the quality marked as the
+// estimate it is.
+std::string declaredFormat(const CodecInterface& codec, const VorbisIdentification& declared) {
+  std::string text = "Vorbis, " + std::to_string(declared.rate) + " Hz, ";
+  text += declared.channels == 1 ? "mono" : declared.channels == 2 ? "stereo" : std::to_string(declared.channels) + " channels";
+  if (declared.nominalBitrate <= 0) return text + ", no nominal bitrate";
+  const int32_t bitrate = declared.nominalBitrate;
+  text += ", nominal bitrate " + (bitrate % 1000 == 0 ? std::to_string(bitrate / 1000) : fixedText(bitrate / 1000.0, 3)) + " kbps";
+  const std::string quality = qualityEstimate(codec, declared);
+  if (!quality.empty()) text += " (about quality " + quality + ", estimated from the bitrate)";
+  return text;
+}
+
 }  // namespace
 
 int listFormats(const CodecInterface& codec) {
@@ -177,7 +215,9 @@ int encodeWav(const CodecInterface& codec, const EncodeOptions& options) {
   if (!wav.open(options.input, error)) return fail(error);
   FormatHandle format(codec.formatCreateDefault(), FormatDeleter{&codec});
   if (!format) return fail("out of memory");
-  if (!chooseFormat(codec, format.get(), options, wav, error)) return fail(error);
+  bool usageError = false;
+  if (!chooseFormat(codec, format.get(), options, wav, error, usageError))
+    return fail(error, usageError ? kExitUsage : kExitFailure);
   const int pcm16 = SAMPLE_FORMAT_PCM16;
   codec.formatSetParam(format.get(), PARAM_SAMPLE_FORMAT, &pcm16);
 
@@ -204,6 +244,9 @@ int encodeWav(const CodecInterface& codec, const EncodeOptions& options) {
   if (!output.commit(error)) return fail(error);
   std::fprintf(stderr, "cdxhost: %s: %lld samples, %s\n", options.output.c_str(),
                static_cast<long long>(wav.frames), describe(codec, format.get()).c_str());
+  if (wav.partialFrameBytes > 0)
+    std::fprintf(stderr, "cdxhost: %s: its audio ends in part of a frame (%s), which was left out\n",
+                 options.input.c_str(), countText(wav.partialFrameBytes, "byte", "bytes").c_str());
   return 0;
 }
 
@@ -220,85 +263,76 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
 
   FormatHandle format(codec.decoderGetFormat(decoder), FormatDeleter{&codec});
   if (!format) return fail("out of memory");
-  if (options.startSample >= 0 && codec.decoderSeekPcm(decoder, options.startSample) != 0)
-    return fail(options.input + ": cannot seek to sample " + std::to_string(options.startSample) +
-                " (the stream has " + std::to_string(codec.decoderPcmTotal(decoder)) + " samples)");
-  if (options.startTime >= 0 && codec.decoderSeekTime(decoder, options.startTime) != 0)
-    return fail(options.input + ": cannot seek to " + fixed(options.startTime, 3) + " s (the stream lasts " +
-                fixed(codec.decoderTimeTotal(decoder), 3) + " s)");
+  // The pages, read apart from the decoder, tell where it may lose or repeat audio.
+  StreamSurvey survey;
+  std::string error;
+  if (!surveyStream(options.input, SurveyDepth::WholeFile, survey, error)) return fail(error);
+  const StreamTimeline timeline(survey);
+  const bool endMissing = !survey.links.empty() && !survey.links.back().ended;
+  const std::string whatEnds = endMissing ? "; its end is missing)" : ")";
+  int64_t askedStart = -1;
+  if (options.startSample >= 0) {
+    if (codec.decoderSeekPcm(decoder, options.startSample) != 0)
+      return fail(options.input + ": cannot seek to sample " + std::to_string(options.startSample) + " (the stream has " +
+                  std::to_string(codec.decoderPcmTotal(decoder)) + " samples" + whatEnds);
+    askedStart = options.startSample;
+  }
+  if (options.startTime >= 0) {
+    if (codec.decoderSeekTime(decoder, options.startTime) != 0)
+      return fail(options.input + ": cannot seek to " + fixedText(options.startTime, 3) + " s (the stream lasts " +
+                  fixedText(codec.decoderTimeTotal(decoder), 3) + " s" + whatEnds);
+    askedStart = timeline.positionOfTime(options.startTime);
+  }
+  if (askedStart < 0) askedStart = codec.decoderPcmTell(decoder);
 
   OutputFile output;
-  std::string error;
   if (!output.begin(options.output, 0666 & ~currentUmask(), error)) return fail(error);
   WavWriter wav;
   if (!wav.create(output.temp, format->rate, format->channels, error))
     return fail(options.output + ": cannot write the file");
-  // The decoder goes on past a hole in the stream; its read position then jumps past the audio
-  // that was lost, which is how the lost parts are found and told.
-  const int frameBytes = format->channels * 2;
-  std::vector<unsigned char> buffer(static_cast<size_t>(kDecodeFrames * frameBytes));
-  std::vector<LostAudio> lost;
-  int64_t position = codec.decoderPcmTell(decoder);
-  int64_t decoded = 0;
-  bool ok = true;
   errno = 0;
-  for (int got; ok && (got = codec.decoderRead(decoder, buffer.data(), static_cast<int>(buffer.size()))) > 0;) {
-    ok = wav.write(buffer.data(), static_cast<size_t>(got));
-    const int64_t frames = got / frameBytes;
-    decoded += frames;
-    position += frames;
-    const int64_t now = codec.decoderPcmTell(decoder);
-    if (now > position) lost.push_back({position - frames, now - position});
-    if (now >= 0) position = now;
-  }
+  const DecodeAccount account = decodeStream(codec, decoder, timeline, format->channels, askedStart, wav);
   const int writeErrno = errno;
-  const int64_t total = codec.decoderPcmTotal(decoder);
-  if (ok && total > position) lost.push_back({position, total - position});
-  if (!wav.finish() || !ok)
+  if (!wav.finish() || account.writeFailed)
     return fail(options.output + ": writing the WAVE file failed" + reason(writeErrno) + kOldKept);
   if (!output.commit(error)) return fail(error);
-  if (lost.empty()) return 0;
 
-  const double rate = format->rate;
-  int64_t lostSamples = 0;
-  for (size_t i = 0; i < lost.size(); ++i) {
-    lostSamples += lost[i].samples;
-    if (i < kLostPlacesShown)
-      std::fprintf(stderr, "cdxhost: %s: %lld samples (%s s) lost near %s s: damaged or missing data\n",
-                   options.input.c_str(), static_cast<long long>(lost[i].samples),
-                   fixed(lost[i].samples / rate, 3).c_str(), fixed(lost[i].at / rate, 3).c_str());
-  }
-  if (lost.size() > kLostPlacesShown)
-    std::fprintf(stderr, "cdxhost: %s: and %zu more places\n", options.input.c_str(), lost.size() - kLostPlacesShown);
-  return fail(options.input + ": only " + std::to_string(decoded) + " of " +
-              std::to_string(decoded + lostSamples) + " samples could be decoded; " + options.output +
-              " holds those, without the lost parts");
+  DecodeReportInput report;
+  report.input = options.input;
+  report.output = options.output;
+  report.timeline = &timeline;
+  report.account = &account;
+  report.outputChannels = format->channels;
+  report.outputRate = format->rate;
+  report.seeked = options.startSample >= 0 || options.startTime >= 0;
+  report.askedStart = askedStart;
+  return reportDecode(report) ? 0 : kExitFailure;
 }
 
 int showInfo(const CodecInterface& codec, const std::string& input) {
   int err = 0;
   VorbisDecoder* decoder = codec.decoderOpenFile(input.c_str(), SAMPLE_FORMAT_PCM16, &err);
   if (decoder == nullptr) return fail(input + ": " + errorText(err));
+  struct Closer {
+    const CodecInterface& codec;
+    VorbisDecoder* decoder;
+    ~Closer() { codec.decoderClose(decoder); }
+  } closer{codec, decoder};
   FormatHandle format(codec.decoderGetFormat(decoder), FormatDeleter{&codec});
-  if (!format) {
-    codec.decoderClose(decoder);
-    return fail("out of memory");
-  }
+  if (!format) return fail("out of memory");
+  // What the file itself says: its header's format and every comment it holds.
+  StreamSurvey survey;
+  std::string error;
+  if (!surveyStream(input, SurveyDepth::Headers, survey, error)) return fail(error);
   std::printf("file: %s\nformat: %s\nchannels: %d\nrate: %d\nsamples: %lld\nseconds: %s\n", input.c_str(),
-              describe(codec, format.get()).c_str(), format->channels, format->rate,
-              static_cast<long long>(codec.decoderPcmTotal(decoder)),
-              fixed(codec.decoderTimeTotal(decoder), 3).c_str());
-  std::printf("comments:\n");
-  for (int tag = TAG_WHOLE_COMMENT; tag < TAG_COUNT; ++tag) {
-    const int length = codec.decoderGetComment(decoder, tag, nullptr, 0);
-    if (length <= 0) continue;
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    text.resize(static_cast<size_t>(codec.decoderGetComment(decoder, tag, text.data(), length + 1)));
-    if (tag == TAG_WHOLE_COMMENT)
-      std::printf("  %s\n", text.c_str());
-    else
-      std::printf("  %s=%s\n", kTags[tag], text.c_str());
+              survey.links.empty() ? "Vorbis" : declaredFormat(codec, survey.links[0].format).c_str(),
+              format->channels, format->rate, static_cast<long long>(codec.decoderPcmTotal(decoder)),
+              fixedText(codec.decoderTimeTotal(decoder), 3).c_str());
+  if (!survey.commentsRead) {
+    std::printf("comments: cannot be read\n");
+    return 0;
   }
-  codec.decoderClose(decoder);
+  std::printf("comments:\n");
+  for (const std::string& comment : survey.comments.comments) std::printf("  %s\n", escapedForDisplay(comment).c_str());
   return 0;
 }

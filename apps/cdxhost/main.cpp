@@ -1,5 +1,6 @@
 // cdxhost: a small host program for the codec plug-in. It loads the plug-in the way an outside
 // host does and encodes WAVE files to Ogg Vorbis, decodes them back and shows what they hold.
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "apps/cdxhost/codec_plugin.h"
 #include "apps/cdxhost/host_commands.h"
+#include "apps/cdxhost/printable_text.h"
 
 namespace {
 
@@ -36,6 +38,29 @@ bool parseNumber(std::string_view text, T& value) {
   return result.ec == std::errc() && result.ptr == end;
 }
 
+int runCommand(const CodecInterface& codec, const std::string& command, const std::vector<std::string>& positional,
+               EncodeOptions& encode, DecodeOptions& decode) {
+  if (command == "formats") return listFormats(codec);
+  if (command == "info") return showInfo(codec, positional[0]);
+  if (command == "encode") {
+    encode.input = positional[0];
+    encode.output = positional[1];
+    return encodeWav(codec, encode);
+  }
+  decode.input = positional[0];
+  decode.output = positional[1];
+  return decodeOgg(codec, decode);
+}
+
+// What went to standard output must have arrived: a full disk or a closed pipe is a failure.
+int withOutputChecked(int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  std::fprintf(stderr, "cdxhost: cannot write to standard output%s\n",
+               errno != 0 ? (std::string(" (") + std::strerror(errno) + ")").c_str() : "");
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,7 +75,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[arg++];
   if (command == "-h" || command == "--help" || command == "help") {
     std::fputs(kUsage, stdout);
-    return 0;
+    return withOutputChecked(0);
   }
 
   std::vector<std::string> positional;
@@ -77,6 +102,9 @@ int main(int argc, char** argv) {
     } else if (option == "--comment" && command == "encode") {
       if (!value(text) || text.find('=') == std::string_view::npos || text.front() == '=')
         return usage("--comment needs a FIELD=value text");
+      // The stream format stores comments as UTF-8, one per line when listed.
+      if (!isValidUtf8(text) || text.find_first_of("\n\r") != std::string_view::npos)
+        return usage("--comment needs a FIELD=value text in UTF-8 on one line");
       encode.comments.emplace_back(text);
     } else if (option == "--start" && command == "decode") {
       if (!value(text) || !parseNumber(text, decode.startSample) || decode.startSample < 0)
@@ -108,14 +136,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cdxhost: %s\n", error.c_str());
     return 1;
   }
-  if (command == "formats") return listFormats(plugin.table);
-  if (command == "info") return showInfo(plugin.table, positional[0]);
-  if (command == "encode") {
-    encode.input = positional[0];
-    encode.output = positional[1];
-    return encodeWav(plugin.table, encode);
-  }
-  decode.input = positional[0];
-  decode.output = positional[1];
-  return decodeOgg(plugin.table, decode);
+  return withOutputChecked(runCommand(plugin.table, command, positional, encode, decode));
 }

@@ -7,10 +7,47 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
-bool OutputFile::begin(const std::string& targetPath, mode_t mode, std::string& error) {
+namespace {
+
+constexpr int kMostLinksFollowed = 40;
+
+// The file a path leads to: through the symbolic links of its last part, even to a file that
+// does not exist yet.
+bool followLinks(const std::string& path, std::string& file, std::string& error) {
+  file = path;
+  for (int followed = 0; followed < kMostLinksFollowed; ++followed) {
+    struct stat info;
+    if (lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    std::string to(PATH_MAX, '\0');
+    const ssize_t length = readlink(file.c_str(), to.data(), to.size());
+    if (length <= 0 || static_cast<size_t>(length) >= to.size()) {
+      error = path + ": cannot follow the link (" + std::strerror(length < 0 ? errno : ENAMETOOLONG) + ")";
+      return false;
+    }
+    to.resize(static_cast<size_t>(length));
+    file = to[0] == '/' ? to : tempfiles::folderOf(file) + "/" + to;
+  }
+  error = path + ": cannot create the file (" + std::strerror(ELOOP) + ")";
+  return false;
+}
+
+// An existing file's permissions, but always writable by its owner, who is writing it anew.
+mode_t modeFor(const std::string& file, mode_t newFileMode) {
+  struct stat info;
+  if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return newFileMode;
+  return (info.st_mode & 07777) | S_IRUSR | S_IWUSR;
+}
+
+}  // namespace
+
+bool OutputFile::begin(const std::string& path, mode_t newFileMode, std::string& error) {
+  std::string targetPath;
+  if (!followLinks(path, targetPath, error)) return false;
+  const mode_t mode = modeFor(targetPath, newFileMode);
   abandon();
   target = targetPath;
   std::string name;

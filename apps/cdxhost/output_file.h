@@ -1,6 +1,8 @@
 // Output files written as the game's own writers write theirs: under a temporary name beside
 // the target, renamed over it only once complete and on the disk. A failed write (a full disk)
-// or a killed run leaves the old file as it was.
+// or a killed run leaves the old file as it was. A symbolic link is written through: the file
+// it leads to is replaced, the link stays. A file that exists keeps its permissions (and its
+// owner can write it).
 #pragma once
 
 #include <sys/types.h>
@@ -17,8 +19,9 @@ struct OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile() { abandon(); }
 
-  // Makes the temporary file (with the given permissions) beside target; false with a message.
-  bool begin(const std::string& targetPath, mode_t mode, std::string& error);
+  // Makes the temporary file beside the file path leads to, with that file's permissions or,
+  // for a new file, newFileMode; false with a message.
+  bool begin(const std::string& path, mode_t newFileMode, std::string& error);
   // Syncs the temporary file and renames it over the target; false with a message.
   bool commit(std::string& error);
   void abandon();

@@ -9,7 +9,10 @@ namespace {
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr uint64_t kMaxRiffData = 0xFFFFFFFFull - 36;
-constexpr uint32_t kStreamedSize = 0xFFFFFFFFu;
+
+// Sizes that writers streaming to a pipe leave in place of the data size they cannot go back
+// and fill in: all ones, sox's 0x7FFFF000, or nothing at all.
+bool isStreamedSize(uint32_t size) { return size == 0xFFFFFFFFu || size == 0x7FFFF000u || size == 0; }
 
 uint32_t le32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -84,15 +87,17 @@ bool WavReader::open(const std::string& path, std::string& error) {
       }
       int64_t available = fileSize - start;
       if (available < 0) available = 0;
-      // A writer that streams leaves all ones for "to the end of the file"; any other size
-      // beyond the file's end means the file was cut short, and half a sound is no success.
-      if (size != kStreamedSize && size > available) {
+      // A streamed size means "to the end of the file"; any other size beyond the file's end
+      // means the file was cut short, and half a sound is no success.
+      const bool streamed = isStreamedSize(size);
+      if (!streamed && size > available) {
         error = path + ": the data chunk holds " + std::to_string(size) + " bytes, but only " +
                 std::to_string(available) + " are in the file (the file is cut short)";
         return false;
       }
-      const int64_t bytes = size < available ? size : available;
+      const int64_t bytes = streamed ? available : size;
       frames = bytes / (channels * 2);
+      partialFrameBytes = bytes % (channels * 2);
       framesLeft = frames;
       return true;
     }

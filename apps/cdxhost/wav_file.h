@@ -11,6 +11,7 @@ struct WavReader {
   int channels = 0;
   int64_t frames = 0;      // frames in the data chunk (as far as the file really holds them)
   int64_t framesLeft = 0;
+  int64_t partialFrameBytes = 0;  // bytes at the end of the data too few for a frame: left out
   bool cutShort = false;   // the file ended (or failed) before the frames it claimed
 
   WavReader() = default;

@@ -4,6 +4,11 @@
 // compared with libvorbisenc's own, called here directly with the same settings (quality 0.4, no
 // comments, 1024 frames per call) and the stream serial the plug-in chose. Prints figures;
 // asserts nothing.
+// CPU is the child's user + system time (getrusage of the finished process): everything the
+// program does, start-up and file writing included, on files the page cache already holds.
+// cdxhost's decode includes its own survey of the input's pages, which its report on damaged
+// streams rests on; oggdec checks nothing of the kind. The damaged decode is the same stream
+// with one page in the middle left out, which both decode past (cdxhost then exits 1).
 //   vorbisplug_bench [rounds]     runs of each program (default 9): best and median
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -41,10 +46,17 @@ struct Measure {
     const size_t n = runs.size();
     return n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
   }
+  // The two programs of a round run back to back: the median of their ratios round by round
+  // is steadier on a machine whose load changes from one round to the next.
+  static double pairedRatio(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) ratios.push_back(ours[i] / theirs[i]);
+    return median(ratios);
+  }
 };
 
 // Runs a program to completion; wall time, CPU time and peak resident memory of the child.
-bool runMeasured(const std::vector<std::string>& args, Measure& measure) {
+bool runMeasured(const std::vector<std::string>& args, Measure& measure, int expectedStatus = 0) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -59,7 +71,7 @@ bool runMeasured(const std::vector<std::string>& args, Measure& measure) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != expectedStatus) {
     std::fprintf(stderr, "bench: %s failed\n", args[0].c_str());
     return false;
   }
@@ -157,6 +169,26 @@ bool firstSerial(const std::vector<unsigned char>& ogg, int& serial) {
   return true;
 }
 
+// The stream with the page in the middle of the file left out.
+bool writeWithoutMiddlePage(const std::string& from, const std::string& to) {
+  const std::vector<unsigned char> ogg = fileBytes(from);
+  std::vector<size_t> starts;
+  for (size_t at = 0; at + 27 <= ogg.size() && std::memcmp(&ogg[at], "OggS", 4) == 0;) {
+    starts.push_back(at);
+    size_t size = 27 + ogg[at + 26];
+    for (size_t i = 0; i < ogg[at + 26] && at + 27 + i < ogg.size(); ++i) size += ogg[at + 27 + i];
+    at += size;
+  }
+  if (starts.size() < 8) return false;
+  const size_t middle = starts.size() / 2;
+  std::vector<unsigned char> out(ogg.begin(), ogg.begin() + long(starts[middle]));
+  out.insert(out.end(), ogg.begin() + long(starts[middle + 1]), ogg.end());
+  FILE* file = std::fopen(to.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+  return std::fclose(file) == 0 && written;
+}
+
 // libvorbisenc driven as its own example encoder does: VBR at the quality, header pages flushed,
 // 1024 frames per analysis call, pages out as they fill.
 std::vector<unsigned char> referenceEncode(const std::vector<unsigned char>& samples, float quality, int serial) {
@@ -250,10 +282,10 @@ int main(int argc, char** argv) {
   if (dir == nullptr) return 1;
   const std::string base = dir;
   const std::string input = base + "/input.wav";
-  const std::string ours = base + "/cdxhost.ogg", theirs = base + "/oggenc.ogg";
+  const std::string ours = base + "/cdxhost.ogg", theirs = base + "/oggenc.ogg", damaged = base + "/damaged.ogg";
   writeInput(input);
 
-  Measure encodeOurs, encodeTheirs, decodeOurs, decodeTheirs;
+  Measure encodeOurs, encodeTheirs, decodeOurs, decodeTheirs, damagedOurs, damagedTheirs;
   bool ok = true;
   for (int round = 0; round < rounds && ok; ++round) {
     // Alternating which goes first keeps cache and frequency effects from favouring one side.
@@ -270,6 +302,14 @@ int main(int argc, char** argv) {
       else
         ok = runMeasured({"oggdec", "--quiet", "-o", base + "/oggdec.wav", theirs}, decodeTheirs);
     }
+    if (round == 0 && ok) ok = writeWithoutMiddlePage(theirs, damaged);
+    for (int side = 0; side < 2 && ok; ++side) {
+      if ((side == 0) == oursFirst)
+        ok = runMeasured({CDXHOST_PATH, "--plugin", VORBISPLUG_PATH, "decode", damaged, base + "/damaged.wav"},
+                         damagedOurs, 1);
+      else
+        ok = runMeasured({"oggdec", "--quiet", "-o", base + "/damaged-oggdec.wav", damaged}, damagedTheirs);
+    }
   }
   const long sizeOurs = fileSize(ours), sizeTheirs = fileSize(theirs);
   const long decodedOurs = fileSize(base + "/cdxhost.wav"), decodedTheirs = fileSize(base + "/oggdec.wav");
@@ -282,7 +322,8 @@ int main(int argc, char** argv) {
   const std::vector<unsigned char> encodedReference =
       haveSerial ? referenceEncode(waveSamples(input), 0.4f, serial) : std::vector<unsigned char>();
   const ByteDifference encodedDifference = compareBytes(encodedOurs, encodedReference);
-  for (const char* name : {"/input.wav", "/cdxhost.ogg", "/oggenc.ogg", "/cdxhost.wav", "/oggdec.wav"})
+  for (const char* name : {"/input.wav", "/cdxhost.ogg", "/oggenc.ogg", "/cdxhost.wav", "/oggdec.wav", "/damaged.ogg",
+                           "/damaged.wav", "/damaged-oggdec.wav"})
     std::remove((base + name).c_str());
   rmdir(dir);
   if (!ok) return 1;
@@ -299,6 +340,10 @@ int main(int argc, char** argv) {
   row("decode wall, best", Measure::best(decodeOurs.wall), Measure::best(decodeTheirs.wall));
   row("decode wall, median", Measure::median(decodeOurs.wall), Measure::median(decodeTheirs.wall));
   row("decode cpu, median", Measure::median(decodeOurs.cpu), Measure::median(decodeTheirs.cpu));
+  row("damaged cpu, median", Measure::median(damagedOurs.cpu), Measure::median(damagedTheirs.cpu));
+  std::printf("cpu ratio, median of rounds: encode %.3f, decode %.3f, damaged %.3f\n",
+              Measure::pairedRatio(encodeOurs.cpu, encodeTheirs.cpu), Measure::pairedRatio(decodeOurs.cpu, decodeTheirs.cpu),
+              Measure::pairedRatio(damagedOurs.cpu, damagedTheirs.cpu));
   std::printf("output size: cdxhost %ld bytes, oggenc %ld bytes, ratio %.4f\n", sizeOurs, sizeTheirs,
               static_cast<double>(sizeOurs) / static_cast<double>(sizeTheirs));
   std::printf("decoded WAVE: cdxhost %ld bytes, oggdec %ld bytes\n", decodedOurs, decodedTheirs);

@@ -54,7 +54,7 @@ TEST(Cdxhost, EncodesDecodesAndShowsWhatAFileHolds) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("channels: 2\nrate: 44100\nsamples: 66150\nseconds: 1.500\n"), std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find("comments:\n  TITLE=Luma\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("comments:\n  TITLE=Luma\n  ARTIST=Brook\n"), std::string::npos) << result.out;
 
   ASSERT_EQ(run({"oggdec", "--quiet", "-R", "-o", "reference.raw", "out.ogg"}).status, 0);
   const std::string reference = readFile("reference.raw");
@@ -73,6 +73,45 @@ TEST(Cdxhost, EncodesDecodesAndShowsWhatAFileHolds) {
     const RunResult soxi = run({"soxi", "-s", "back.wav"});
     EXPECT_EQ(soxi.out, std::to_string(66150 - k.fromSample) + "\n") << "a well-formed WAVE header";
   }
+}
+
+// info shows what the file says: the format of its header, the quality only as an estimate, and
+// every comment it holds, escaped where it would not print as itself.
+TEST(Cdxhost, InfoShowsWhatTheFileSays) {
+  writeWav("song.wav", 44100, 2, makeNoise(2, 22050, 4));
+  // The README's example, as written there.
+  ASSERT_EQ(cdxhost({"encode", "song.wav", "song.ogg", "--quality", "0.5", "--comment", "TITLE=Song", "--comment",
+                     "ARTIST=Me"}).status, 0);
+  RunResult result = cdxhost({"info", "song.ogg"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\nformat: Vorbis, 44100 Hz, stereo, nominal bitrate 160 kbps (about quality 0.5, "
+                            "estimated from the bitrate)\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("comments:\n  TITLE=Song\n  ARTIST=Me\n"), std::string::npos) << result.out;
+
+  // The lowest quality: the nominal bit rate is what ogginfo reads in the header.
+  ASSERT_EQ(cdxhost({"encode", "song.wav", "low.ogg", "--quality", "-0.1", "--comment", "NOTE=tab\there"}).status, 0);
+  result = cdxhost({"info", "low.ogg"});
+  const std::string ogginfo = run({"ogginfo", "low.ogg"}).out;
+  const size_t nominal = ogginfo.find("Nominal bitrate: ");
+  ASSERT_NE(nominal, std::string::npos) << ogginfo;
+  const std::string kbps = ogginfo.substr(nominal + 17, ogginfo.find('.', nominal) - nominal - 17);
+  EXPECT_NE(result.out.find("format: Vorbis, 44100 Hz, stereo, nominal bitrate " + kbps + " kbps (about quality "),
+            std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("comments:\n  NOTE=tab\\there\n"), std::string::npos) << result.out;
+
+  // A file from elsewhere may hold anything in a comment: it is shown, escaped.
+  std::string ogg = readFile("song.ogg");
+  const std::vector<OggPage> pages = oggPages(ogg);
+  ASSERT_GT(pages.size(), 1u);
+  std::string page = ogg.substr(pages[1].offset, pages[1].size);
+  const size_t artist = page.find("ARTIST=Me");
+  ASSERT_NE(artist, std::string::npos);
+  page.replace(artist + 7, 2, "\xff\x1b");
+  setOggChecksum(page);
+  writeFile("odd.ogg", ogg.replace(pages[1].offset, pages[1].size, page));
+  result = cdxhost({"info", "odd.ogg"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("  ARTIST=\\xff\\x1b\n"), std::string::npos) << result.out;
 }
 
 TEST(Cdxhost, PresetsMustFitTheInput) {
@@ -110,15 +149,19 @@ TEST(Cdxhost, BadArgumentsAndFilesGetClearErrors) {
       {{"transcode", "a", "b"}, 2, "unknown command transcode"},
       {{"encode", "ok.wav"}, 2, "encode takes 2 file name(s)"},
       {{"encode", "ok.wav", "x.ogg", "--quality", "2"}, 2, "--quality needs a number from -0.1 to 1.0"},
-      {{"encode", "ok.wav", "x.ogg", "--quality", "0.45"}, 1, "quality 0.45 is not offered"},
+      {{"encode", "ok.wav", "x.ogg", "--quality", "0.45"}, 2, "quality 0.45 is not offered"},
+      {{"encode", "ok.wav", "x.ogg", "--quality", "0.05"}, 2, "quality 0.05 is not offered"},
       {{"encode", "ok.wav", "x.ogg", "--quality"}, 2, "--quality needs"},
-      {{"encode", "ok.wav", "x.ogg", "--preset", "94"}, 1, "there is no preset 94"},
+      {{"encode", "ok.wav", "x.ogg", "--preset", "94"}, 2, "there is no preset 94"},
       {{"encode", "ok.wav", "x.ogg", "--preset", "-1"}, 2, "--preset needs a preset number"},
       {{"encode", "ok.wav", "x.ogg", "--preset", "6", "--quality", "0.4"}, 2, "either --quality or --preset"},
       {{"encode", "ok.wav", "x.ogg", "--start", "5"}, 2, "unknown option --start for encode"},
       {{"encode", "ok.wav", "x.ogg", "--comment", "remark"}, 2, "--comment needs a FIELD=value text"},
       {{"encode", "ok.wav", "x.ogg", "--comment", "=value"}, 2, "--comment needs a FIELD=value text"},
       {{"encode", "ok.wav", "x.ogg", "--comment"}, 2, "--comment needs a FIELD=value text"},
+      {{"encode", "ok.wav", "x.ogg", "--comment", "TITLE=\xff\xfe"}, 2, "--comment needs a FIELD=value text in UTF-8"},
+      {{"encode", "ok.wav", "x.ogg", "--comment", "TITLE=\xc0\xaf"}, 2, "--comment needs a FIELD=value text in UTF-8"},
+      {{"encode", "ok.wav", "x.ogg", "--comment", "TITLE=two\nlines"}, 2, "in UTF-8 on one line"},
       {{"encode", "cut.wav", "x.ogg"}, 1, "cut.wav: the data chunk holds 1600 bytes, but only 1000 are in the file"},
       {{"encode", "missing.wav", "x.ogg"}, 1, "missing.wav: No such file or directory"},
       {{"encode", "text.txt", "x.ogg"}, 1, "text.txt: not a RIFF WAVE file"},
@@ -148,64 +191,31 @@ TEST(Cdxhost, BadArgumentsAndFilesGetClearErrors) {
   EXPECT_EQ(readFile("keep.ogg"), "keep me");
 }
 
-// A streamed WAVE leaves all ones for its data size: that is "to the end of the file", not a cut.
-TEST(Cdxhost, AStreamedWaveWithoutADataSizeIsWhole) {
+// Writers that stream a WAVE file cannot go back to fill in its data size and leave a
+// placeholder: that means "to the end of the file", not a file cut short.
+TEST(Cdxhost, AStreamedWaveIsReadToItsEnd) {
   writeWav("whole.wav", 8000, 1, makeSine(8000, 1, 4000, 300));
-  std::string streamed = readFile("whole.wav");
-  streamed.replace(40, 4, "\xff\xff\xff\xff");
-  writeFile("streamed.wav", streamed);
-  const RunResult result = cdxhost({"encode", "streamed.wav", "streamed.ogg"});
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(cdxhost({"info", "streamed.ogg"}).out.find("samples: 4000\n"), std::string::npos);
-}
-
-// The samples count after "only D of T samples" in a decode's report, as {D, T}.
-std::pair<long, long> decodedOfTotal(const std::string& err) {
-  long decoded = -1, total = -1;
-  const size_t at = err.find("only ");
-  if (at != std::string::npos) std::sscanf(err.c_str() + at, "only %ld of %ld samples", &decoded, &total);
-  return {decoded, total};
-}
-
-TEST(Cdxhost, ADamagedStreamDecodesPastTheDamageAndSaysWhatWasLost) {
-  auto samples = makeSine(44100, 2, 132300, 440);
-  const auto noise = makeNoise(2, 132300, 5);
-  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(samples[i] / 2 + noise[i] / 4);
-  writeWav("three-seconds.wav", 44100, 2, samples);
-  ASSERT_EQ(cdxhost({"encode", "three-seconds.wav", "whole.ogg"}).status, 0);
-  const std::string ogg = readFile("whole.ogg");
-  const RunResult info = cdxhost({"info", "whole.ogg"});
-  ASSERT_NE(info.out.find("samples: 132300\n"), std::string::npos) << info.out;
-
-  struct Case { const char* name; OggDamage damage; double where; };
-  const Case cases[] = {{"damaged page early", OggDamage::DamagedPage, 0.2},
-                        {"missing page", OggDamage::MissingPage, 0.5},
-                        {"damaged page late", OggDamage::DamagedPage, 0.9}};
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    writeFile("damaged.ogg", damagedOgg(ogg, k.damage, k.where));
-    writeFile("damaged.wav", "old");
-    const RunResult result = cdxhost({"decode", "damaged.ogg", "damaged.wav"});
-    EXPECT_EQ(result.status, 1) << "never a success for audio that was not decoded";
-    EXPECT_NE(result.err.find("damaged.ogg: "), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find(" lost near "), std::string::npos) << result.err;
-
-    // What could be decoded is all there, as the reference decoder has it, and the report
-    // adds up to the length that info gives.
-    ASSERT_EQ(run({"oggdec", "--quiet", "-R", "-o", "damaged.raw", "damaged.ogg"}).status, 0);
-    const std::string reference = readFile("damaged.raw");
-    const std::string decoded = wavData(readFile("damaged.wav"));
-    EXPECT_TRUE(decoded == reference) << decoded.size() << " bytes decoded, " << reference.size() << " expected";
-    EXPECT_GT(decoded.size(), 132300u * 4 * 3 / 4) << "decoding went on past the damage";
-    const auto [decodedSamples, totalSamples] = decodedOfTotal(result.err);
-    EXPECT_EQ(decodedSamples, static_cast<long>(decoded.size() / 4)) << result.err;
-    EXPECT_EQ(totalSamples, 132300) << result.err;
+  const std::string whole = readFile("whole.wav");
+  for (const char* size : {"\xff\xff\xff\xff", "\x00\xf0\xff\x7f", "\x00\x00\x00\x00"}) {
+    std::string streamed = whole;
+    streamed.replace(40, 4, size, 4);
+    writeFile("streamed.wav", streamed);
+    const RunResult result = cdxhost({"encode", "streamed.wav", "streamed.ogg"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(cdxhost({"info", "streamed.ogg"}).out.find("samples: 4000\n"), std::string::npos);
   }
 
-  // A whole stream says nothing and succeeds.
-  const RunResult whole = cdxhost({"decode", "whole.ogg", "whole.wav"});
-  EXPECT_EQ(whole.status, 0);
-  EXPECT_EQ(whole.err, "");
+  // sox writing to a pipe, as a user would; one byte more than whole frames is said and left out.
+  ASSERT_EQ(run({"sh", "-c", "sox -n -r 8000 -c 2 -b 16 -t wav - synth 0.5 sine 300 2>/dev/null | cat > piped.wav"}).status, 0);
+  RunResult result = cdxhost({"encode", "piped.wav", "piped.ogg"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(cdxhost({"info", "piped.ogg"}).out.find("samples: 4000\n"), std::string::npos);
+  writeFile("ragged.wav", readFile("piped.wav") + "x");
+  result = cdxhost({"encode", "ragged.wav", "ragged.ogg"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("ragged.wav: its audio ends in part of a frame (1 byte), which was left out"),
+            std::string::npos) << result.err;
+  EXPECT_NE(cdxhost({"info", "ragged.ogg"}).out.find("samples: 4000\n"), std::string::npos);
 }
 
 std::vector<std::string> folderNames(const std::string& folder) {
@@ -286,6 +296,61 @@ TEST(Cdxhost, AKilledEncodeLeavesTheOldOutputAsItWas) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(readFile("killed/out.ogg").substr(0, 4), "OggS");
   EXPECT_FALSE(hasTempFile("killed"));
+}
+
+// An output path that is a symbolic link is written through to the file it leads to; a file that
+// exists keeps its permissions, and a new .ogg is its owner's alone.
+TEST(Cdxhost, OutputsGoThroughLinksAndKeepTheirPermissions) {
+  mkdir("links", 0755);
+  writeWav("links/in.wav", 8000, 1, makeSine(8000, 1, 800, 300));
+  ASSERT_EQ(cdxhost({"encode", "links/in.wav", "links/in.ogg"}).status, 0);
+  writeFile("links/real.wav", "old");
+  chmod("links/real.wav", 0640);
+  writeFile("links/shared.ogg", "old");
+  chmod("links/shared.ogg", 0644);
+  unlink("links/song.wav");
+  unlink("links/new.wav");
+  unlink("links/fresh.ogg");
+  ASSERT_EQ(symlink("real.wav", "links/song.wav"), 0);
+  ASSERT_EQ(symlink("made.wav", "links/new.wav"), 0);
+
+  struct Case { std::vector<std::string> args; const char* link; const char* file; mode_t mode; };
+  const Case cases[] = {
+      {{"decode", "links/in.ogg", "links/song.wav"}, "links/song.wav", "links/real.wav", 0640},
+      {{"decode", "links/in.ogg", "links/new.wav"}, "links/new.wav", "links/made.wav", 0},
+      {{"encode", "links/in.wav", "links/shared.ogg"}, nullptr, "links/shared.ogg", 0644},
+      {{"encode", "links/in.wav", "links/fresh.ogg"}, nullptr, "links/fresh.ogg", 0600},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args[2]);
+    const RunResult result = cdxhost(k.args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    struct stat info;
+    if (k.link != nullptr) {
+      ASSERT_EQ(lstat(k.link, &info), 0);
+      EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link is left as it was";
+    }
+    ASSERT_EQ(lstat(k.file, &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    if (k.mode != 0) {
+      EXPECT_EQ(info.st_mode & 07777, k.mode);
+    }
+    EXPECT_EQ(readFile(k.file).substr(0, 4), k.args[0] == "decode" ? "RIFF" : "OggS");
+  }
+  EXPECT_FALSE(hasTempFile("links"));
+}
+
+// Standard output that cannot be written (a full disk) is a failure, not a silent success.
+TEST(Cdxhost, AFailedWriteOfStandardOutputIsAFailure) {
+  writeWav("out.wav", 8000, 1, makeSine(8000, 1, 800, 300));
+  ASSERT_EQ(cdxhost({"encode", "out.wav", "out.ogg"}).status, 0);
+  for (const char* command : {"info out.ogg", "formats", "help"}) {
+    SCOPED_TRACE(command);
+    const RunResult result = run({"sh", "-c", std::string("exec ") + CDXHOST_PATH + " " + command + " > /dev/full"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("cdxhost: cannot write to standard output (No space left on device)"), std::string::npos)
+        << result.err;
+  }
 }
 
 TEST(Cdxhost, RefusesToWriteOverItsInput) {

@@ -230,6 +230,16 @@ std::string damagedOgg(const std::string& ogg, OggDamage damage, double where) {
   return out;
 }
 
+void setOggChecksum(std::string& page) {
+  page.replace(22, 4, 4, '\0');
+  uint32_t crc = 0;
+  for (unsigned char byte : page) {
+    crc ^= static_cast<uint32_t>(byte) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  for (int i = 0; i < 4; ++i) page[22 + static_cast<size_t>(i)] = static_cast<char>(crc >> (8 * i));
+}
+
 uint32_t firstSerial(const std::string& ogg) {
   if (ogg.size() < 27) return 0;
   uint32_t serial = 0;

@@ -63,6 +63,9 @@ std::vector<OggPage> oggPages(const std::string& ogg);
 enum class OggDamage { DamagedPage, MissingPage };
 std::string damagedOgg(const std::string& ogg, OggDamage damage, double where);
 
+// Sets the checksum of one whole page, for pages a test changes on purpose.
+void setOggChecksum(std::string& page);
+
 // Serial number of the first page.
 uint32_t firstSerial(const std::string& ogg);
 

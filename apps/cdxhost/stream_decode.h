@@ -1,0 +1,60 @@
+// A whole decode through the plug-in into a WAVE file, in large reads, keeping account of the
+// decoder's position. The decoder places its samples by the pages' positions, so past a hole its
+// position jumps by what was lost, and back over audio it repeats. Reads end where the page
+// survey found a problem, so every jump is charged to the problem it comes from; links of a
+// chained file with another channel count are mixed to the WAVE file's.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "apps/cdxhost/stream_survey.h"
+#include "vorbisplug/codec_interface.h"
+
+struct WavWriter;
+
+// How far the decoder's position moved beyond (or back behind) the audio it gave.
+struct PositionJumps {
+  int64_t net = 0;
+  int64_t largestAhead = 0;
+  int64_t largestBack = 0;
+
+  void add(int64_t jump);
+};
+
+struct DecodeAccount {
+  int64_t frames = 0;          // written to the WAVE file
+  int64_t firstPosition = 0;   // the decoder's position where decoding began
+  int64_t lastPosition = 0;    // ... and where it ended
+  std::vector<PositionJumps> problems;  // by survey problem
+  // Jumps where the pages show no problem: audio data that could not be decoded.
+  PositionJumps unexplained;
+  int64_t unexplainedFrom = -1, unexplainedTo = -1;
+  // Samples the stream's last position claims beyond what its whole pages hold.
+  int64_t endClaimedBeyondAudio = 0;
+  // A seek that landed past where it was asked; the problem whose damage the asked start lies in.
+  int64_t seekShortfall = 0;
+  int startProblem = -1;
+  std::vector<bool> linkStartUnclear;  // a link boundary inside damage: the split is a guess
+  bool writeFailed = false;
+};
+
+// Decoder positions of the survey's links and problems, as the decoder counts them: links
+// follow one another, each from its first sample.
+struct StreamTimeline {
+  explicit StreamTimeline(const StreamSurvey& survey);
+  int64_t linkStart(int link) const { return linkStarts[static_cast<size_t>(link)]; }
+  int64_t linkEnd(int link) const { return linkStarts[static_cast<size_t>(link) + 1]; }
+  int linkAt(int64_t position) const;  // the link a decoder position lies in
+  double seconds(int64_t position) const;
+  // The decoder position a seek to this time asks for, as the decoder computes it.
+  int64_t positionOfTime(double seconds) const;
+
+  const StreamSurvey& survey;
+  std::vector<int64_t> linkStarts;  // one more than there are links: the end
+};
+
+// Decodes from the decoder's current position to the end. askedStart is where a seek asked to
+// start (the current position when there was none).
+DecodeAccount decodeStream(const CodecInterface& codec, VorbisDecoder* decoder, const StreamTimeline& timeline,
+                           int outputChannels, int64_t askedStart, WavWriter& wav);
