@@ -17,16 +17,6 @@ bool bobPlays(FriendGameInfo_t* info = nullptr) {
   return SteamFriends()->GetFriendGamePlayed(
       SteamFriends()->GetFriendByIndex(0, k_EFriendFlagImmediate), info ? info : &scratch);
 }
-// Waits for what another process does, with a deadline for a hung one, not a slow one.
-bool waitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 // True when the view reads nothing from disk for a while (several of the old refresh periods).
 bool readsNothingMeanwhile(const FriendsView& view) {
   const unsigned long before = view.diskReads();

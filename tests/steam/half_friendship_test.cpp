@@ -68,16 +68,6 @@ bool killBetweenRecords(const std::string& arguments) {
   return contains(said, "stopped between the friend records") && WIFSIGNALED(status);
 }
 
-// Waits for what another process does, with a deadline for a hung one, not a slow one.
-bool waitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 }  // namespace
 
 TEST(HalfFriendship, AChangeKilledBetweenItsRecordsIsCompletedByRunningItAgain) {

@@ -9,9 +9,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "steamworks/client.h"
 #include "steamworks/disk_files.h"
@@ -99,6 +101,16 @@ inline int shell(const std::string& command, std::string* output = nullptr) {
 // error, in the order written.
 inline int steamctl(const std::string& arguments, std::string* output = nullptr) {
   return shell(steamctlPath() + " " + arguments + " 2>&1", output);
+}
+
+// Waits for what another process does, with a deadline for a hung one, not a slow one.
+inline bool waitFor(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 }  // namespace steamtest
