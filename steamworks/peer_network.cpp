@@ -26,7 +26,6 @@ namespace steamlocal {
 
 namespace {
 constexpr auto kReconnectPause = std::chrono::seconds(3);
-constexpr int kListenBacklog = 1024;
 constexpr int kWriteSpans = 16;
 
 bool resolve(const std::string& host, uint16_t port, sockaddr_in& addr) {
@@ -43,8 +42,10 @@ bool resolve(const std::string& host, uint16_t port, sockaddr_in& addr) {
   return true;
 }
 
+}  // namespace
+
 // No delay for small packets; TCP's own probes find a dead machine behind a held-back connection.
-void tune(int fd, std::chrono::milliseconds dead) {
+void tuneSocket(int fd, std::chrono::milliseconds dead) {
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
@@ -54,6 +55,8 @@ void tune(int fd, std::chrono::milliseconds dead) {
   setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
   setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
 }
+
+namespace {
 
 // A connection given up with bytes the friend has not taken ends with a reset: a close would wait
 // behind them, unseen by a friend who holds us back.
@@ -79,6 +82,7 @@ std::chrono::milliseconds keepAliveSetting() {
 PeerNetwork::PeerNetwork() { randombytes_buf(&incarnation_, sizeof incarnation_); }
 
 PeerNetwork::~PeerNetwork() {
+  door_.reset();
   for (auto& c : connections_)
     if (c->fd >= 0) closeSocket(c->fd, true);
   if (listenFd_ >= 0) ::close(listenFd_);
@@ -105,7 +109,7 @@ bool PeerNetwork::start(Client& client, uint16_t& port, std::string& error) {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   int one = 1;
   if (listenFd_ < 0 || setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-      ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, kListenBacklog) != 0) {
+      ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, SOMAXCONN) != 0) {
     if (errno == EADDRINUSE)
       error = "cannot listen for friends on address " + host + " port " + std::to_string(wanted) +
               ": another program holds that port";
@@ -123,6 +127,7 @@ bool PeerNetwork::start(Client& client, uint16_t& port, std::string& error) {
 // A friend's pair key, made once and kept while his public key stays the same. Strangers are
 // never asked of anything but the friend list: nothing is made or kept for them.
 bool PeerNetwork::pairKeyFor(CSteamID id, unsigned char* pairKey) {
+  std::lock_guard guard(pairKeysLock_);
   const auto snapshot = client_->friends ? client_->friends->current() : nullptr;
   const FriendEntry* entry = snapshot ? findEntry(*snapshot, id) : nullptr;
   if (!entry || !curveUsable_) return false;
@@ -162,7 +167,7 @@ bool PeerNetwork::connectTo(CSteamID remote, const FriendRecord& record) {
   if (!resolve(host, port, addr)) return false;
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
-  tune(fd, dead_);
+  tuneSocket(fd, dead_);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS) {
     ::close(fd);
     return false;
@@ -207,24 +212,34 @@ void PeerNetwork::probeRemoteFriends() {
   }
 }
 
-void PeerNetwork::acceptIncoming() {
-  for (size_t accepted = 0; accepted < kMaxAcceptsPerPoll; accepted++) {
-    sockaddr_in from{};
-    socklen_t length = sizeof from;
-    int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) break;  // none waiting, or out of descriptors: the rest wait in the backlog
-    tune(fd, dead_);
+// Connections the door let through: their hellos passed, and wait to be answered in turn.
+void PeerNetwork::takeFromDoor() {
+  if (!door_) {
+    // Started with the first poll, once the client it asks about friends is whole.
+    door_ = std::make_unique<PeerDoor>(listenFd_, [this] {
+      auto session = newSession();
+      session->startResponder();
+      return session;
+    });
+  }
+  door_->take(passed_);
+  for (PeerDoor::Passed& p : passed_) {
     auto c = std::make_unique<Connection>(pool_);
-    c->fd = fd;
+    c->fd = p.fd;
     c->incoming = true;
-    c->address = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
-    c->stage = Stage::kAwaitingHello;
-    c->session = newSession();
-    c->session->startResponder();
-    c->opened = c->lastHeard = c->lastSent = now_;
+    c->address = p.address;
+    c->session = std::move(p.session);
+    c->opened = p.opened;
+    c->lastHeard = c->lastSent = now_;
     c->deadline = c->opened + kHandshakeTime;
+    onHello(*c);
+    if (c->closing) {
+      ::close(c->fd);
+      continue;
+    }
     connections_.push_back(std::move(c));
   }
+  passed_.clear();
 }
 
 short PeerNetwork::eventsFor(const Connection& c) const {
@@ -345,45 +360,6 @@ void PeerNetwork::checkTimers(Connection& c) {
   else if (c.timingPartial && now_ - c.partialSince > dead_) markClosed(c, false);
 }
 
-void PeerNetwork::trimHandshakes() {
-  // Slots for connections that have not said a whole hello. Over a limit, the oldest of the
-  // fullest address goes; a connection taken in this poll has its chance to speak first.
-  std::vector<size_t>& waiting = waiting_;
-  waiting.clear();
-  for (size_t i = 0; i < connections_.size(); i++) {
-    const Connection& c = *connections_[i];
-    if (!c.closing && c.stage == Stage::kAwaitingHello) waiting.push_back(i);
-  }
-  if (waiting.size() <= kMaxHandshakesPerAddress) return;
-  auto at = [&](size_t k) -> Connection& { return *connections_[waiting[k]]; };
-  std::sort(waiting.begin(), waiting.end(), [&](size_t a, size_t b) {
-    const Connection &x = *connections_[a], &y = *connections_[b];
-    return x.address != y.address ? x.address < y.address : x.opened < y.opened;
-  });
-  size_t total = waiting.size();
-  for (;;) {
-    // The address with the most, among those with one that may go.
-    size_t bestCount = 0, bestCuttable = waiting.size();
-    for (size_t start = 0; start < waiting.size();) {
-      size_t end = start, count = 0, cuttable = waiting.size();
-      for (; end < waiting.size() && at(end).address == at(start).address; end++) {
-        if (at(end).closing) continue;
-        count++;
-        if (cuttable == waiting.size() && at(end).opened < pollStart_) cuttable = end;
-      }
-      if (cuttable != waiting.size() && count > bestCount) {
-        bestCount = count;
-        bestCuttable = cuttable;
-      }
-      start = end;
-    }
-    if (bestCuttable == waiting.size()) return;
-    if (bestCount <= kMaxHandshakesPerAddress && total <= kMaxHandshakes) return;
-    markClosed(at(bestCuttable), false);
-    total--;
-  }
-}
-
 void PeerNetwork::markClosed(Connection& c, bool orderly) {
   if (c.closing) return;
   c.closing = true;
@@ -400,7 +376,7 @@ void PeerNetwork::closeConnection(size_t index) {
     if (!c->orderly && c->sentData && !c->doneByThem) peer->failed = true;
     if (peer->sendVia == c) peer->sendVia = nullptr;
   }
-  closeSocket(c->fd, !c->orderly);
+  closeSocket(c->fd, !c->orderly && wasOpen);
   connections_.erase(connections_.begin() + long(index));
   if (!peer) return;
   if (wasOpen) choose(*peer, id);
@@ -424,12 +400,12 @@ void PeerNetwork::reportFailures() {
 
 void PeerNetwork::poll() {
   if (listenFd_ < 0) return;
-  now_ = pollStart_ = Clock::now();
+  now_ = Clock::now();
   if (now_ - lastProbe_ >= kReconnectPause) {
     lastProbe_ = now_;
     probeRemoteFriends();
   }
-  acceptIncoming();
+  takeFromDoor();
   // Kept between polls, so that a poll each frame allocates nothing.
   std::vector<pollfd>& fds = pollFds_;
   const size_t count = connections_.size();
@@ -462,14 +438,21 @@ void PeerNetwork::poll() {
     }
   }
   for (auto& c : connections_) flush(*c);
-  trimHandshakes();
   for (size_t i = connections_.size(); i-- > 0;)
     if (connections_[i]->closing) closeConnection(i);
   reportFailures();
 }
 
+void PeerNetwork::closeInheritedSockets() {
+  for (auto& c : connections_) ::close(c->fd);
+  connections_.clear();
+  if (listenFd_ >= 0) ::close(listenFd_);
+  listenFd_ = -1;
+  (void)door_.release();
+}
+
 size_t PeerNetwork::handshakeCount() const {
-  size_t n = 0;
+  size_t n = door_ ? door_->waiting() : 0;
   for (const auto& c : connections_) n += c->incoming && c->stage != Stage::kOpen;
   return n;
 }

@@ -29,17 +29,17 @@
 //   each, so a flooding friend delays only himself.
 // - Send cap: at most kMaxUnsentBytesPerPeer of a friend's packets not yet taken by the kernel;
 //   past it SendP2PPacket says no.
+// - Strangers never reach the game's thread: the door (peer_door.h) takes every connection in on a
+//   thread of its own and hands over only those whose hello passed its mac; it has the handshake
+//   slots (kMaxHandshakes, kMaxHandshakesPerAddress, kHandshakeTime). A stranger costs the door an
+//   accept, a read and a hash; nothing is made for him and nothing answered.
 // - Main thread: per poll at most kReadPerPoll bytes are read (and so decrypted) over all
-//   connections, taken in turn; at most kMaxAcceptsPerPoll connections are taken in; at most
-//   kAnswersPerPoll hellos are answered (the one costly step of a handshake: two X25519 operations,
-//   friends taken in turn). A stranger costs an accept, a read and a hash: his hello fails its mac
-//   and gets no answer; nothing is made for him.
-// - Handshake slots: at most kMaxHandshakes incoming connections that have not said a whole hello,
-//   kMaxHandshakesPerAddress from one address, each with kHandshakeTime to finish. Over a limit the
-//   oldest of the fullest address goes, never one taken in this poll. A hello that passed leaves
-//   these slots at once: strangers at a friend's address cannot cut his handshake.
+//   connections, taken in turn, and at most kAnswersPerPoll hellos are answered (the one costly
+//   step of a handshake: two X25519 operations, friends taken in turn). A hello past a friend's
+//   share, or older than one already answered (replayed), is closed unanswered.
 // - A friend holds at most kMaxConnectionsPerPeer connections; a hello past that gets no answer.
-//   A hello from his new incarnation (he restarted) closes the old one's connections.
+//   A hello from his new incarnation (he restarted) closes the old one's connections and drops
+//   what the old one sent that the game has not read.
 // - Memory: queues live in pooled chunks mapped from the system; beyond kMaxSpareChunks spare
 //   chunks they are unmapped, and a closed connection unmaps its read buffer, so a departed
 //   friend's memory is given back. Receiving allocates nothing once warm.
@@ -49,10 +49,12 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "steamworks/peer_buffers.h"
+#include "steamworks/peer_door.h"
 #include "steamworks/peer_session.h"
 
 namespace steamlocal {
@@ -64,16 +66,15 @@ constexpr size_t kMaxQueuedPacketsPerPeer = 1024;
 constexpr size_t kMaxQueuedBytesPerPeer = 4u << 20;
 constexpr size_t kMaxUnsentBytesPerPeer = 16u << 20;
 constexpr size_t kMaxConnectionsPerPeer = 4;
-constexpr size_t kMaxHandshakes = 128;
-constexpr size_t kMaxHandshakesPerAddress = 16;
-constexpr size_t kMaxAcceptsPerPoll = 32;
 constexpr size_t kAnswersPerPoll = 2;
 constexpr size_t kReadPerPoll = 256u << 10;
 constexpr size_t kMaxSpareChunks = 32;
-constexpr std::chrono::seconds kHandshakeTime{5};
 constexpr std::chrono::milliseconds kKeepAliveTime{5000};
 constexpr int kDeadKeepAlives = 4;
 constexpr std::chrono::milliseconds kDeadTime = kKeepAliveTime * kDeadKeepAlives;
+
+// Options of a friend's socket: no delay, and TCP keep-alive probes within `dead`.
+void tuneSocket(int fd, std::chrono::milliseconds dead);
 
 class PeerNetwork {
  public:
@@ -90,8 +91,13 @@ class PeerNetwork {
   bool remotePlaying(CSteamID remote, AppId_t& app) const;
   uint16_t port() const { return port_; }
 
-  // For tests: connections (any stage), incoming ones without a whole hello, open ones with a
-  // friend, what a friend has waiting for the game, and the memory the network holds mapped.
+  // In a child made by fork(): closes this process's copies of the sockets; the object (its door's
+  // thread is not in the child) must then be left, never destroyed.
+  void closeInheritedSockets();
+
+  // For tests: connections (any stage), incoming ones not yet open (at the door or answering),
+  // open ones with a friend, what a friend has waiting for the game, and the memory the network
+  // holds mapped.
   struct Queued {
     size_t packets = 0, bytes = 0;
   };
@@ -105,11 +111,11 @@ class PeerNetwork {
 
  private:
   using Clock = std::chrono::steady_clock;
-  enum class Stage { kConnecting, kAwaitingReply, kAwaitingHello, kHelloPassed, kAwaitingConfirm, kOpen };
+  enum class Stage { kConnecting, kAwaitingReply, kHelloPassed, kAwaitingConfirm, kOpen };
   struct Connection {
     explicit Connection(ChunkPool& pool) : out(pool) {}
     int fd = -1;
-    Stage stage = Stage::kAwaitingHello;
+    Stage stage = Stage::kConnecting;
     bool incoming = false;
     uint32_t address = 0;  // the far end's, for incoming ones
     CSteamID peer;         // known from the start for ours, once the hello passed for theirs
@@ -157,7 +163,7 @@ class PeerNetwork {
   bool pairKeyFor(CSteamID id, unsigned char* pairKey);
   bool connectTo(CSteamID remote, const FriendRecord& record);
   bool connectAgain(CSteamID remote);
-  void acceptIncoming();
+  void takeFromDoor();
   short eventsFor(const Connection& c) const;
   void service(Connection& c, short revents, size_t& budget);
   void readFrom(Connection& c, size_t& budget);
@@ -165,7 +171,6 @@ class PeerNetwork {
   void moveOutgoing(Connection& c);
   void answerHellos();
   void checkTimers(Connection& c);
-  void trimHandshakes();
   void markClosed(Connection& c, bool orderly);
   void closeConnection(size_t index);
   void probeRemoteFriends();
@@ -202,12 +207,14 @@ class PeerNetwork {
   MappedBlock sealScratch_, plainScratch_, packetScratch_;
   std::vector<std::unique_ptr<Connection>> connections_;
   std::map<uint64_t, Peer> peers_;
+  std::mutex pairKeysLock_;  // the door asks for pair keys from its thread
   std::map<uint64_t, PairKeyEntry> pairKeys_;
+  std::unique_ptr<PeerDoor> door_;
+  std::vector<PeerDoor::Passed> passed_;
   uint64_t lastServed_[256] = {};  // per channel: the peer whose packet was read last
   size_t serviceStart_ = 0;
-  Clock::time_point now_, pollStart_, lastProbe_;
+  Clock::time_point now_, lastProbe_;
   std::vector<pollfd> pollFds_;
-  std::vector<size_t> waiting_;
   std::vector<uint64_t> answered_;
 };
 

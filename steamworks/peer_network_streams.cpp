@@ -169,6 +169,7 @@ void PeerNetwork::onHello(Connection& c) {
   c.peer = id;
   c.stage = Stage::kHelloPassed;
   c.held = true;
+  tuneSocket(c.fd, dead_);
 }
 
 void PeerNetwork::onOpen(Connection& c) {
@@ -178,7 +179,9 @@ void PeerNetwork::onOpen(Connection& c) {
   choose(peer, c.peer);
 }
 
-// A friend seen with a new incarnation has restarted: what his old game had open is gone.
+// A friend seen with a new incarnation has restarted: his old game's session is over. Its
+// connections are closed, and what it sent that the game has not read goes with it, so that the
+// new game's packets do not wait behind a game that is gone.
 void PeerNetwork::forgetIncarnation(Peer& peer, CSteamID id, uint64_t incarnation) {
   if (peer.incarnationKnown && peer.incarnation == incarnation) return;
   if (peer.incarnationKnown) {
@@ -186,6 +189,8 @@ void PeerNetwork::forgetIncarnation(Peer& peer, CSteamID id, uint64_t incarnatio
       const bool known = c->stage == Stage::kHelloPassed || c->stage == Stage::kAwaitingConfirm || c->stage == Stage::kOpen;
       if (c->peer == id && known && c->session->peerIncarnation() != incarnation) markClosed(*c, false);
     }
+    peer.channels.clear();
+    peer.queuedPackets = peer.queuedBytes = 0;
     peer.streamKnown = false;
     choose(peer, id);
   }

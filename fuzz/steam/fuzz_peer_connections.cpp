@@ -103,11 +103,11 @@ void exchange(Raw& raw) {
 }
 
 void checkLimits(const PeerNetwork& net, const World& w) {
-  // Slots for unfinished handshakes (and those taken in this poll, which speak before any is cut);
-  // two friends with their share each.
+  // Slots at the door for unfinished handshakes (and a round's worth just taken in, which speak
+  // before any is cut); past the door, two friends with their share each, and strangers none.
   const size_t friendsShare = 2 * kMaxConnectionsPerPeer;
-  if (net.handshakeCount() > kMaxHandshakes + kMaxAcceptsPerPoll + friendsShare) __builtin_trap();
-  if (net.connectionCount() > kMaxHandshakes + kMaxAcceptsPerPoll + friendsShare) __builtin_trap();
+  if (net.handshakeCount() > 2 * kMaxHandshakes + friendsShare) __builtin_trap();
+  if (net.connectionCount() > friendsShare) __builtin_trap();
   // The quota holds for every packet: past it a friend is held back, never queued further.
   for (const Person* p : {&w.alice, &w.carol, &w.mallory}) {
     if (net.establishedWith(p->profile.steamId()) > kMaxConnectionsPerPeer) __builtin_trap();
@@ -218,11 +218,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int& fd : plain)
     if (fd >= 0) close(fd);
   // Every peer has hung up: however full its queues, each connection must be seen closed.
-  for (int round = 0; round < 5000 && net.connectionCount() > 0; round++) {
+  for (int round = 0; round < 5000 && (net.connectionCount() > 0 || net.handshakeCount() > 0); round++) {
     SteamAPI_RunCallbacks();
     if (round > 20) usleep(200);
   }
-  if (net.connectionCount() != 0) __builtin_trap();
+  if (net.connectionCount() != 0 || net.handshakeCount() != 0) __builtin_trap();
   for (const Person* p : people) SteamNetworking()->CloseP2PSessionWithUser(p->profile.steamId());
   for (const Person* p : people)
     if (net.queuedFrom(p->profile.steamId()).packets != 0) __builtin_trap();
