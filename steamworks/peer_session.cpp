@@ -223,10 +223,9 @@ void PeerSession::queueMessage(const std::string& body) {
 bool PeerSession::startInitiator(CSteamID expectedPeer) {
   initiator_ = true;
   peer_ = expectedPeer;
-  if (!pairKey_(expectedPeer, pair_)) {
-    fail("the peer is not a friend");
-    return false;
-  }
+  // Without a pair key the hello goes out as a stranger's would: a mac nobody can check.
+  const bool befriended = pairKey_(expectedPeer, pair_);
+  if (!befriended) randombytes_buf(pair_, sizeof pair_);
   randombytes_buf(ephemeralSk_, sizeof ephemeralSk_);
   crypto_scalarmult_base(ephemeralPk_, ephemeralSk_);
   Hello h;
@@ -243,7 +242,8 @@ bool PeerSession::startInitiator(CSteamID expectedPeer) {
   helloSize_ = body.size();
   queueMessage(body);
   state_ = kSentHello;
-  return true;
+  if (!befriended) fail("the peer is not a friend");
+  return befriended;
 }
 
 void PeerSession::startResponder() {

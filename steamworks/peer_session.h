@@ -121,7 +121,8 @@ class PeerSession {
   PeerSession(const PeerSession&) = delete;
   PeerSession& operator=(const PeerSession&) = delete;
 
-  // Queues the hello; false when the peer is not a friend (no pair key).
+  // Queues the hello. False when the peer is not a friend (no pair key): the hello queued is then a
+  // stranger's, which no one answers, and the session has failed.
   bool startInitiator(CSteamID expectedPeer);
   void startResponder();
 

@@ -4,6 +4,9 @@
 //                                  a 16 KiB packet a frame both ways, in spells with quiet between
 //                                  (three dead-connection times unless given), from START_MS (wall
 //                                  clock) on; counts lost and reordered packets
+//   burst FRIEND COUNT SIZE        COUNT packets of SIZE bytes sent at once, then callbacks until the
+//                                  friend says he is done
+//   late FRIEND COUNT SECONDS      a game that reads nothing for SECONDS, then reads a friend's packets
 //   watch FRIEND SECONDS           whether a friend reads as playing, every frame
 //   quiet SECONDS                  a game that only runs its callbacks
 //   listen SECONDS                 a listening game: one packet a frame read and answered; prints
@@ -12,6 +15,8 @@
 //                                  strangers keeping CONNECTIONS connections saying hello to TARGET in
 //                                  NAMED's name with this user's keys, from HOSTS addresses
 //   logins PORT TARGET COUNT       a friend's handshake and round trip, COUNT times
+//   flood PORT TARGET CHANNEL SECONDS
+//                                  a friend flooding one channel of TARGET's game with small packets
 // Root and user come from LUMA_STEAM_ROOT and LUMA_STEAM_USER; FRIEND is a Steam id, TARGET and
 // NAMED user names of the root. Exit code 0 means all went well.
 #include <time.h>
@@ -196,6 +201,58 @@ int stream(CSteamID peer, double seconds, int frameMs, long long startMs, long q
   return lost == 0 && reordered == 0 && refused == 0 && failures == 0 && theirLast && afterQuiet <= 1 ? 0 : 8;
 }
 
+int burst(CSteamID peer, int count, size_t size, const Acceptor& acceptor) {
+  std::vector<unsigned char> packet(size);
+  int accepted = 0;
+  for (int i = 0; i < count; i++) {
+    std::memcpy(packet.data(), &i, sizeof i);
+    accepted += SteamNetworking()->SendP2PPacket(peer, packet.data(), uint32_t(size), k_EP2PSendReliable, 0);
+  }
+  std::vector<unsigned char> buffer(kPacket);
+  bool done = false;
+  for (int round = 0; round < 120000 && !done; round++) {
+    SteamAPI_RunCallbacks();
+    uint32_t got = 0;
+    CSteamID from;
+    while (SteamNetworking()->ReadP2PPacket(buffer.data(), kPacket, &got, &from, 0)) done = done || (got == 4 && !std::memcmp(buffer.data(), "done", 4));
+    usleep(1000);
+  }
+  std::printf("burst: %d of %d accepted, failures reported %d, friend done: %s\n", accepted, count, acceptor.failures,
+              done ? "yes" : "no");
+  return accepted == count && done ? 0 : 13;
+}
+
+int late(CSteamID peer, int count, double seconds) {
+  const auto start = Clock::now();
+  while (since(start) < seconds) {
+    SteamAPI_RunCallbacks();
+    usleep(16000);
+  }
+  std::vector<unsigned char> buffer(kPacket);
+  int got = 0, inOrder = 0;
+  auto quiet = Clock::now();
+  while (got < count && since(quiet) < 10) {
+    SteamAPI_RunCallbacks();
+    uint32_t size = 0;
+    CSteamID from;
+    while (SteamNetworking()->ReadP2PPacket(buffer.data(), kPacket, &size, &from, 0)) {
+      int index;
+      std::memcpy(&index, buffer.data(), sizeof index);
+      inOrder += index == got;
+      got++;
+      quiet = Clock::now();
+    }
+    usleep(1000);
+  }
+  for (int i = 0; i < 50; i++) SteamNetworking()->SendP2PPacket(peer, "done", 4, k_EP2PSendReliable, 0);
+  for (int round = 0; round < 500; round++) {
+    SteamAPI_RunCallbacks();
+    usleep(1000);
+  }
+  std::printf("late: %d of %d received, %d in order\n", got, count, inOrder);
+  return got == count && inOrder == count ? 0 : 14;
+}
+
 int watch(CSteamID peer, double seconds) {
   Pacer pacer{std::chrono::milliseconds(16)};
   const auto start = Clock::now();
@@ -285,6 +342,18 @@ int hellos(uint16_t port, const std::string& target, const std::string& named, i
   return 0;
 }
 
+int flood(uint16_t port, const std::string& target, int channel, double seconds) {
+  steamlocal::Profile me, victim;
+  steamlocal::KeyPair keys, victimKeys;
+  if (!loadUser(steamlocal::steamUserName(), me, &keys) || !loadUser(target, victim, &victimKeys)) return 10;
+  steamtest::FriendFlood flood(port, me.steamId(), keys, victim.steamId(), victimKeys.publicKey, uint8_t(channel));
+  if (!flood.start()) return 12;
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  flood.stop();
+  std::printf("flood: %ld packets on channel %d\n", flood.sent.load(), channel);
+  return 0;
+}
+
 int logins(uint16_t port, const std::string& target, int count) {
   steamlocal::Profile me, victim;
   steamlocal::KeyPair keys, victimKeys;
@@ -309,8 +378,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto usage = [] {
     std::fprintf(stderr, "usage: steam_peer_driver send|receive FRIEND COUNT | stream FRIEND SECONDS FRAME_MS START_MS [QUIET_MS] | "
-                         "watch FRIEND SECONDS | quiet SECONDS | listen SECONDS | "
-                         "hellos PORT TARGET NAMED CONNECTIONS HOSTS SECONDS | logins PORT TARGET COUNT\n");
+                         "burst FRIEND COUNT SIZE | late FRIEND COUNT SECONDS | watch FRIEND SECONDS | quiet SECONDS | listen SECONDS | "
+                         "hellos PORT TARGET NAMED CONNECTIONS HOSTS SECONDS | logins PORT TARGET COUNT | "
+                         "flood PORT TARGET CHANNEL SECONDS\n");
     return 2;
   };
   if (args.empty()) return usage();
@@ -319,6 +389,7 @@ int main(int argc, char** argv) {
   if (mode == "hellos" && args.size() == 7)
     return hellos(uint16_t(number(1)), args[2], args[3], int(number(4)), int(number(5)), double(number(6)));
   if (mode == "logins" && args.size() == 4) return logins(uint16_t(number(1)), args[2], int(number(3)));
+  if (mode == "flood" && args.size() == 5) return flood(uint16_t(number(1)), args[2], int(number(3)), double(number(4)));
   Acceptor acceptor;
   if (!SteamAPI_Init()) {
     std::fprintf(stderr, "init failed: %s\n", SteamAPI_LastInitError());
@@ -330,6 +401,10 @@ int main(int argc, char** argv) {
     result = sendOrReceive(mode, peer, int(number(2)));
   else if (mode == "stream" && (args.size() == 5 || args.size() == 6))
     result = stream(peer, double(number(2)), int(number(3)), number(4), long(number(5)), acceptor);
+  else if (mode == "burst" && args.size() == 4)
+    result = burst(peer, int(number(2)), size_t(number(3)), acceptor);
+  else if (mode == "late" && args.size() == 4)
+    result = late(peer, int(number(2)), double(number(3)));
   else if (mode == "watch" && args.size() == 3)
     result = watch(peer, double(number(2)));
   else if (mode == "quiet" && args.size() == 2)

@@ -30,7 +30,7 @@ struct User {
 
 struct Listener : ::testing::Test {
   std::string root;
-  User bob, alice, mallory;  // bob listens; alice is his friend, mallory nobody's
+  User bob, alice, carol, mallory;  // bob listens; alice and carol are his friends, mallory nobody's
   Signal ready, stop;
   pid_t game = -1;
   uint16_t port = 0;
@@ -39,14 +39,16 @@ struct Listener : ::testing::Test {
   void SetUp() override {
     root = freshRoot("peerflood");
     std::string error;
-    for (auto [u, name] : {std::pair{&bob, "bob"}, {&alice, "alice"}, {&mallory, "mallory"}}) {
+    for (auto [u, name] : {std::pair{&bob, "bob"}, {&alice, "alice"}, {&carol, "carol"}, {&mallory, "mallory"}}) {
       ASSERT_TRUE(openProfile(root, name, u->profile, error)) << error;
       ASSERT_TRUE(loadKeys(u->profile, u->keys, error)) << error;
     }
-    bool made = false;
-    ASSERT_TRUE(addLocalFriend(root, "alice", "bob", made, error));
-    ASSERT_TRUE(addLocalFriend(root, "bob", "alice", made, error));
-    ASSERT_TRUE(made);
+    for (const char* other : {"alice", "carol"}) {
+      bool made = false;
+      ASSERT_TRUE(addLocalFriend(root, other, "bob", made, error));
+      ASSERT_TRUE(addLocalFriend(root, "bob", other, made, error));
+      ASSERT_TRUE(made);
+    }
   }
   // Bob's game: a frame every 16 ms that reads one packet and answers it, timing its callbacks.
   void startListening(const char* keepAliveMs = nullptr) {
@@ -55,6 +57,7 @@ struct Listener : ::testing::Test {
       if (keepAliveMs) setenv("LUMA_STEAM_KEEPALIVE_MS", keepAliveMs, 1);
       if (!SteamAPI_Init()) return 1;
       SteamNetworking()->AcceptP2PSessionWithUser(alice.profile.steamId());
+      SteamNetworking()->AcceptP2PSessionWithUser(carol.profile.steamId());
       ready.send();
       std::vector<unsigned char> buffer(kMaxP2PPacket);
       double total = 0, most = 0;
@@ -136,6 +139,29 @@ TEST_F(Listener, FriendsGetInWhileStrangersSayHello) {
   }
   const auto [mean, most] = stopListening();
   std::printf("bob's callbacks through all floods: %.3f ms a frame on average, %.3f ms at most\n", mean, most);
+  EXPECT_GE(mean, 0);
+  EXPECT_LT(mean, kCallbackBoundMs);
+}
+
+// Carol, a friend, floods a channel bob's game never reads, then channel 0 which it reads a packet
+// a frame: past her quota she is held back, not read, so bob's callbacks stay cheap, and alice's
+// round trips go on beside her.
+TEST_F(Listener, AFriendFloodingAChannelCostsTheListenerLittle) {
+  startListening();
+  for (uint8_t channel : {uint8_t(5), uint8_t(0)}) {
+    FriendFlood flood(port, carol.profile.steamId(), carol.keys, bob.profile.steamId(), bob.keys.publicKey, channel);
+    ASSERT_TRUE(flood.start()) << int(channel);
+    ASSERT_TRUE(pumpUntil([&] { return flood.sent > long(2 * kMaxQueuedPacketsPerPeer); }, 60000)) << int(channel);
+    int in = 0;
+    for (int i = 0; i < 20; i++)
+      in += friendRoundTrip(port, alice.profile.steamId(), alice.keys, bob.profile.steamId(), bob.keys.publicKey,
+                            std::chrono::seconds(30));
+    flood.stop();
+    std::printf("carol flooding channel %d: %ld packets sent, alice in %d of 20\n", int(channel), flood.sent.load(), in);
+    EXPECT_EQ(in, 20) << int(channel);
+  }
+  const auto [mean, most] = stopListening();
+  std::printf("bob's callbacks through both floods: %.3f ms a frame on average, %.3f ms at most\n", mean, most);
   EXPECT_GE(mean, 0);
   EXPECT_LT(mean, kCallbackBoundMs);
 }

@@ -145,6 +145,90 @@ class StrangerFlood {
   std::thread thread_;
 };
 
+// A friend's connection from 127.0.0.1 flooding one channel with small packets as fast as the
+// listener's socket takes them, on a thread of its own.
+class FriendFlood {
+ public:
+  FriendFlood(uint16_t port, CSteamID self, const steamlocal::KeyPair& keys, CSteamID target, const unsigned char* targetKey,
+              uint8_t channel)
+      : port_(port), self_(self), keys_(keys), target_(target), key_(targetKey, targetKey + crypto_sign_PUBLICKEYBYTES),
+        channel_(channel) {}
+  ~FriendFlood() { stop(); }
+  // False when the handshake failed.
+  bool start() {
+    fd_ = connectFrom(1, port_);
+    if (fd_ < 0) return false;
+    const auto key = key_;
+    const CSteamID target = target_;
+    session_ = std::make_unique<steamlocal::PeerSession>(self_, keys_, k_lumaAppId, [key, target](CSteamID who, unsigned char* pk) {
+      if (who != target) return false;
+      std::memcpy(pk, key.data(), key.size());
+      return true;
+    });
+    session_->startInitiator(target_);
+    std::deque<steamlocal::ReceivedPacket> ignored;
+    unsigned char buf[4096];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!session_->established() || !session_->outgoing().empty()) {
+      if (!writeOut()) return false;
+      if (session_->established()) break;
+      pollfd p{fd_, POLLIN, 0};
+      if (std::chrono::steady_clock::now() > until || ::poll(&p, 1, 100) < 0) return false;
+      const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN) || (n > 0 && !session_->receive(buf, size_t(n), ignored))) return false;
+    }
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+    return true;
+  }
+  void stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) resetConnection(fd_);
+    fd_ = -1;
+  }
+  std::atomic<long> sent{0};
+
+ private:
+  bool writeOut() {
+    std::string& out = session_->outgoing();
+    size_t done = 0;
+    while (done < out.size()) {
+      pollfd p{fd_, POLLOUT, 0};
+      if (::poll(&p, 1, 100) <= 0) {
+        if (!running_ && session_->established()) return false;
+        continue;
+      }
+      const ssize_t n = send(fd_, out.data() + done, out.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && errno != EAGAIN) return false;
+      done += size_t(n > 0 ? n : 0);
+    }
+    out.clear();
+    return true;
+  }
+  void run() {
+    const unsigned char message[100] = {'L', 'B', 'K', 11};
+    unsigned char buf[65536];
+    while (running_) {
+      for (int i = 0; i < 256; i++) session_->seal(channel_, message, sizeof message);
+      if (!writeOut()) return;
+      sent += 256;
+      while (recv(fd_, buf, sizeof buf, MSG_DONTWAIT) > 0) {}
+    }
+  }
+
+  uint16_t port_;
+  CSteamID self_;
+  steamlocal::KeyPair keys_;
+  CSteamID target_;
+  std::vector<unsigned char> key_;
+  uint8_t channel_;
+  int fd_ = -1;
+  std::unique_ptr<steamlocal::PeerSession> session_;
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+};
+
 // A friend's handshake from 127.0.0.1 and one round trip: a packet on channel 0, answered by any
 // packet on channel 0, all within `limit`.
 inline bool friendRoundTrip(uint16_t port, CSteamID self, const steamlocal::KeyPair& keys, CSteamID target,

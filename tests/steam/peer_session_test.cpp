@@ -137,6 +137,15 @@ TEST_F(Sessions, AHelloFromAnyoneButTheFriendItNamesGetsNoAnswer) {
   std::deque<ReceivedPacket> in;
   EXPECT_TRUE(feed(*b, hello, in)) << "the undamaged hello passes";
   EXPECT_FALSE(b->outgoing().empty());
+  // One who has no key for bob can still say hello, as a stranger does: it never passes.
+  User nobody{55};
+  auto stranger = nobody.session();
+  EXPECT_FALSE(stranger->startInitiator(bob.id));
+  EXPECT_FALSE(stranger->outgoing().empty());
+  auto again = bob.session();
+  again->startResponder();
+  EXPECT_FALSE(feed(*again, stranger->outgoing(), in));
+  EXPECT_TRUE(again->outgoing().empty());
 }
 
 // A reply from anyone but the friend asked fails at the initiator.
