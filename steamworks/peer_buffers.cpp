@@ -22,8 +22,12 @@ void MappedBlock::release() {
   size_ = 0;
 }
 
-ChunkPool::~ChunkPool() {
+ChunkPool::~ChunkPool() { release(); }
+
+void ChunkPool::release() {
   for (unsigned char* chunk : spare_) munmap(chunk, kChunkBytes);
+  mapped_ -= spare_.size();
+  spare_.clear();
 }
 
 unsigned char* ChunkPool::take() {

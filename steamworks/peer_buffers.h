@@ -40,6 +40,8 @@ class ChunkPool {
   // Null when the system refuses.
   unsigned char* take();
   void give(unsigned char* chunk);
+  // Gives the spare chunks back to the system.
+  void release();
   // Chunks in use and spare, in bytes: what the pool holds of the system's memory.
   size_t mappedBytes() const { return mapped_ * kChunkBytes; }
 

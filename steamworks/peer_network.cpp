@@ -378,6 +378,8 @@ void PeerNetwork::closeConnection(size_t index) {
   }
   closeSocket(c->fd, !c->orderly && wasOpen);
   connections_.erase(connections_.begin() + long(index));
+  // With nobody connected, nothing is kept for the next packets either.
+  if (connections_.empty()) pool_.release();
   if (!peer) return;
   if (wasOpen) choose(*peer, id);
   // Packets waiting with no way left to go: a failed session.

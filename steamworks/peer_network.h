@@ -41,8 +41,9 @@
 //   A hello from his new incarnation (he restarted) closes the old one's connections and drops
 //   what the old one sent that the game has not read.
 // - Memory: queues live in pooled chunks mapped from the system; beyond kMaxSpareChunks spare
-//   chunks they are unmapped, and a closed connection unmaps its read buffer, so a departed
-//   friend's memory is given back. Receiving allocates nothing once warm.
+//   chunks (and all of them once no connection is left) they are unmapped, and a closed connection
+//   unmaps its read buffer, so a departed friend's memory is given back. Receiving allocates
+//   nothing once warm.
 #pragma once
 #include <poll.h>
 

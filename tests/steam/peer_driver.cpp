@@ -7,6 +7,8 @@
 //   burst FRIEND COUNT SIZE        COUNT packets of SIZE bytes sent at once, then callbacks until the
 //                                  friend says he is done
 //   late FRIEND COUNT SECONDS      a game that reads nothing for SECONDS, then reads a friend's packets
+//   fill FRIEND SIZE               packets of SIZE bytes to a friend who never reads, until refused;
+//                                  then callbacks until he has left; prints the resident memory
 //   watch FRIEND SECONDS           whether a friend reads as playing, every frame
 //   quiet SECONDS                  a game that only runs its callbacks
 //   listen SECONDS                 a listening game: one packet a frame read and answered; prints
@@ -253,6 +255,45 @@ int late(CSteamID peer, int count, double seconds) {
   return got == count && inOrder == count ? 0 : 14;
 }
 
+double residentMiB() {
+  long pages = 0, resident = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+int fill(CSteamID peer, size_t size) {
+  std::vector<unsigned char> packet(size, 7);
+  const double before = residentMiB();
+  int accepted = 0, refusedRounds = 0;
+  for (int round = 0; round < 60000 && refusedRounds < 500; round++) {
+    bool refused = false;
+    for (int i = 0; i < 64 && !refused; i++) {
+      refused = !SteamNetworking()->SendP2PPacket(peer, packet.data(), uint32_t(size), k_EP2PSendReliable, 0);
+      accepted += !refused;
+    }
+    refusedRounds = refused ? refusedRounds + 1 : 0;
+    SteamAPI_RunCallbacks();
+    usleep(1000);
+  }
+  const double held = residentMiB();
+  std::printf("fill: %d packets accepted; resident %.1f MiB before, %.1f MiB while held back\n", accepted, before, held);
+  std::fflush(stdout);
+  for (int round = 0; round < 120000 && connections() > 0; round++) {
+    SteamAPI_RunCallbacks();
+    usleep(1000);
+  }
+  for (int round = 0; round < 500; round++) {
+    SteamAPI_RunCallbacks();
+    usleep(1000);
+  }
+  std::printf("fill: resident %.1f MiB after the friend left\n", residentMiB());
+  return 0;
+}
+
 int watch(CSteamID peer, double seconds) {
   Pacer pacer{std::chrono::milliseconds(16)};
   const auto start = Clock::now();
@@ -378,7 +419,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto usage = [] {
     std::fprintf(stderr, "usage: steam_peer_driver send|receive FRIEND COUNT | stream FRIEND SECONDS FRAME_MS START_MS [QUIET_MS] | "
-                         "burst FRIEND COUNT SIZE | late FRIEND COUNT SECONDS | watch FRIEND SECONDS | quiet SECONDS | listen SECONDS | "
+                         "burst FRIEND COUNT SIZE | late FRIEND COUNT SECONDS | fill FRIEND SIZE | watch FRIEND SECONDS | quiet SECONDS | listen SECONDS | "
                          "hellos PORT TARGET NAMED CONNECTIONS HOSTS SECONDS | logins PORT TARGET COUNT | "
                          "flood PORT TARGET CHANNEL SECONDS\n");
     return 2;
@@ -403,6 +444,8 @@ int main(int argc, char** argv) {
     result = stream(peer, double(number(2)), int(number(3)), number(4), long(number(5)), acceptor);
   else if (mode == "burst" && args.size() == 4)
     result = burst(peer, int(number(2)), size_t(number(3)), acceptor);
+  else if (mode == "fill" && args.size() == 3)
+    result = fill(peer, size_t(number(2)));
   else if (mode == "late" && args.size() == 4)
     result = late(peer, int(number(2)), double(number(3)));
   else if (mode == "watch" && args.size() == 3)

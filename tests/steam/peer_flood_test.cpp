@@ -264,6 +264,6 @@ TEST_F(Listener, ADepartedFriendsBuffersAreGivenBack) {
               "(process resident: %.1f, %.1f, %.1f MiB)\n",
               before / 1048576.0, held / 1048576.0, after / 1048576.0, residentBefore / 1048576.0,
               residentHeld / 1048576.0, residentAfter / 1048576.0);
-  EXPECT_LE(after, before + kMaxSpareChunks * ChunkPool::kChunkBytes);
+  EXPECT_LE(after, before) << "with nobody connected, no spare chunks are kept";
   SteamAPI_Shutdown();
 }
