@@ -23,8 +23,10 @@ Client* client() { return g_client; }
 
 void dropInheritedClient() {
   if (!g_client) return;
+  // The network's door and the view's threads stayed in the parent: the door is left behind
+  // unjoined, on purpose, and so is the view.
+  if (g_client->network) g_client->network->closeInheritedSockets();
   g_client->network.reset();
-  // The view's thread stayed in the parent: its object is left behind unjoined, on purpose.
   (void)g_client->friends.release();
   closeLock(g_client->userLock);
   delete g_client;
@@ -88,8 +90,9 @@ bool SteamAPI_Init() {
 
 void SteamAPI_Shutdown() {
   if (!g_client) return;
-  g_client->friends.reset();
+  // The network's door asks the friend list about those who knock: it goes first.
   g_client->network.reset();
+  g_client->friends.reset();
   removeFile(g_client->profile.folder + "/presence");
   closeLock(g_client->userLock);
   delete g_client;

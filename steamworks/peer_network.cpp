@@ -1,3 +1,5 @@
+// The peer network's connections: the listening socket, connecting and taking in, reading and
+// writing within the poll's budgets, the handshake slots, timers and closing.
 #include "steamworks/peer_network.h"
 
 #include <arpa/inet.h>
@@ -5,12 +7,14 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "steamworks/client.h"
@@ -22,7 +26,7 @@ namespace steamlocal {
 
 namespace {
 constexpr auto kReconnectPause = std::chrono::seconds(3);
-constexpr size_t kMaxUnsentBytes = 16u << 20;
+constexpr int kWriteSpans = 16;
 
 bool resolve(const std::string& host, uint16_t port, sockaddr_in& addr) {
   std::memset(&addr, 0, sizeof addr);
@@ -37,16 +41,64 @@ bool resolve(const std::string& host, uint16_t port, sockaddr_in& addr) {
   freeaddrinfo(found);
   return true;
 }
+
 }  // namespace
 
+// No delay for small packets; TCP's own probes find a dead machine behind a held-back connection.
+void tuneSocket(int fd, std::chrono::milliseconds dead) {
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+  const int seconds = std::max(2, int(dead.count() / 1000));
+  int idle = seconds / 2, interval = std::max(1, seconds / 6), count = 3;
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
+
+namespace {
+
+// A connection given up with bytes the friend has not taken ends with a reset: a close would wait
+// behind them, unseen by a friend who holds us back.
+void closeSocket(int fd, bool givenUp) {
+  int unsent = 0;
+  if (givenUp && ioctl(fd, SIOCOUTQNSD, &unsent) == 0 && unsent > 0) {
+    linger now{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  }
+  ::close(fd);
+}
+
+std::chrono::milliseconds keepAliveSetting() {
+  const char* text = std::getenv("LUMA_STEAM_KEEPALIVE_MS");
+  if (!text || !*text) return kKeepAliveTime;
+  char* end = nullptr;
+  const long ms = std::strtol(text, &end, 10);
+  if (*end != '\0' || ms < 10 || ms > 60000) return kKeepAliveTime;
+  return std::chrono::milliseconds(ms);
+}
+}  // namespace
+
+PeerNetwork::PeerNetwork() { randombytes_buf(&incarnation_, sizeof incarnation_); }
+
 PeerNetwork::~PeerNetwork() {
+  door_.reset();
   for (auto& c : connections_)
-    if (c->fd >= 0) ::close(c->fd);
+    if (c->fd >= 0) closeSocket(c->fd, true);
   if (listenFd_ >= 0) ::close(listenFd_);
+  sodium_memzero(curveSecret_, sizeof curveSecret_);
+  for (auto& [id, entry] : pairKeys_) sodium_memzero(entry.pairKey, sizeof entry.pairKey);
 }
 
 bool PeerNetwork::start(Client& client, uint16_t& port, std::string& error) {
   client_ = &client;
+  keepAlive_ = keepAliveSetting();
+  dead_ = keepAlive_ * kDeadKeepAlives;
+  curveUsable_ = curveSecretKey(client.keys, curveSecret_);
+  if (!sealScratch_.map(kMaxFrameBytes) || !plainScratch_.map(1 + kMaxP2PPacket) || !packetScratch_.map(kMaxP2PPacket)) {
+    error = "no memory for the peer network";
+    return false;
+  }
   std::string host;
   uint16_t wanted = 0;
   sockaddr_in addr;
@@ -72,21 +124,35 @@ bool PeerNetwork::start(Client& client, uint16_t& port, std::string& error) {
   return true;
 }
 
+// A friend's pair key, made once and kept while his public key stays the same. Strangers are
+// never asked of anything but the friend list: nothing is made or kept for them.
+bool PeerNetwork::pairKeyFor(CSteamID id, unsigned char* pairKey) {
+  std::lock_guard guard(pairKeysLock_);
+  const auto snapshot = client_->friends ? client_->friends->current() : nullptr;
+  const FriendEntry* entry = snapshot ? findEntry(*snapshot, id) : nullptr;
+  if (!entry || !curveUsable_) return false;
+  const unsigned char* publicKey = entry->record.publicKey;
+  auto it = pairKeys_.find(id.ConvertToUint64());
+  if (it == pairKeys_.end() || std::memcmp(it->second.publicKey, publicKey, crypto_sign_PUBLICKEYBYTES) != 0) {
+    PairKeyEntry made;
+    if (!makePairKey(curveSecret_, client_->profile.steamId(), id, publicKey, made.pairKey)) return false;
+    std::memcpy(made.publicKey, publicKey, sizeof made.publicKey);
+    it = pairKeys_.insert_or_assign(id.ConvertToUint64(), made).first;
+    sodium_memzero(made.pairKey, sizeof made.pairKey);
+  }
+  std::memcpy(pairKey, it->second.pairKey, kPairKeyBytes);
+  return true;
+}
+
 std::unique_ptr<PeerSession> PeerNetwork::newSession() {
-  Client* c = client_;
-  return std::make_unique<PeerSession>(c->profile.steamId(), c->keys, c->app,
-                                       [c](CSteamID id, unsigned char* publicKey) {
-                                         FriendRecord record;
-                                         if (!findFriend(c->profile, id, record)) return false;
-                                         std::memcpy(publicKey, record.publicKey, sizeof record.publicKey);
-                                         return true;
-                                       });
+  return std::make_unique<PeerSession>(client_->profile.steamId(), client_->app, incarnation_,
+                                       [this](CSteamID id, unsigned char* pairKey) { return pairKeyFor(id, pairKey); });
 }
 
 bool PeerNetwork::connectTo(CSteamID remote, const FriendRecord& record) {
   Peer& peer = peerOf(remote);
-  for (auto& c : connections_)
-    if (!c->incoming && c->session->peer() == remote && !c->session->established()) return true;  // already on its way
+  if (connecting(remote)) return true;
+  if (liveConnections(remote) >= kMaxConnectionsPerPeer) return false;
   std::string host;
   uint16_t port = 0;
   if (!record.localUser.empty()) {
@@ -101,67 +167,33 @@ bool PeerNetwork::connectTo(CSteamID remote, const FriendRecord& record) {
   if (!resolve(host, port, addr)) return false;
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
-  int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  tuneSocket(fd, dead_);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS) {
     ::close(fd);
     return false;
   }
-  auto c = std::make_unique<Connection>();
+  auto c = std::make_unique<Connection>(pool_);
   c->fd = fd;
-  c->connecting = true;
+  c->stage = Stage::kConnecting;
+  c->peer = remote;
   c->session = newSession();
-  c->session->startInitiator(remote);
-  c->opened = c->lastHeard = Clock::now();
+  if (!c->session->startInitiator(remote)) {
+    ::close(fd);
+    return false;
+  }
+  moveOutgoing(*c);
+  c->opened = c->lastHeard = c->lastSent = now_ = Clock::now();
   c->deadline = c->opened + kHandshakeTime;
   connections_.push_back(std::move(c));
-  peer.lastAttempt = Clock::now();
+  peer.lastAttempt = now_;
   return true;
 }
 
-void PeerNetwork::closeConnection(size_t index) {
-  Connection* c = connections_[index].get();
-  // Sending goes on over another of the peer's connections, if it has one.
-  for (auto& [id, peer] : peers_)
-    if (peer.sendVia == c) {
-      peer.sendVia = nullptr;
-      for (const auto& other : connections_)
-        if (other.get() != c && other->announced && other->session->peer().ConvertToUint64() == id) peer.sendVia = other.get();
-    }
-  if (c->fd >= 0) ::close(c->fd);
-  connections_.erase(connections_.begin() + long(index));
-}
-
-void PeerNetwork::onEstablished(Connection& c) {
-  c.announced = true;
-  Peer& peer = peerOf(c.session->peer());
-  if (peer.sendVia) return;
-  peer.sendVia = &c;
-  // Packets sent while no connection was ready go out first, in their order.
-  for (size_t i = 0; i < peer.waiting.size(); i++)
-    c.session->seal(peer.waitingChannels[i], peer.waiting[i].data(), peer.waiting[i].size());
-  peer.waiting.clear();
-  peer.waitingChannels.clear();
-  peer.waitingBytes = 0;
-}
-
-void PeerNetwork::flush(Connection& c) {
-  std::string& out = c.session->outgoing();
-  while (c.written < out.size()) {
-    ssize_t n = ::send(c.fd, out.data() + c.written, out.size() - c.written, MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;  // would block, or an error that the next read reports
-    }
-    c.written += size_t(n);
-  }
-  if (c.written == out.size()) {
-    out.clear();
-    c.written = 0;
-  } else if (c.written > (1u << 20)) {
-    out.erase(0, c.written);
-    c.written = 0;
-  }
+// A new connection for packets that wait, to a friend as the client's snapshot knows him.
+bool PeerNetwork::connectAgain(CSteamID remote) {
+  const auto snapshot = client_->friends ? client_->friends->current() : nullptr;
+  const FriendEntry* entry = snapshot ? findEntry(*snapshot, remote) : nullptr;
+  return entry && connectTo(remote, entry->record);
 }
 
 void PeerNetwork::probeRemoteFriends() {
@@ -173,355 +205,270 @@ void PeerNetwork::probeRemoteFriends() {
     const FriendRecord& f = e.record;
     if (f.address.empty() || !f.localUser.empty()) continue;
     Peer& peer = peerOf(f.id);
-    if (peer.sendVia || Clock::now() - peer.lastAttempt < kReconnectPause) continue;
+    const bool any = std::any_of(connections_.begin(), connections_.end(),
+                                 [&](const auto& c) { return c->peer == f.id && !c->closing; });
+    if (any || now_ - peer.lastAttempt < kReconnectPause) continue;
     connectTo(f.id, f);
   }
 }
 
-void PeerNetwork::acceptIncoming() {
-  // All that wait, up to a bound: limits are applied once each has had its chance to say hello.
-  for (size_t accepted = 0; accepted < kMaxAcceptsPerPoll; accepted++) {
-    sockaddr_in from{};
-    socklen_t length = sizeof from;
-    int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) break;
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto c = std::make_unique<Connection>();
-    c->fd = fd;
+// Connections the door let through: their hellos passed, and wait to be answered in turn.
+void PeerNetwork::takeFromDoor() {
+  if (!door_) {
+    // Started with the first poll, once the client it asks about friends is whole.
+    door_ = std::make_unique<PeerDoor>(listenFd_, [this] {
+      auto session = newSession();
+      session->startResponder();
+      return session;
+    });
+  }
+  door_->take(passed_);
+  for (PeerDoor::Passed& p : passed_) {
+    auto c = std::make_unique<Connection>(pool_);
+    c->fd = p.fd;
     c->incoming = true;
-    c->address = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
-    c->session = newSession();
-    c->session->startResponder();
-    c->opened = c->lastHeard = Clock::now();
+    c->address = p.address;
+    c->session = std::move(p.session);
+    c->opened = p.opened;
+    c->lastHeard = c->lastSent = now_;
     c->deadline = c->opened + kHandshakeTime;
+    onHello(*c);
+    if (c->closing) {
+      ::close(c->fd);
+      continue;
+    }
     connections_.push_back(std::move(c));
+  }
+  passed_.clear();
+}
+
+short PeerNetwork::eventsFor(const Connection& c) const {
+  if (c.stage == Stage::kConnecting) return POLLOUT;
+  const short out = c.out.empty() ? 0 : POLLOUT;
+  // Held back: not read, but a hang-up or an error is still seen.
+  if (c.held) return short(POLLRDHUP | out);
+  return short(POLLIN | POLLRDHUP | out);
+}
+
+void PeerNetwork::service(Connection& c, short revents, size_t& budget) {
+  if (c.closing) return;
+  if (c.stage == Stage::kConnecting) {
+    if (!(revents & (POLLOUT | POLLERR | POLLHUP))) return;
+    int err = 0;
+    socklen_t len = sizeof err;
+    getsockopt(c.fd, SOL_SOCKET, SO_ERROR, &err, &len);
+    if (err != 0) {
+      markClosed(c, false);
+      return;
+    }
+    c.stage = Stage::kAwaitingReply;
+    flush(c);
+    return;
+  }
+  if (c.held) {
+    if (revents & (POLLRDHUP | POLLHUP | POLLERR)) markClosed(c, false);
+    else if (revents & POLLOUT) flush(c);
+    return;
+  }
+  if (revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) readFrom(c, budget);
+  if (!c.closing && (revents & POLLOUT)) flush(c);
+}
+
+void PeerNetwork::readFrom(Connection& c, size_t& budget) {
+  while (budget > 0 && !c.closing && !c.held) {
+    size_t room = 0;
+    unsigned char* at = c.session->reader().space(room);
+    if (room == 0) return;
+    const size_t wanted = std::min(room, budget);
+    const ssize_t n = ::recv(c.fd, at, wanted, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      // The end: what was read before it still counts, then the connection goes.
+      process(c);
+      if (!c.closing) markClosed(c, c.doneByUs && c.doneByThem && !c.session->reader().partial());
+      return;
+    }
+    c.session->reader().commit(size_t(n));
+    budget -= size_t(n);
+    c.lastHeard = now_;
+    process(c);
+    if (size_t(n) < wanted) return;  // nothing more waiting
   }
 }
 
-void PeerNetwork::trimHandshakes() {
-  std::vector<Waiting>& waiting = waiting_;
-  waiting.clear();
-  for (size_t i = 0; i < connections_.size(); i++) {
-    const Connection& c = *connections_[i];
-    if (c.incoming && !c.session->established())
-      waiting.push_back({c.address, !c.session->awaitingHello(), c.opened, i, false});
+void PeerNetwork::moveOutgoing(Connection& c) {
+  std::string& out = c.session->outgoing();
+  if (out.empty()) return;
+  if (!c.out.append(out.data(), out.size())) {
+    markClosed(c, false);
+    return;
   }
-  if (waiting.size() <= kMaxHandshakesPerAddress) return;
-  // Kept first: those that said hello, then the newest. Whoever sent nothing, or has held a slot
-  // longest without finishing, goes.
-  auto kept = [](const Waiting& a, const Waiting& b) { return a.spoke != b.spoke ? a.spoke : a.opened > b.opened; };
-  std::sort(waiting.begin(), waiting.end(), [&](const Waiting& a, const Waiting& b) {
-    return a.address != b.address ? a.address < b.address : kept(a, b);
-  });
-  size_t run = 0;
-  for (size_t i = 0; i < waiting.size(); i++) {
-    run = i > 0 && waiting[i].address == waiting[i - 1].address ? run + 1 : 0;
-    waiting[i].cut = run >= kMaxHandshakesPerAddress;
+  out.clear();
+  c.lastSent = now_;
+}
+
+void PeerNetwork::flush(Connection& c) {
+  if (c.stage == Stage::kConnecting || c.closing) return;
+  iovec spans[kWriteSpans];
+  while (!c.out.empty()) {
+    const int count = c.out.frontSpans(spans, kWriteSpans);
+    msghdr message{};
+    message.msg_iov = spans;
+    message.msg_iovlen = size_t(count);
+    const ssize_t n = ::sendmsg(c.fd, &message, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) markClosed(c, false);
+      return;
+    }
+    c.out.consume(size_t(n));
   }
-  std::stable_sort(waiting.begin(), waiting.end(), [&](const Waiting& a, const Waiting& b) {
-    return a.cut != b.cut ? !a.cut : kept(a, b);
-  });
-  for (size_t i = kMaxHandshakes; i < waiting.size(); i++) waiting[i].cut = true;
-  std::sort(waiting.begin(), waiting.end(), [](const Waiting& a, const Waiting& b) { return a.index > b.index; });
-  for (const Waiting& w : waiting)
-    if (w.cut) closeConnection(w.index);
+  if (c.doneByUs && c.doneByThem) markClosed(c, true);
+}
+
+void PeerNetwork::answerHellos() {
+  // The costly step of a handshake, a few a poll, friends in turn.
+  answered_.clear();
+  for (int pass = 0; pass < 2 && answered_.size() < kAnswersPerPoll; pass++)
+    for (auto& owned : connections_) {
+      Connection& c = *owned;
+      if (answered_.size() >= kAnswersPerPoll) break;
+      if (c.closing || c.stage != Stage::kHelloPassed) continue;
+      const uint64_t id = c.peer.ConvertToUint64();
+      if (pass == 0 && std::find(answered_.begin(), answered_.end(), id) != answered_.end()) continue;
+      answered_.push_back(id);
+      if (!c.session->answerHello()) {
+        markClosed(c, false);
+        continue;
+      }
+      c.stage = Stage::kAwaitingConfirm;
+      c.held = false;
+      moveOutgoing(c);
+      flush(c);
+    }
+}
+
+void PeerNetwork::checkTimers(Connection& c) {
+  if (c.closing) return;
+  if (c.stage != Stage::kOpen) {
+    if (now_ > c.deadline) markClosed(c, false);
+    return;
+  }
+  if (!c.retiredByUs && now_ - c.lastSent >= keepAlive_) appendControl(c, FrameType::kKeepAlive, 0);
+  if (!c.held && now_ - c.lastHeard > dead_) markClosed(c, false);
+  else if (c.timingPartial && now_ - c.partialSince > dead_) markClosed(c, false);
+}
+
+void PeerNetwork::markClosed(Connection& c, bool orderly) {
+  if (c.closing) return;
+  c.closing = true;
+  c.orderly = orderly;
+}
+
+void PeerNetwork::closeConnection(size_t index) {
+  Connection* c = connections_[index].get();
+  const CSteamID id = c->peer;
+  Peer* peer = id.IsValid() ? findPeer(id) : nullptr;
+  const bool wasOpen = c->stage == Stage::kOpen, incoming = c->incoming;
+  if (peer) {
+    // Packets went out that may not have been read, and no done frame says they were.
+    if (!c->orderly && c->sentData && !c->doneByThem) peer->failed = true;
+    if (peer->sendVia == c) peer->sendVia = nullptr;
+  }
+  closeSocket(c->fd, !c->orderly && wasOpen);
+  connections_.erase(connections_.begin() + long(index));
+  // With nobody connected, nothing is kept for the next packets either.
+  if (connections_.empty()) pool_.release();
+  if (!peer) return;
+  if (wasOpen) choose(*peer, id);
+  // Packets waiting with no way left to go: a failed session.
+  if (!peer->outbox.empty() && !peer->sendVia && !connecting(id) && !incoming) {
+    peer->outbox.clear();
+    peer->failed = true;
+  }
+}
+
+void PeerNetwork::reportFailures() {
+  for (auto& [id, peer] : peers_) {
+    if (!peer.failed) continue;
+    peer.failed = false;
+    P2PSessionConnectFail_t failure{};
+    failure.m_steamIDRemote = CSteamID(id);
+    failure.m_eP2PSessionError = k_EP2PSessionErrorTimeout;
+    postCallback(failure);
+  }
 }
 
 void PeerNetwork::poll() {
   if (listenFd_ < 0) return;
-  if (Clock::now() - lastProbe_ >= kReconnectPause) {
-    lastProbe_ = Clock::now();
+  now_ = Clock::now();
+  if (now_ - lastProbe_ >= kReconnectPause) {
+    lastProbe_ = now_;
     probeRemoteFriends();
   }
-  acceptIncoming();
-  // Kept between polls, so that a poll each frame allocates nothing. Every connection is read:
-  // past its peer's quota what it sends is dropped, so that its hang-up is never stuck behind it.
+  takeFromDoor();
+  // Kept between polls, so that a poll each frame allocates nothing.
   std::vector<pollfd>& fds = pollFds_;
-  fds.assign(connections_.size(), pollfd{});
-  for (size_t i = 0; i < connections_.size(); i++) {
-    Connection& c = *connections_[i];
-    fds[i].fd = c.fd;
-    fds[i].events = short(POLLIN | POLLRDHUP | (c.connecting || !c.session->outgoing().empty() ? POLLOUT : 0));
+  const size_t count = connections_.size();
+  fds.assign(count, pollfd{});
+  for (size_t i = 0; i < count; i++) {
+    fds[i].fd = connections_[i]->fd;
+    fds[i].events = eventsFor(*connections_[i]);
   }
-  if (!fds.empty()) ::poll(fds.data(), fds.size(), 0);
-  std::vector<size_t>& dead = deadConnections_;
-  dead.clear();
-  const Clock::time_point now = Clock::now();
-  for (size_t i = 0; i < connections_.size(); i++) {
-    Connection& c = *connections_[i];
-    short ev = fds[i].revents;
-    if (c.connecting) {
-      if (!(ev & (POLLOUT | POLLERR | POLLHUP))) {
-        if (now > c.deadline) dead.push_back(i);
-        continue;
-      }
-      int err = 0;
-      socklen_t len = sizeof err;
-      getsockopt(c.fd, SOL_SOCKET, SO_ERROR, &err, &len);
-      if (err != 0) {
-        dead.push_back(i);
-        continue;
-      }
-      c.connecting = false;
-    }
-    bool closed = false, cutOff = false;
-    if (ev & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) readFrom(c, closed, cutOff);
-    if (closed || cutOff || (!c.session->established() && now > c.deadline) ||
-        (c.session->established() && now - c.lastHeard > kIdleTime)) {
-      dead.push_back(i);
-      continue;
-    }
-    flush(c);
+  if (count > 0) ::poll(fds.data(), count, 0);
+  // The read budget is shared: connections take their turn from a point that moves each poll.
+  size_t budget = kReadPerPoll;
+  const size_t first = count ? serviceStart_++ % count : 0;
+  for (size_t k = 0; k < count; k++) {
+    const size_t i = (first + k) % count;
+    service(*connections_[i], fds[i].revents, budget);
   }
-  for (size_t k = dead.size(); k-- > 0;) closeConnection(dead[k]);
-  trimHandshakes();
-}
-
-void PeerNetwork::readFrom(Connection& c, bool& closed, bool& cutOff) {
-  unsigned char buffer[65536];
-  for (size_t got = 0; got < kReadPerPoll;) {
-    ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    if (n <= 0) {
-      closed = true;
-      return;
-    }
-    got += size_t(n);
-    c.lastHeard = Clock::now();
-    c.session->feed(buffer, size_t(n));
-    for (;;) {
-      const bool wasEstablished = c.session->established();
-      uint8_t channel = 0;
-      const unsigned char* payload = nullptr;
-      size_t size = 0;
-      PeerSession::Step step = c.session->next(channel, payload, size);
-      if (step == PeerSession::kFailed) {
-        closed = true;
-        return;
-      }
-      if (!wasEstablished && c.session->established()) {
-        if (establishedWith(c.session->peer()) >= kMaxConnectionsPerPeer) {
-          cutOff = true;  // over its peer's share of connections: cut off, with what it sent
-          return;
-        }
-        onEstablished(c);
-      }
-      if (step == PeerSession::kNeedMore) break;
-      take(c.session->peer(), channel, payload, size);
-    }
-    if (size_t(n) < sizeof buffer) return;  // nothing more waiting
+  answerHellos();
+  // What was held may be due now: the game read, or another connection moved the stream on.
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (auto& c : connections_)
+      if (c->held && !c->closing && process(*c)) moved = true;
   }
-}
-
-PeerNetwork::Queued PeerNetwork::queuedOn(const Peer& peer, bool unread) const {
-  Queued total;
-  for (const auto& [number, channel] : peer.channels)
-    if (unreadChannel(number) == unread) {
-      total.packets += channel.packets.size();
-      total.bytes += channel.bytes;
-    }
-  return total;
-}
-
-PeerNetwork::Packet& PeerNetwork::PacketRing::push() {
-  if (count_ == slots_.size()) {
-    std::vector<Packet> grown(std::max<size_t>(8, slots_.size() * 2));
-    for (size_t i = 0; i < count_; i++) grown[i] = std::move(slots_[(head_ + i) % slots_.size()]);
-    slots_.swap(grown);
-    head_ = 0;
-  }
-  return slots_[(head_ + count_++) % slots_.size()];
-}
-
-void PeerNetwork::PacketRing::pop() {
-  head_ = (head_ + 1) % slots_.size();
-  count_--;
-}
-
-void PeerNetwork::take(CSteamID from, uint8_t channel, const unsigned char* data, size_t size) {
-  Peer& peer = peerOf(from);
-  const bool unread = unreadChannel(channel);
-  if (!unread) {
-    // Checked per packet: a peer with a full quota loses what it sends past it.
-    Queued read = queuedOn(peer, false);
-    if (read.packets >= kMaxQueuedPacketsPerPeer || read.bytes + size > kMaxQueuedBytesPerPeer) return;
-  }
-  Channel& queue = peer.channels[channel];
-  Packet& packet = queue.packets.push();
-  packet.order = ++order_;
-  if (packet.data.capacity() < size) {
-    // The smallest storage of a packet already read that is large enough, before any new one.
-    size_t best = spare_.size();
-    for (size_t i = 0; i < spare_.size(); i++)
-      if (spare_[i].capacity() >= size && (best == spare_.size() || spare_[i].capacity() < spare_[best].capacity()))
-        best = i;
-    if (best < spare_.size()) {
-      spareBytes_ -= spare_[best].capacity();
-      packet.data.swap(spare_[best]);
-      spare_[best].swap(spare_.back());
-      spare_.pop_back();
+  for (auto& c : connections_) checkTimers(*c);
+  for (auto& [id, peer] : peers_) {
+    fill(peer);
+    if (!peer.outbox.empty() && !peer.sendVia && !connecting(CSteamID(id)) && !connectAgain(CSteamID(id))) {
+      peer.outbox.clear();
+      peer.failed = true;
     }
   }
-  packet.data.assign(data, data + size);
-  queue.bytes += size;
-  if (!peer.accepted && !peer.requestRaised) {
-    peer.requestRaised = true;
-    P2PSessionRequest_t request{};
-    request.m_steamIDRemote = from;
-    postCallback(request);
-  }
-  if (unread) dropOldestUnread(peer);
+  for (auto& c : connections_) flush(*c);
+  for (size_t i = connections_.size(); i-- > 0;)
+    if (connections_[i]->closing) closeConnection(i);
+  reportFailures();
 }
 
-// The front packet of a channel is done with: its storage goes to the spare pool while that has room.
-void PeerNetwork::release(Channel& channel) {
-  Packet& packet = channel.packets.front();
-  channel.bytes -= packet.data.size();
-  const size_t capacity = packet.data.capacity();
-  if (capacity > 0 && spareBytes_ + capacity <= kMaxSpareBytes) {
-    if (spare_.capacity() == 0) spare_.reserve(kMaxQueuedPacketsPerPeer + kMaxUnreadPacketsPerPeer);
-    if (spare_.size() < spare_.capacity()) {
-      spare_.emplace_back();
-      spare_.back().swap(packet.data);
-      spareBytes_ += capacity;
-    }
-  }
-  Buffer().swap(packet.data);  // kept in the pool, or given back to the system
-  channel.packets.pop();
-}
-
-void PeerNetwork::dropOldestUnread(Peer& peer) {
-  for (;;) {
-    Queued unread = queuedOn(peer, true);
-    if (unread.packets <= kMaxUnreadPacketsPerPeer && unread.bytes <= kMaxUnreadBytesPerPeer) return;
-    Channel* oldest = nullptr;
-    for (auto& [number, channel] : peer.channels)
-      if (unreadChannel(number) && !channel.packets.empty() &&
-          (!oldest || channel.packets.front().order < oldest->packets.front().order))
-        oldest = &channel;
-    if (!oldest) return;
-    release(*oldest);
-  }
+void PeerNetwork::closeInheritedSockets() {
+  for (auto& c : connections_) ::close(c->fd);
+  connections_.clear();
+  if (listenFd_ >= 0) ::close(listenFd_);
+  listenFd_ = -1;
+  (void)door_.release();
 }
 
 size_t PeerNetwork::handshakeCount() const {
-  size_t n = 0;
-  for (const auto& c : connections_) n += c->incoming && !c->session->established();
+  size_t n = door_ ? door_->waiting() : 0;
+  for (const auto& c : connections_) n += c->incoming && c->stage != Stage::kOpen;
   return n;
 }
 
 size_t PeerNetwork::establishedWith(CSteamID remote) const {
   size_t n = 0;
-  for (const auto& c : connections_) n += c->announced && c->session->peer() == remote;
+  for (const auto& c : connections_) n += c->stage == Stage::kOpen && !c->closing && c->peer == remote;
   return n;
 }
 
-PeerNetwork::Queued PeerNetwork::queuedFrom(CSteamID remote) const {
-  auto it = peers_.find(remote.ConvertToUint64());
-  if (it == peers_.end()) return {};
-  Queued total = queuedOn(it->second, false), unread = queuedOn(it->second, true);
-  return {total.packets + unread.packets, total.bytes + unread.bytes};
-}
-
-bool PeerNetwork::send(CSteamID remote, const void* data, uint32_t size, int channel) {
-  if (!client_ || size == 0 || size > kMaxP2PPacket || !data || channel < 0 || channel > 255) return false;
-  // The friend list from the client's snapshot: a send reads nothing from disk.
-  const auto snapshot = client_->friends ? client_->friends->current() : nullptr;
-  const FriendEntry* entry = snapshot ? findEntry(*snapshot, remote) : nullptr;
-  if (!entry) return false;
-  const FriendRecord& record = entry->record;
-  Peer& peer = peerOf(remote);
-  if (peer.sendVia) {
-    if (peer.sendVia->session->outgoing().size() > kMaxUnsentBytes) return false;
-    peer.sendVia->session->seal(uint8_t(channel), data, size);
-    flush(*peer.sendVia);
-  } else {
-    if (peer.waitingBytes + size > kMaxUnsentBytes) return false;
-    // A local friend the snapshot sees not running is asked of the disk again only now and then,
-    // so that a game sending every frame to a friend who left does not read the disk every frame.
-    if (!record.localUser.empty() && !entry->presence.running && peer.waiting.empty()) {
-      if (Clock::now() - peer.lastPresenceRead < kReconnectPause) return false;
-      peer.lastPresenceRead = Clock::now();
-    }
-    if (!connectTo(remote, record)) return false;
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    peer.waiting.emplace_back(p, p + size);
-    peer.waitingChannels.push_back(uint8_t(channel));
-    peer.waitingBytes += size;
-  }
-  peer.accepted = true;  // talking to someone accepts their session
-  return true;
-}
-
-// The next peer in turn after the one served last that has a packet on this channel, its session
-// accepted: every peer gets one packet per turn, however many another has queued.
-std::map<uint64_t, PeerNetwork::Peer>::iterator PeerNetwork::nextWith(int channel) {
-  if (channel < 0 || channel > 255) return peers_.end();
-  readChannels_.set(size_t(channel));
-  auto has = [channel](const Peer& peer) {
-    if (!peer.accepted) return false;
-    auto it = peer.channels.find(uint8_t(channel));
-    return it != peer.channels.end() && !it->second.packets.empty();
-  };
-  auto start = peers_.upper_bound(lastServed_[channel]);
-  for (auto it = start; it != peers_.end(); ++it)
-    if (has(it->second)) return it;
-  for (auto it = peers_.begin(); it != start; ++it)
-    if (has(it->second)) return it;
-  return peers_.end();
-}
-
-bool PeerNetwork::available(uint32_t& size, int channel) {
-  auto peer = nextWith(channel);
-  if (peer == peers_.end()) {
-    size = 0;
-    return false;
-  }
-  size = uint32_t(peer->second.channels.find(uint8_t(channel))->second.packets.front().data.size());
-  return true;
-}
-
-bool PeerNetwork::read(void* dest, uint32_t destSize, uint32_t& size, CSteamID& remote, int channel) {
-  auto peer = nextWith(channel);
-  size = 0;
-  if (peer == peers_.end()) return false;
-  const uint64_t id = peer->first;
-  Channel& queue = peer->second.channels.find(uint8_t(channel))->second;
-  const Buffer& data = queue.packets.front().data;
-  size = uint32_t(data.size());
-  remote = CSteamID(id);
-  if (dest) std::memcpy(dest, data.data(), std::min<size_t>(destSize, data.size()));
-  lastServed_[channel] = id;
-  release(queue);
-  return true;
-}
-
-bool PeerNetwork::accept(CSteamID remote) {
-  if (!remote.IsValid()) return false;
-  peerOf(remote).accepted = true;
-  return true;
-}
-
-bool PeerNetwork::close(CSteamID remote) {
-  auto it = peers_.find(remote.ConvertToUint64());
-  if (it == peers_.end()) return false;
-  for (size_t i = connections_.size(); i-- > 0;)
-    if (connections_[i]->session->peer() == remote) closeConnection(i);
-  for (auto& [number, channel] : it->second.channels)
-    while (!channel.packets.empty()) release(channel);
-  peers_.erase(it);
-  return true;
-}
-
-bool PeerNetwork::remotePlaying(CSteamID remote, AppId_t& app) const {
-  for (const auto& c : connections_)
-    if (c->session->established() && c->session->peer() == remote) {
-      app = c->session->peerApp();
-      return true;
-    }
-  return false;
+size_t PeerNetwork::mappedBytes() const {
+  size_t bytes = pool_.mappedBytes();
+  for (const auto& c : connections_) bytes += c->session->reader().mappedBytes();
+  return bytes;
 }
 
 }  // namespace steamlocal

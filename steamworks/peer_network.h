@@ -1,38 +1,62 @@
-// The client's peer-to-peer transport: a listening TCP socket and connections to friends,
-// all non-blocking and serviced by poll() from SteamAPI_RunCallbacks.
+// The client's peer-to-peer transport: a listening TCP socket and connections to friends, all
+// non-blocking and serviced by poll() from SteamAPI_RunCallbacks, on the caller's thread; only the
+// door, which takes new connections in, has a thread of its own.
 //
-// Limits and times, so that no friend and no stranger can keep a friend out:
-// - Each peer has queues of its own, one per channel; the game's reads take the peers in turn, one
-//   packet each, so a flooding friend delays only himself.
-// - Quotas are checked for every packet. On a channel the game reads, a peer keeps at most
-//   kMaxQueuedPacketsPerPeer / kMaxQueuedBytesPerPeer waiting; past that its packets are read and
-//   dropped, so its connections are always read and a close or reset is seen within a poll or a
-//   few (kReadPerPoll per connection and poll, well under a second at 60 polls a second for the
-//   most the kernel buffers). A channel nobody reads (the game asks for other channels, never this
-//   one) keeps a smaller quota and drops its oldest. Before the game asks for any channel, every
-//   channel counts as read.
-// - An established connection that sends nothing for kIdleTime is closed; sending to that friend
-//   again opens a new one. Only open connections count toward a peer's kMaxConnectionsPerPeer;
-//   one more is cut off once it has proven who it is.
-// - Handshakes have slots apart from established connections: at most kMaxHandshakes unfinished
-//   incoming ones, kMaxHandshakesPerAddress from one address, each with kHandshakeTime to finish.
-//   Every waiting connection (up to kMaxAcceptsPerPoll a poll) is taken in and read once; then
-//   whatever is over a limit is closed: first those that have not said hello, oldest first, then
-//   the oldest of the rest. Friends that prove themselves, and this game's own connections to
-//   friends, never wait for a handshake slot.
-// - Every hello is answered alike, whoever it names; a stranger is refused at the finish.
-// - Receiving allocates nothing once warm: buffers are kept and reused, and a packet's storage
-//   goes back to a spare pool of at most kMaxSpareBytes when it is read.
+// What a send promises: a packet SendP2PPacket accepted reaches the friend's client once and in
+// order, or the session with that friend is reported failed (P2PSessionConnectFail_t): a
+// connection closed in any other way than the orderly hand-over below, after data went out on it,
+// or no connection to be had while packets wait. Nothing accepted is ever dropped while a
+// connection stays up.
+//
+// Each friend's packets are numbered in one stream per direction, whatever connection carries
+// them. Two friends who connect at once have two connections for a moment; both sides keep the
+// one opened by the lower id (of those, the one with the later hello) and retire the other: a
+// retire frame after the last packet sent on it, a done frame once the other's retire was read,
+// and it is closed when both are done, so nothing in flight is lost. The receiver takes packets
+// in their numbered order across connections, holding a connection whose next packet is not yet
+// due; packets queued while no connection is ready go out on the next one, in order.
+//
+// Limits and times:
+// - Keep-alives: a connection sends a keep-alive after kKeepAliveTime without sending; one that is
+//   read and hears nothing for kDeadTime (4 keep-alives) is dead and closed, so a friend whose
+//   machine or game stopped is found within kDeadTime plus a frame. A held-back connection (below)
+//   is watched by TCP keep-alive probes instead (a dead machine is found in about kDeadTime too),
+//   and a hang-up or reset is seen at once, without reading. Both times scale with the client's
+//   setting LUMA_STEAM_KEEPALIVE_MS (10 to 60000; a test's way to run many periods quickly).
+// - A frame begun must be whole within kDeadTime of its first byte (while it is read at all).
+// - Receive quota: a friend has at most kMaxQueuedPacketsPerPeer / kMaxQueuedBytesPerPeer waiting
+//   for the game, on all channels together. Past it his connections are held back: not read, so
+//   TCP pushes back on him; nothing is dropped. The game's reads take friends in turn, one packet
+//   each, so a flooding friend delays only himself.
+// - Send cap: at most kMaxUnsentBytesPerPeer of a friend's packets not yet taken by the kernel;
+//   past it SendP2PPacket says no.
+// - Strangers never reach the game's thread: the door (peer_door.h) takes every connection in on a
+//   thread of its own and hands over only those whose hello passed its mac; it has the handshake
+//   slots (kMaxHandshakes, kMaxHandshakesPerAddress, kHandshakeTime). A stranger costs the door an
+//   accept, a read and a hash; nothing is made for him and nothing answered.
+// - Main thread: per poll at most kReadPerPoll bytes are read (and so decrypted) over all
+//   connections, taken in turn, and at most kAnswersPerPoll hellos are answered (the one costly
+//   step of a handshake: two X25519 operations, friends taken in turn). A hello past a friend's
+//   share, or older than one already answered (replayed), is closed unanswered.
+// - A friend holds at most kMaxConnectionsPerPeer connections; a hello past that gets no answer.
+//   A hello from his new incarnation (he restarted) closes the old one's connections and drops
+//   what the old one sent that the game has not read.
+// - Memory: queues live in pooled chunks mapped from the system; beyond kMaxSpareChunks spare
+//   chunks (and all of them once no connection is left) they are unmapped, and a closed connection
+//   unmaps its read buffer, so a departed friend's memory is given back. Receiving allocates
+//   nothing once warm.
 #pragma once
-#include <bitset>
 #include <poll.h>
+
 #include <chrono>
-#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "steamworks/peer_buffers.h"
+#include "steamworks/peer_door.h"
 #include "steamworks/peer_session.h"
 
 namespace steamlocal {
@@ -40,21 +64,23 @@ namespace steamlocal {
 struct Client;
 struct FriendRecord;
 
-constexpr size_t kMaxQueuedPacketsPerPeer = 256;
-constexpr size_t kMaxQueuedBytesPerPeer = 8u << 20;
-constexpr size_t kMaxUnreadPacketsPerPeer = 64;
-constexpr size_t kMaxUnreadBytesPerPeer = 1u << 20;
-constexpr size_t kMaxHandshakes = 32;
-constexpr size_t kMaxHandshakesPerAddress = 8;
+constexpr size_t kMaxQueuedPacketsPerPeer = 1024;
+constexpr size_t kMaxQueuedBytesPerPeer = 4u << 20;
+constexpr size_t kMaxUnsentBytesPerPeer = 16u << 20;
 constexpr size_t kMaxConnectionsPerPeer = 4;
+constexpr size_t kAnswersPerPoll = 2;
 constexpr size_t kReadPerPoll = 256u << 10;
-constexpr size_t kMaxAcceptsPerPoll = 256;
-constexpr size_t kMaxSpareBytes = 16u << 20;
-constexpr std::chrono::seconds kHandshakeTime{5};
-constexpr std::chrono::seconds kIdleTime{30};
+constexpr size_t kMaxSpareChunks = 32;
+constexpr std::chrono::milliseconds kKeepAliveTime{5000};
+constexpr int kDeadKeepAlives = 4;
+constexpr std::chrono::milliseconds kDeadTime = kKeepAliveTime * kDeadKeepAlives;
+
+// Options of a friend's socket: no delay, and TCP keep-alive probes within `dead`.
+void tuneSocket(int fd, std::chrono::milliseconds dead);
 
 class PeerNetwork {
  public:
+  PeerNetwork();
   ~PeerNetwork();
   bool start(Client& client, uint16_t& port, std::string& error);
   void poll();
@@ -67,7 +93,13 @@ class PeerNetwork {
   bool remotePlaying(CSteamID remote, AppId_t& app) const;
   uint16_t port() const { return port_; }
 
-  // For tests: open connections (handshaking or established), and what a peer has queued.
+  // In a child made by fork(): closes this process's copies of the sockets; the object (its door's
+  // thread is not in the child) must then be left, never destroyed.
+  void closeInheritedSockets();
+
+  // For tests: connections (any stage), incoming ones not yet open (at the door or answering),
+  // open ones with a friend, what a friend has waiting for the game, and the memory the network
+  // holds mapped.
   struct Queued {
     size_t packets = 0, bytes = 0;
   };
@@ -75,91 +107,117 @@ class PeerNetwork {
   size_t handshakeCount() const;
   size_t establishedWith(CSteamID remote) const;
   Queued queuedFrom(CSteamID remote) const;
+  size_t unsentTo(CSteamID remote) const;
+  size_t mappedBytes() const;
+  std::chrono::milliseconds keepAliveTime() const { return keepAlive_; }
 
  private:
   using Clock = std::chrono::steady_clock;
-  using Buffer = std::vector<unsigned char>;
+  enum class Stage { kConnecting, kAwaitingReply, kHelloPassed, kAwaitingConfirm, kOpen };
   struct Connection {
+    explicit Connection(ChunkPool& pool) : out(pool) {}
     int fd = -1;
-    bool connecting = false;
+    Stage stage = Stage::kConnecting;
     bool incoming = false;
     uint32_t address = 0;  // the far end's, for incoming ones
+    CSteamID peer;         // known from the start for ours, once the hello passed for theirs
     std::unique_ptr<PeerSession> session;
-    size_t written = 0;  // bytes of session->outgoing() already sent
-    Clock::time_point opened, deadline, lastHeard;
-    bool announced = false;  // counted as established for its peer
-  };
-  // A ring of packets that keeps its slots: pushing allocates only to grow past its largest size.
-  struct Packet {
-    uint64_t order = 0;
-    Buffer data;
-  };
-  class PacketRing {
-   public:
-    bool empty() const { return count_ == 0; }
-    size_t size() const { return count_; }
-    Packet& front() { return slots_[head_]; }
-    Packet& push();
-    void pop();
-
-   private:
-    std::vector<Packet> slots_;
-    size_t head_ = 0, count_ = 0;
+    ByteQueue out;              // sealed bytes not yet taken by the kernel
+    bool sentStart = false;     // a start frame went out before our data here
+    bool sentData = false;
+    bool retiredByUs = false, retiredByThem = false, doneByUs = false, doneByThem = false;
+    bool held = false;          // not read: the friend's quota is full or his next packet is not due here
+    bool closing = false, orderly = false;
+    bool timingPartial = false;
+    Clock::time_point opened, deadline, lastHeard, lastSent, partialSince;
   };
   struct Channel {
-    PacketRing packets;
-    size_t bytes = 0;
+    explicit Channel(ChunkPool& pool) : bytes(pool) {}
+    ByteQueue bytes;  // packets as a 4-byte length and the payload
+    size_t packets = 0;
   };
   struct Peer {
+    explicit Peer(ChunkPool& pool) : outbox(pool) {}
     bool accepted = false;
     bool requestRaised = false;
-    std::map<uint8_t, Channel> channels;  // kept once made, empty or not
-    std::deque<std::vector<unsigned char>> waiting;  // sent before a connection was ready
-    std::vector<uint8_t> waitingChannels;
-    size_t waitingBytes = 0;
+    // Receiving: what waits for the game, and where his stream stands.
+    std::map<uint8_t, std::unique_ptr<Channel>> channels;
+    size_t queuedPackets = 0, queuedBytes = 0;
+    bool streamKnown = false;
+    uint64_t expected = 0;  // number of his next packet
+    bool incarnationKnown = false;
+    uint64_t incarnation = 0;
+    uint64_t lastHelloTime = 0;
+    // Sending: packets not yet sealed (channel:1 length:4 payload), in order.
+    ByteQueue outbox;
+    uint64_t nextSequence = 0;
     Connection* sendVia = nullptr;
-    Clock::time_point lastAttempt;
-    Clock::time_point lastPresenceRead;
+    bool failed = false;  // to be reported at the end of this poll
+    Clock::time_point lastAttempt, lastPresenceRead;
+  };
+  struct PairKeyEntry {
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+    unsigned char pairKey[kPairKeyBytes];
   };
 
+  // Connections (peer_network.cpp).
   std::unique_ptr<PeerSession> newSession();
+  bool pairKeyFor(CSteamID id, unsigned char* pairKey);
   bool connectTo(CSteamID remote, const FriendRecord& record);
-  void acceptIncoming();
-  void trimHandshakes();
-  void closeConnection(size_t index);
-  void onEstablished(Connection& c);
+  bool connectAgain(CSteamID remote);
+  void takeFromDoor();
+  short eventsFor(const Connection& c) const;
+  void service(Connection& c, short revents, size_t& budget);
+  void readFrom(Connection& c, size_t& budget);
   void flush(Connection& c);
-  void readFrom(Connection& c, bool& closed, bool& cutOff);
+  void moveOutgoing(Connection& c);
+  void answerHellos();
+  void checkTimers(Connection& c);
+  void markClosed(Connection& c, bool orderly);
+  void closeConnection(size_t index);
   void probeRemoteFriends();
-  bool unreadChannel(uint8_t channel) const { return readChannels_.any() && !readChannels_.test(channel); }
-  Queued queuedOn(const Peer& peer, bool unread) const;
-  void take(CSteamID from, uint8_t channel, const unsigned char* data, size_t size);
-  void dropOldestUnread(Peer& peer);
-  void release(Channel& channel);
+  void reportFailures();
+  // Each friend's streams (peer_network_streams.cpp).
+  Peer& peerOf(CSteamID id);
+  Peer* findPeer(CSteamID id);
+  bool process(Connection& c);
+  void onHello(Connection& c);
+  void onOpen(Connection& c);
+  void forgetIncarnation(Peer& peer, CSteamID id, uint64_t incarnation);
+  bool startDue(const Peer& peer, const Connection& c, uint64_t sequence) const;
+  bool headSequence(const Connection& c, uint64_t& sequence) const;
+  void choose(Peer& peer, CSteamID id);
+  void finishRetire(Connection& c);
+  void appendControl(Connection& c, FrameType type, uint64_t sequence);
+  bool appendData(Peer& peer, Connection& c, uint8_t channel, const unsigned char* data, size_t size);
+  void fill(Peer& peer);
+  bool deliver(Peer& peer, CSteamID from, uint8_t channel, const unsigned char* data, size_t size);
+  void dropQueues(Peer& peer);
+  size_t unsent(const Peer& peer, CSteamID id) const;
+  bool connecting(CSteamID id) const;
+  size_t liveConnections(CSteamID id) const;
   std::map<uint64_t, Peer>::iterator nextWith(int channel);
-  Peer& peerOf(CSteamID id) { return peers_[id.ConvertToUint64()]; }
 
   Client* client_ = nullptr;
   int listenFd_ = -1;
   uint16_t port_ = 0;
+  uint64_t incarnation_ = 0;
+  std::chrono::milliseconds keepAlive_ = kKeepAliveTime, dead_ = kDeadTime;
+  unsigned char curveSecret_[crypto_scalarmult_SCALARBYTES] = {};
+  bool curveUsable_ = false;
+  ChunkPool pool_{kMaxSpareChunks};
+  MappedBlock sealScratch_, plainScratch_, packetScratch_;
   std::vector<std::unique_ptr<Connection>> connections_;
   std::map<uint64_t, Peer> peers_;
+  std::mutex pairKeysLock_;  // the door asks for pair keys from its thread
+  std::map<uint64_t, PairKeyEntry> pairKeys_;
+  std::unique_ptr<PeerDoor> door_;
+  std::vector<PeerDoor::Passed> passed_;
   uint64_t lastServed_[256] = {};  // per channel: the peer whose packet was read last
-  uint64_t order_ = 0;
-  std::vector<Buffer> spare_;  // storage of packets already read, for the next ones
-  size_t spareBytes_ = 0;
+  size_t serviceStart_ = 0;
+  Clock::time_point now_, lastProbe_;
   std::vector<pollfd> pollFds_;
-  std::vector<size_t> deadConnections_;
-  struct Waiting {
-    uint32_t address;
-    bool spoke;
-    Clock::time_point opened;
-    size_t index;
-    bool cut;
-  };
-  std::vector<Waiting> waiting_;
-  std::bitset<256> readChannels_;  // channels the game has asked for
-  Clock::time_point lastProbe_;
+  std::vector<uint64_t> answered_;
 };
 
 }  // namespace steamlocal

@@ -1,15 +1,25 @@
-// One peer-to-peer connection's protocol, without the socket: the handshake that proves both
-// users' identities with their long-term keys, then encrypted and authenticated frames.
+// One peer-to-peer connection's protocol, without the socket: a handshake in which the initiator
+// proves who he is in his very first message, then encrypted and authenticated frames.
 //
+// Two friends share a pair key that nobody else can make: X25519 of one's secret key and the
+// other's public key (their Ed25519 keys, converted), hashed with both ids.
 // Wire: every message is a 4-byte little-endian length and a body.
-//   HELLO  (initiator) "LBP1" 1 app:4 initiator:8 responder:8 ephemeral:32
-//   REPLY  (responder) "LBP1" 2 app:4 responder:8 ephemeral:32 signature:64
-//   FINISH (initiator) "LBP1" 3 signature:64
-//   then frames: AEAD(channel:1 payload) with a per-direction counter as nonce.
-// Signatures cover both ids, the application and both ephemeral keys, so a reply or finish
-// cannot be replayed into another handshake; the session keys come from the ephemeral keys.
-// A responder answers every hello meant for it alike, whoever it names; whether the initiator is a
-// friend is asked only of the finish, so that nobody learns the friend list by saying hello.
+//   HELLO (initiator) "LBP2" 1 app:4 initiator:8 responder:8 time:8 incarnation:8 ephemeral:32 mac:16
+//   REPLY (responder) "LBP2" 2 responder:8 incarnation:8 ephemeral:32 mac:16
+//   then frames: type:1 sequence:8 in clear (authenticated), then AEAD(channel:1 payload) for
+//   data, AEAD(nothing) for the others; a per-direction counter is the nonce.
+// The hello's mac is keyed with the pair key: a hello from anyone who is not a friend fails a hash
+// and gets no answer at all, before any public-key work, whoever it names. Its time must grow
+// from one hello of a friend to the next, so a replayed hello gets no answer either. Only a hello
+// that passed costs a key exchange. The session keys come from both ephemeral keys and the pair
+// key (forward secret); the reply's mac, keyed from them, proves the responder, and the
+// initiator's first frame (a keep-alive) confirms the keys to the responder.
+// Incarnation: a number each running client picks at random, so that a friend's restart is seen.
+//
+// Frames: D data, its sequence the packet's number in its sender's stream to that friend;
+// S start: the sequence of the next data frame (anything before it not yet received is gone);
+// R retire: no more data from the sender on this connection; A done: the peer's retire was read,
+// and everything before it; K keep-alive.
 #pragma once
 #include <sodium.h>
 
@@ -19,45 +29,78 @@
 #include <string>
 #include <vector>
 
+#include "steamworks/peer_buffers.h"
 #include "steamworks/profile.h"
 
 namespace steamlocal {
 
 constexpr size_t kMaxP2PPacket = 262148;
-constexpr size_t kMaxFrameBody = 1 + kMaxP2PPacket + crypto_aead_chacha20poly1305_ietf_ABYTES;
+constexpr size_t kFrameHeaderBytes = 1 + 8;
+constexpr size_t kMaxFrameBody = kFrameHeaderBytes + 1 + kMaxP2PPacket + crypto_aead_chacha20poly1305_ietf_ABYTES;
+constexpr size_t kMaxFrameBytes = 4 + kMaxFrameBody;
 constexpr size_t kMaxHandshakeBody = 128;
+constexpr size_t kPairKeyBytes = 32;
+constexpr size_t kMacBytes = 16;
+
+enum class FrameType : unsigned char { kData = 'D', kStart = 'S', kRetire = 'R', kDone = 'A', kKeepAlive = 'K' };
 
 struct Hello {
   AppId_t app = 0;
-  uint64_t initiator = 0, responder = 0;
-  unsigned char ephemeral[crypto_kx_PUBLICKEYBYTES] = {};
+  uint64_t initiator = 0, responder = 0, time = 0, incarnation = 0;
+  unsigned char ephemeral[crypto_scalarmult_BYTES] = {};
+  unsigned char mac[kMacBytes] = {};
 };
 struct Reply {
-  AppId_t app = 0;
-  uint64_t responder = 0;
-  unsigned char ephemeral[crypto_kx_PUBLICKEYBYTES] = {};
-  unsigned char signature[crypto_sign_BYTES] = {};
+  uint64_t responder = 0, incarnation = 0;
+  unsigned char ephemeral[crypto_scalarmult_BYTES] = {};
+  unsigned char mac[kMacBytes] = {};
 };
 
 std::string encodeHello(const Hello& hello);
 bool parseHello(const unsigned char* body, size_t size, Hello& hello);
 std::string encodeReply(const Reply& reply);
 bool parseReply(const unsigned char* body, size_t size, Reply& reply);
-std::string encodeFinish(const unsigned char* signature);
-bool parseFinish(const unsigned char* body, size_t size, unsigned char* signature);
 
-// Splits a byte stream into length-prefixed bodies. A body is handed out in place: it stays valid
-// until the next feed(), and the buffer keeps its size between messages, so reading allocates
-// nothing once warm.
+// Our long-term secret key as an X25519 key; false for a damaged key.
+bool curveSecretKey(const KeyPair& keys, unsigned char* curveSecret);
+// The key `self` shares with `other`, from our X25519 secret and his Ed25519 public key; the same
+// on both sides. False when his key is not a usable public key.
+bool makePairKey(const unsigned char* curveSecret, CSteamID self, CSteamID other, const unsigned char* otherPublicKey,
+                 unsigned char* pairKey);
+// A hello's time: nanoseconds of the wall clock, never the same twice in this process.
+uint64_t nextHelloTime();
+
+// Splits a byte stream into length-prefixed bodies. A body is shown in place: it stays valid until
+// the next space() or feed(). The buffer is small until grow(), then mapped once: reading
+// allocates nothing once warm.
 class MessageReader {
  public:
+  static constexpr size_t kSmallBytes = 256;
+  static constexpr size_t kReadBytes = 64u << 10;  // room a read can always have once grown
   enum Status { kNeedMore, kMessage, kOversized };
-  void feed(const unsigned char* data, size_t size);
-  Status next(size_t maxBody, const unsigned char*& body, size_t& bodySize);
+  // Room for frames of any size; false when the system refuses the memory.
+  bool grow();
+  // Free bytes to read into, after moving what is left to the front.
+  unsigned char* space(size_t& room);
+  void commit(size_t bytes) { end_ += bytes; }
+  // Copies what fits of data; returns how much.
+  size_t feed(const unsigned char* data, size_t size);
+  Status peek(size_t maxBody, const unsigned char*& body, size_t& bodySize) const;
+  // Past the message peek() showed.
+  void skip();
+  // Holds the start of a message that is not whole yet.
+  bool partial() const;
+  size_t buffered() const { return end_ - begin_; }
+  size_t mappedBytes() const { return big_.size(); }
 
  private:
-  std::string buffer_;
-  size_t offset_ = 0;
+  unsigned char* data() { return big_.data() ? big_.data() : small_; }
+  const unsigned char* data() const { return big_.data() ? big_.data() : small_; }
+  size_t capacity() const { return big_.data() ? big_.size() : sizeof small_; }
+
+  unsigned char small_[kSmallBytes];
+  MappedBlock big_;
+  size_t begin_ = 0, end_ = 0;
 };
 
 struct ReceivedPacket {
@@ -69,50 +112,83 @@ struct ReceivedPacket {
 class PeerSession {
  public:
   using FriendKey = std::function<bool(CSteamID, unsigned char* publicKey)>;
+  using PairKey = std::function<bool(CSteamID, unsigned char* pairKey)>;
+  // Makes pair keys itself from friends' public keys, with an incarnation of its own.
   PeerSession(CSteamID self, const KeyPair& keys, AppId_t app, FriendKey friendKey);
+  // Pair keys from the caller, who keeps them; the incarnation of the caller's running client.
+  PeerSession(CSteamID self, AppId_t app, uint64_t incarnation, PairKey pairKey);
   ~PeerSession();
-  void startInitiator(CSteamID expectedPeer);
+  PeerSession(const PeerSession&) = delete;
+  PeerSession& operator=(const PeerSession&) = delete;
+
+  // Queues the hello. False when the peer is not a friend (no pair key): the hello queued is then a
+  // stranger's, which no one answers, and the session has failed.
+  bool startInitiator(CSteamID expectedPeer);
   void startResponder();
-  // Feeds received bytes; then next() until it needs more. The handshake is answered inside;
-  // each frame comes out as its channel and payload, valid until the next feed() or next().
-  enum Step { kNeedMore, kPacket, kFailed };
-  void feed(const unsigned char* data, size_t size) { reader_.feed(data, size); }
-  Step next(uint8_t& channel, const unsigned char*& payload, size_t& size);
-  // Both at once, into a list: false (with error()) when the connection must be closed.
-  bool receive(const unsigned char* data, size_t size, std::deque<ReceivedPacket>& packets);
-  // Appends a sealed frame to outgoing(); only once established.
+
+  MessageReader& reader() { return reader_; }
+  enum Step { kNeedMore, kHello, kFrame, kFailed };
+  // The next whole message. Handshake messages are handled inside: kHello says a responder's
+  // hello passed and waits for answerHello(). A frame is shown by its clear header, not opened.
+  Step peek(FrameType& type, uint64_t& sequence);
+  // Opens the frame peek() showed and moves past it. A data frame's channel and payload go to
+  // `plain` (room for 1 + kMaxP2PPacket); `size` is their length. False when it was forged: the
+  // session has failed.
+  bool open(unsigned char* plain, size_t& size);
+  // The costly half of a responder's handshake: the reply goes to outgoing().
+  bool answerHello();
+  // A frame to send into `out` (room for kMaxFrameBytes); its size, or 0 before the keys exist.
+  size_t seal(FrameType type, uint64_t sequence, uint8_t channel, const void* data, size_t size, unsigned char* out);
+
+  // For a hand-driven connection. A data frame in the session's own numbering (a start frame
+  // goes before the first), appended to outgoing():
   bool seal(uint8_t channel, const void* data, size_t size);
+  // A frame without data appended to outgoing().
+  bool sealControl(FrameType type, uint64_t sequence = 0);
+  // Feeds received bytes and handles all whole messages (a hello is answered at once); data
+  // packets go to the list. False (with error()) when the connection must be closed.
+  bool receive(const unsigned char* data, size_t size, std::deque<ReceivedPacket>& packets);
+  // Control frames receive() has seen, oldest first.
+  std::deque<FrameType>& controlFrames() { return controls_; }
+
   bool established() const { return state_ == kEstablished; }
-  // A responder that has not had a hello yet.
   bool awaitingHello() const { return state_ == kWaitHello; }
   CSteamID peer() const { return peer_; }
   AppId_t peerApp() const { return peerApp_; }
+  uint64_t peerIncarnation() const { return peerIncarnation_; }
+  // The time in the hello of this connection (sent or received).
+  uint64_t helloTime() const { return helloTime_; }
   std::string& outgoing() { return out_; }
   const std::string& error() const { return error_; }
 
  private:
-  enum State { kIdle, kSentHello, kWaitHello, kWaitFinish, kEstablished, kBroken };
-  bool fail(const std::string& why);
-  Step onMessage(const unsigned char* body, size_t size, uint8_t& channel, const unsigned char*& payload,
-                 size_t& payloadSize);
-  void transcript(unsigned char role, unsigned char* out, size_t& size) const;
+  enum State { kIdle, kSentHello, kWaitHello, kHelloPassed, kWaitConfirm, kEstablished, kBroken };
+  Step fail(const std::string& why);
+  Step onHandshake(const unsigned char* body, size_t size);
+  bool deriveKeys(const unsigned char* dh, const unsigned char* replyPrefix, size_t replyPrefixSize,
+                  unsigned char* replyMac);
   void queueMessage(const std::string& body);
 
   CSteamID self_, peer_;
-  KeyPair keys_;
   AppId_t app_, peerApp_ = 0;
-  FriendKey friendKey_;
+  uint64_t incarnation_ = 0, peerIncarnation_ = 0, helloTime_ = 0;
+  PairKey pairKey_;
   State state_ = kIdle;
   bool initiator_ = false;
-  unsigned char ephemeralPk_[crypto_kx_PUBLICKEYBYTES] = {}, ephemeralSk_[crypto_kx_SECRETKEYBYTES] = {};
-  unsigned char peerEphemeral_[crypto_kx_PUBLICKEYBYTES] = {};
-  unsigned char peerKey_[crypto_sign_PUBLICKEYBYTES] = {};
-  unsigned char rx_[crypto_kx_SESSIONKEYBYTES] = {}, tx_[crypto_kx_SESSIONKEYBYTES] = {};
+  unsigned char ephemeralPk_[crypto_scalarmult_BYTES] = {}, ephemeralSk_[crypto_scalarmult_SCALARBYTES] = {};
+  unsigned char peerEphemeral_[crypto_scalarmult_BYTES] = {};
+  unsigned char pair_[kPairKeyBytes] = {};
+  unsigned char helloBody_[kMaxHandshakeBody] = {};
+  size_t helloSize_ = 0;
+  unsigned char rx_[crypto_aead_chacha20poly1305_ietf_KEYBYTES] = {}, tx_[crypto_aead_chacha20poly1305_ietf_KEYBYTES] = {};
   uint64_t sendCounter_ = 0, receiveCounter_ = 0;
   MessageReader reader_;
   std::string out_, error_;
-  std::vector<unsigned char> sealPlain_, openPlain_;
-  std::string sealFrame_;
+  // The hand-driven connection's numbering and scratch.
+  uint64_t dataSequence_ = 0;
+  bool started_ = false;
+  std::vector<unsigned char> scratch_, plain_;
+  std::deque<FrameType> controls_;
 };
 
 }  // namespace steamlocal

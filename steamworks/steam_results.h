@@ -26,6 +26,9 @@ struct P2PSessionRequest_t {
   CSteamID m_steamIDRemote;
 };
 
+// Why a session with a friend failed: the connection broke or could not be made.
+enum EP2PSessionError : uint8_t { k_EP2PSessionErrorNone = 0, k_EP2PSessionErrorTimeout = 4 };
+
 struct P2PSessionConnectFail_t {
   static constexpr int k_iCallback = 1203;
   CSteamID m_steamIDRemote;

@@ -69,8 +69,10 @@ int plainConnection(uint16_t port) {
   return fd;
 }
 
-// Speaks with who's keys, naming `claimed` (who himself unless given).
-std::unique_ptr<Raw> connectAs(const Person& who, const Person& bob, uint16_t port, CSteamID claimed = CSteamID()) {
+// Speaks with who's keys, naming `claimed` (who himself unless given), as one of a few games
+// (incarnations) of his: a newer game's hello closes an older one's connections.
+std::unique_ptr<Raw> connectAs(const Person& who, const Person& bob, uint16_t port, uint64_t game,
+                               CSteamID claimed = CSteamID()) {
   auto raw = std::make_unique<Raw>();
   raw->fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
@@ -79,14 +81,13 @@ std::unique_ptr<Raw> connectAs(const Person& who, const Person& bob, uint16_t po
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (raw->fd < 0 || connect(raw->fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return nullptr;
   fcntl(raw->fd, F_SETFL, O_NONBLOCK);
+  const CSteamID self = claimed.IsValid() ? claimed : who.profile.steamId(), target = bob.profile.steamId();
   std::vector<unsigned char> key(bob.keys.publicKey, bob.keys.publicKey + sizeof bob.keys.publicKey);
-  CSteamID target = bob.profile.steamId();
-  raw->session = std::make_unique<PeerSession>(claimed.IsValid() ? claimed : who.profile.steamId(), who.keys, k_lumaAppId,
-                                               [target, key](CSteamID id, unsigned char* pk) {
-                                                 if (id != target) return false;
-                                                 std::memcpy(pk, key.data(), key.size());
-                                                 return true;
-                                               });
+  std::vector<unsigned char> curve(crypto_scalarmult_SCALARBYTES);
+  if (!curveSecretKey(who.keys, curve.data())) __builtin_trap();
+  raw->session = std::make_unique<PeerSession>(self, k_lumaAppId, game, [=](CSteamID id, unsigned char* pairKey) {
+    return id == target && makePairKey(curve.data(), self, id, key.data(), pairKey);
+  });
   raw->session->startInitiator(target);
   return raw;
 }
@@ -102,18 +103,19 @@ void exchange(Raw& raw) {
 }
 
 void checkLimits(const PeerNetwork& net, const World& w) {
-  // Handshakes within their budget; two friends with their share each, and one outgoing each.
-  if (net.handshakeCount() > kMaxHandshakes) __builtin_trap();
-  if (net.connectionCount() > kMaxHandshakes + 2 * (kMaxConnectionsPerPeer + 1)) __builtin_trap();
-  // Quotas hold for every packet, not once a read.
+  // Slots at the door for unfinished handshakes (and a round's worth just taken in, which speak
+  // before any is cut); past the door, two friends with their share each, and strangers none.
+  const size_t friendsShare = 2 * kMaxConnectionsPerPeer;
+  if (net.handshakeCount() > 2 * kMaxHandshakes + friendsShare) __builtin_trap();
+  if (net.connectionCount() > friendsShare) __builtin_trap();
+  // The quota holds for every packet: past it a friend is held back, never queued further.
   for (const Person* p : {&w.alice, &w.carol, &w.mallory}) {
     if (net.establishedWith(p->profile.steamId()) > kMaxConnectionsPerPeer) __builtin_trap();
     PeerNetwork::Queued q = net.queuedFrom(p->profile.steamId());
-    if (q.packets > kMaxQueuedPacketsPerPeer + kMaxUnreadPacketsPerPeer ||
-        q.bytes > kMaxQueuedBytesPerPeer + kMaxUnreadBytesPerPeer + kMaxP2PPacket)
-      __builtin_trap();
+    if (q.packets > kMaxQueuedPacketsPerPeer || q.bytes > kMaxQueuedBytesPerPeer + kMaxP2PPacket) __builtin_trap();
   }
   if (net.queuedFrom(w.mallory.profile.steamId()).packets != 0) __builtin_trap();
+  if (net.establishedWith(w.mallory.profile.steamId()) != 0) __builtin_trap();
 }
 }  // namespace
 
@@ -123,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!up) __builtin_trap();
   PeerNetwork& net = *client()->network;
   const uint16_t port = net.port();
-  std::vector<std::unique_ptr<Raw>> raws(kMaxHandshakesPerAddress * 2 + 8);
+  std::vector<std::unique_ptr<Raw>> raws(kMaxConnectionsPerPeer * 4 + 8);
   std::vector<int> plain(kMaxHandshakes * 2, -1);
   const Person* people[] = {&w.alice, &w.carol, &w.mallory};
   static std::vector<unsigned char> buffer(kMaxP2PPacket);
@@ -134,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<Raw>& raw = raws[a % raws.size()];
     switch (op) {
       case 0:
-        if (!raw) raw = connectAs(*people[b % 3], w.bob, port);
+        if (!raw) raw = connectAs(*people[b % 3], w.bob, port, 1 + (b / 3) % 2);
         break;
       case 1:
         if (raw) exchange(*raw);
@@ -188,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 9:
         // The stranger says hello in a friend's name, or in his own.
         if (!raw) {
-          raw = connectAs(w.mallory, w.bob, port, people[b % 3]->profile.steamId());
+          raw = connectAs(w.mallory, w.bob, port, 1, people[b % 3]->profile.steamId());
           if (raw) exchange(*raw);
         }
         break;
@@ -216,11 +218,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int& fd : plain)
     if (fd >= 0) close(fd);
   // Every peer has hung up: however full its queues, each connection must be seen closed.
-  for (int round = 0; round < 5000 && net.connectionCount() > 0; round++) {
+  for (int round = 0; round < 5000 && (net.connectionCount() > 0 || net.handshakeCount() > 0); round++) {
     SteamAPI_RunCallbacks();
     if (round > 20) usleep(200);
   }
-  if (net.connectionCount() != 0) __builtin_trap();
+  if (net.connectionCount() != 0 || net.handshakeCount() != 0) __builtin_trap();
   for (const Person* p : people) SteamNetworking()->CloseP2PSessionWithUser(p->profile.steamId());
   for (const Person* p : people)
     if (net.queuedFrom(p->profile.steamId()).packets != 0) __builtin_trap();

@@ -31,22 +31,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Fixture f;
   Hello h;
   Reply r;
-  unsigned char signature[crypto_sign_BYTES];
   parseHello(data, size, h);
   parseReply(data, size, r);
-  parseFinish(data, size, signature);
 
   std::deque<ReceivedPacket> packets;
-  // A stranger's first bytes, split in two reads, at both ends of a fresh connection.
+  // A stranger's first bytes, split in two reads, at both ends of a fresh connection: a responder
+  // never answers them (only a friend can make a hello's mac), and an initiator takes no reply.
   size_t split = size ? data[0] % (size + 1) : 0;
   PeerSession responder(f.b, f.kb, k_lumaAppId, f.knows(f.ka, f.a));
   responder.startResponder();
   if (responder.receive(data, split, packets)) responder.receive(data + split, size - split, packets);
+  // An answer only to a hello that names a, which only a's key can make.
+  const size_t first = size >= 4 ? size_t(data[0]) | size_t(data[1]) << 8 | size_t(data[2]) << 16 | size_t(data[3]) << 24 : 0;
+  const bool fromA = size >= 4 && first <= size - 4 && parseHello(data + 4, first, h) && h.initiator == f.a.ConvertToUint64();
+  if ((!responder.outgoing().empty() && !fromA) || responder.established()) __builtin_trap();
   PeerSession initiator(f.a, f.ka, k_lumaAppId, f.knows(f.kb, f.b));
   initiator.startInitiator(f.b);
   initiator.receive(data, size, packets);
+  if (initiator.established()) __builtin_trap();
 
-  // The same bytes arriving after a completed handshake.
+  // The same bytes arriving after a completed handshake, at either end.
   PeerSession x(f.a, f.ka, k_lumaAppId, f.knows(f.kb, f.b)), y(f.b, f.kb, k_lumaAppId, f.knows(f.ka, f.a));
   x.startInitiator(f.b);
   y.startResponder();
@@ -59,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!x.established() || !y.established()) __builtin_trap();
   y.receive(data, size, packets);
+  x.receive(data, size, packets);
   if (!packets.empty()) __builtin_trap();  // nothing unauthenticated gets through
   return 0;
 }

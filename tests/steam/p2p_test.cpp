@@ -39,6 +39,18 @@ struct Acceptor {
   }
 };
 
+// Counts the sessions reported failed.
+struct FailureCounter {
+  int count = 0;
+  CCallback<FailureCounter, P2PSessionConnectFail_t> callback;
+  FailureCounter() {
+    callback.Bind(this, &FailureCounter::on);
+    callback.Register();
+  }
+  ~FailureCounter() { callback.Unregister(); }
+  void on(P2PSessionConnectFail_t*) { count++; }
+};
+
 // A receiving game: logs every packet as "<sender account> <size> <digest>" into `log` until told to
 // stop, answering each packet "ack" to its sender.
 int receiver(const std::string& log, Signal& ready, Signal& stop) {
@@ -260,17 +272,16 @@ TEST(PeerToPeer, StrangersImpostorsAndDamagedFramesReachNothing) {
   EXPECT_EQ(readLog(log), expected);
 }
 
-// A game that does not read keeps a friend's first packets up to the quota, in order, and drops
-// the rest as they come: the sender is never stalled by it, and its hang-up is seen at once
-// however much it sent.
-TEST(PeerToPeer, AReceiverThatDoesNotReadKeepsItsQuotaAndSeesTheSenderHangUp) {
+// A game that does not read keeps a friend's packets up to its quota and then holds him back: his
+// sends wait in his own client until it refuses more, and his hang-up is still seen at once.
+TEST(PeerToPeer, AReceiverThatDoesNotReadHoldsTheSenderBackAndSeesHimHangUp) {
   std::string root = freshRoot("p2pcap");
   Profile alice, bob;
   std::string error;
   ASSERT_TRUE(openProfile(root, "alice", alice, error));
   ASSERT_TRUE(openProfile(root, "bob", bob, error));
   ASSERT_TRUE(befriend(root, "alice", "bob"));
-  Signal ready, sent;
+  Signal ready, full, sent;
   std::string log = root + "/bob.log";
   pid_t child = startChild("bob", [&] {
     if (!SteamAPI_Init()) return 1;
@@ -278,6 +289,9 @@ TEST(PeerToPeer, AReceiverThatDoesNotReadKeepsItsQuotaAndSeesTheSenderHangUp) {
     ready.send();
     // Not a packet read until alice has hung up and her connection is gone.
     PeerNetwork& net = *client()->network;
+    if (!pumpUntil([&] { return net.queuedFrom(alice.steamId()).bytes + kMaxP2PPacket > kMaxQueuedBytesPerPeer; }, 60000))
+      return 2;
+    full.send();
     bool hungUp = false;
     bool gone = pumpUntil([&] {
       hungUp = hungUp || sent.poll();
@@ -301,32 +315,98 @@ TEST(PeerToPeer, AReceiverThatDoesNotReadKeepsItsQuotaAndSeesTheSenderHangUp) {
   ASSERT_TRUE(ready.wait());
   useUser("alice");
   ASSERT_TRUE(SteamAPI_Init());
-  // Four times the quota: every packet is taken from her, none held back for long.
+  // Full-size packets as fast as her client takes them, until bob's quota is full and her own
+  // client holds all it may: then it refuses.
   std::vector<unsigned char> packet(kMaxP2PPacket, 1);
-  const int total = int(4 * kMaxQueuedBytesPerPeer / kMaxP2PPacket);
-  int sending = 0;
-  ASSERT_TRUE(pumpUntil([&] {
-    while (sending < total) {
-      std::memcpy(packet.data(), &sending, sizeof sending);
-      if (!SteamNetworking()->SendP2PPacket(bob.steamId(), packet.data(), uint32_t(packet.size()), k_EP2PSendReliable, 0))
-        return false;
-      sending++;
-    }
+  int accepted = 0;
+  bool bobFull = false;
+  auto offer = [&] {
+    std::memcpy(packet.data(), &accepted, sizeof accepted);
+    if (!SteamNetworking()->SendP2PPacket(bob.steamId(), packet.data(), uint32_t(packet.size()), k_EP2PSendReliable, 0))
+      return false;
+    accepted++;
     return true;
-  }, 60000)) << "the sender was held back: " << sending << " of " << total;
-  // What her client still holds goes out before she hangs up.
-  for (int i = 0; i < 200; i++) {
-    SteamAPI_RunCallbacks();
-    usleep(2000);
-  }
+  };
+  ASSERT_TRUE(pumpUntil([&] {
+    while (offer()) {}
+    bobFull = bobFull || full.poll();
+    return bobFull;
+  }, 60000));
+  ASSERT_TRUE(pumpUntil([&] {
+    return !offer() && client()->network->unsentTo(bob.steamId()) + kMaxP2PPacket > kMaxUnsentBytesPerPeer;
+  }, 60000)) << "alice's client refuses once it holds all it may";
+  const int kept = int(kMaxQueuedBytesPerPeer / kMaxP2PPacket);
+  EXPECT_GE(accepted, kept + int(kMaxUnsentBytesPerPeer / kMaxP2PPacket) - 1);
   SteamAPI_Shutdown();
   sent.send();
   EXPECT_EQ(waitChild(child), 0);
-  const size_t kept = kMaxQueuedBytesPerPeer / kMaxP2PPacket;
   EXPECT_EQ(readLog(log), "gone " + std::to_string(kept) + " in order");
 }
 
-// One friend floods a channel the game never reads, then holds dozens of connections open and
+// Past the receiver's quota the sender is held back, not dropped: every packet the sender's
+// client accepted reaches the game, in order, once it reads; no failure is reported.
+TEST(PeerToPeer, ASenderPastTheQuotaIsHeldBackAndEveryPacketArrives) {
+  std::string root = freshRoot("p2pquota");
+  Profile alice, bob;
+  std::string error;
+  ASSERT_TRUE(openProfile(root, "alice", alice, error));
+  ASSERT_TRUE(openProfile(root, "bob", bob, error));
+  ASSERT_TRUE(befriend(root, "alice", "bob"));
+  constexpr int kPackets = 1000;
+  constexpr size_t kSize = 16384;
+  Signal ready, sent, done;
+  std::string log = root + "/bob.log";
+  pid_t child = startChild("bob", [&] {
+    if (!SteamAPI_Init()) return 1;
+    SteamNetworking()->AcceptP2PSessionWithUser(alice.steamId());
+    ready.send();
+    PeerNetwork& net = *client()->network;
+    if (!pumpUntil([&] { return sent.poll(); }, 120000)) return 2;
+    // Alice's client holds what did not fit: bob's queue is at its quota, no further.
+    pumpUntil([&] { return net.queuedFrom(alice.steamId()).bytes + kSize > kMaxQueuedBytesPerPeer; }, 20000);
+    const PeerNetwork::Queued held = net.queuedFrom(alice.steamId());
+    std::vector<unsigned char> buffer(kMaxP2PPacket);
+    int got = 0;
+    bool inOrder = true;
+    pumpUntil([&] {
+      uint32_t size;
+      CSteamID from;
+      while (SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0)) {
+        int index;
+        std::memcpy(&index, buffer.data(), sizeof index);
+        inOrder = inOrder && index == got && size == kSize && buffer[kSize - 1] == (unsigned char)index;
+        got++;
+      }
+      return got >= kPackets;
+    }, 120000);
+    std::ofstream(log) << got << (inOrder ? " in order" : " out of order") << ", held at "
+                       << (held.bytes <= kMaxQueuedBytesPerPeer ? "the quota" : "more than the quota");
+    done.send();
+    pumpUntil([] { return false; }, 200);
+    SteamAPI_Shutdown();
+    return 0;
+  });
+  ASSERT_TRUE(ready.wait());
+  useUser("alice");
+  ASSERT_TRUE(SteamAPI_Init());
+  FailureCounter failures;
+  std::vector<unsigned char> packet(kSize);
+  for (int i = 0; i < kPackets; i++) {
+    std::memcpy(packet.data(), &i, sizeof i);
+    packet[kSize - 1] = (unsigned char)i;
+    ASSERT_TRUE(SteamNetworking()->SendP2PPacket(bob.steamId(), packet.data(), uint32_t(kSize), k_EP2PSendReliable, 0)) << i;
+  }
+  pumpUntil([&] { return SteamNetworking() && client()->network->unsentTo(bob.steamId()) < 2 * kSize; }, 2000);
+  EXPECT_GT(client()->network->unsentTo(bob.steamId()), 0u) << "bob's client held alice back";
+  sent.send();
+  EXPECT_TRUE(pumpUntil([&] { return done.poll(); }, 240000));
+  EXPECT_EQ(waitChild(child), 0);
+  EXPECT_EQ(failures.count, 0);
+  SteamAPI_Shutdown();
+  EXPECT_EQ(readLog(log), std::to_string(kPackets) + " in order, held at the quota");
+}
+
+// One friend floods a channel the game never reads, then opens more connections than his share and
 // drops them: the game keeps reading that friend's channel 0, another friend still gets in,
 // and once the connections are gone the first friend gets in again.
 TEST(PeerToPeer, AFriendFloodingAnUnreadChannelAndHoardingConnectionsLocksNobodyOut) {
@@ -357,28 +437,18 @@ TEST(PeerToPeer, AFriendFloodingAnUnreadChannelAndHoardingConnectionsLocksNobody
   ASSERT_TRUE(flood->nextPacket(0, answer)) << "channel 0 is still read after the flood on channel 1";
   EXPECT_EQ(answer, "ack");
 
+  // Then one game of hers opens more than her share: past it, a hello gets no answer at all, and
+  // the flood's connection, another game of hers, is closed as gone once the new one says hello.
+  const uint64_t game = 0x5eed;
   std::vector<std::unique_ptr<RawPeer>> hoard;
-  for (size_t i = 0; i < kMaxHandshakes + 6; i++) {
-    hoard.push_back(connectAlice());
-    ASSERT_TRUE(hoard.back()->handshake()) << i;
+  for (size_t i = 0; i < kMaxConnectionsPerPeer + 6; i++) {
+    hoard.push_back(std::make_unique<RawPeer>(bobGame.port, alice.steamId(), aliceKeys, bob.steamId(), bobKeys.publicKey, game));
+    if (i < kMaxConnectionsPerPeer)
+      ASSERT_TRUE(hoard.back()->handshake()) << i;
+    else
+      EXPECT_FALSE(hoard.back()->handshake()) << i << " is past her share";
   }
-  // The flood's connection is one of alice's few; all but the rest of her share are cut off.
-  const size_t share = kMaxConnectionsPerPeer - 1;
-  std::vector<bool> seenClosed(hoard.size());
-  size_t cutOff = 0;
-  for (int round = 0; round < 600 && cutOff < hoard.size() - share; round++) {
-    for (size_t i = 0; i < hoard.size(); i++) {
-      unsigned char buf[4096];
-      ssize_t n = -1;
-      while (!seenClosed[i] && (n = recv(hoard[i]->fd, buf, sizeof buf, MSG_DONTWAIT)) > 0) {}
-      if (!seenClosed[i] && n == 0) {
-        seenClosed[i] = true;
-        cutOff++;
-      }
-    }
-    usleep(50000);
-  }
-  EXPECT_EQ(cutOff, hoard.size() - share) << "one friend holds only a few connections";
+  EXPECT_TRUE(flood->closedByPeer()) << "her earlier game's connection is gone";
 
   // Carol, while alice's connections are still open.
   useUser("carol");

@@ -1,51 +1,97 @@
-// A small game stand-in for the two-host test: it runs one user's client and either sends
-// full-size packets to a friend and waits for their acknowledgements, or receives and checks them.
-//   steam_peer_driver send|receive FRIEND_STEAM_ID COUNT
-// Root and user come from LUMA_STEAM_ROOT and LUMA_STEAM_USER. Exit code 0 means all went well.
+// A small game stand-in on the real client library, for tests and for measuring the peer network:
+//   send|receive FRIEND COUNT      full-size packets to a friend, each acknowledged; or receive them
+//   stream FRIEND SECONDS FRAME_MS START_MS [QUIET_MS]
+//                                  a 16 KiB packet a frame both ways, in spells with quiet between
+//                                  (three dead-connection times unless given), from START_MS (wall
+//                                  clock) on; counts lost and reordered packets
+//   burst FRIEND COUNT SIZE        COUNT packets of SIZE bytes sent at once, then callbacks until the
+//                                  friend says he is done
+//   late FRIEND COUNT SECONDS      a game that reads nothing for SECONDS, then reads a friend's packets
+//   fill FRIEND SIZE               packets of SIZE bytes to a friend who never reads, until refused;
+//                                  then callbacks until he has left; prints the resident memory
+//   watch FRIEND SECONDS           whether a friend reads as playing, every frame
+//   quiet SECONDS                  a game that only runs its callbacks
+//   listen SECONDS                 a listening game: one packet a frame read and answered; prints
+//                                  the time its callbacks take
+//   hellos PORT TARGET NAMED CONNECTIONS HOSTS SECONDS
+//                                  strangers keeping CONNECTIONS connections saying hello to TARGET in
+//                                  NAMED's name with this user's keys, from HOSTS addresses
+//   logins PORT TARGET COUNT       a friend's handshake and round trip, COUNT times
+//   flood PORT TARGET CHANNEL SECONDS
+//                                  a friend flooding one channel of TARGET's game with small packets
+// Root and user come from LUMA_STEAM_ROOT and LUMA_STEAM_USER; FRIEND is a Steam id, TARGET and
+// NAMED user names of the root. Exit code 0 means all went well.
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "steamworks/client.h"
+#include "steamworks/friends_store.h"
+#include "steamworks/peer_network.h"
 #include "steamworks/steam_api.h"
+#include "tests/steam/peer_scripts.h"
 
 namespace {
+using Clock = std::chrono::steady_clock;
 constexpr uint32_t kPacket = 262148;
 constexpr int kRounds = 60000;  // a hung peer ends the run, about a minute
+constexpr size_t kStreamPacket = 16384;
 
 void pattern(std::vector<unsigned char>& data, int index) {
   for (size_t i = 0; i < data.size(); i++) data[i] = (unsigned char)(i * 13 + size_t(index) * 7);
 }
 
+double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
 struct Acceptor {
-  CCallback<Acceptor, P2PSessionRequest_t> callback;
+  CCallback<Acceptor, P2PSessionRequest_t> request;
+  CCallback<Acceptor, P2PSessionConnectFail_t> failure;
+  int failures = 0;
   Acceptor() {
-    callback.Bind(this, &Acceptor::on);
-    callback.Register();
+    request.Bind(this, &Acceptor::on);
+    request.Register();
+    failure.Bind(this, &Acceptor::failed);
+    failure.Register();
   }
   void on(P2PSessionRequest_t* r) {
     if (SteamFriends()->HasFriend(r->m_steamIDRemote, k_EFriendFlagImmediate))
       SteamNetworking()->AcceptP2PSessionWithUser(r->m_steamIDRemote);
   }
+  void failed(P2PSessionConnectFail_t*) { failures++; }
 };
-}  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: steam_peer_driver send|receive FRIEND_STEAM_ID COUNT\n");
-    return 2;
+// Frames paced at `frame`, as a game's loop is.
+struct Pacer {
+  std::chrono::milliseconds frame;
+  Clock::time_point next = Clock::now();
+  void wait() {
+    next += frame;
+    std::this_thread::sleep_until(next);
+    if (Clock::now() > next + frame) next = Clock::now();
   }
-  std::string mode = argv[1];
-  CSteamID peer(std::strtoull(argv[2], nullptr, 10));
-  int count = std::atoi(argv[3]);
-  Acceptor acceptor;
-  if (!SteamAPI_Init()) {
-    std::fprintf(stderr, "init failed: %s\n", SteamAPI_LastInitError());
-    return 3;
-  }
+};
+
+// The client's keep-alive setting, as the client reads it.
+std::chrono::milliseconds keepAliveSetting() {
+  const char* text = std::getenv("LUMA_STEAM_KEEPALIVE_MS");
+  const long ms = text ? std::strtol(text, nullptr, 10) : 0;
+  return std::chrono::milliseconds(ms >= 10 && ms <= 60000 ? ms : 5000);
+}
+
+size_t connections() {
+  steamlocal::Client* c = steamlocal::client();
+  return c && c->network ? c->network->connectionCount() : 0;
+}
+
+int sendOrReceive(const std::string& mode, CSteamID peer, int count) {
   std::vector<unsigned char> data(kPacket), buffer(kPacket);
   int done = 0;
   bool sawPlaying = false;
@@ -79,7 +125,338 @@ int main(int argc, char** argv) {
     SteamAPI_RunCallbacks();
     usleep(1000);
   }
-  SteamAPI_Shutdown();
   std::printf("%s: %d of %d, friend seen playing: %s\n", mode.c_str(), done, count, sawPlaying ? "yes" : "no");
   return done == count && sawPlaying ? 0 : 7;
+}
+
+// Both friends run this at once: their first packets cross, so each side opens a connection.
+int stream(CSteamID peer, double seconds, int frameMs, long long startMs, long quietMs, const Acceptor& acceptor) {
+  const auto spell = std::chrono::milliseconds(1500);
+  // Quiet for three times the time that finds a dead connection: keep-alives alone must hold it.
+  const auto quiet = quietMs >= 0 ? std::chrono::milliseconds(quietMs) : 3 * 4 * keepAliveSetting();
+  FriendGameInfo_t info;
+  for (int i = 0; i < 20000 && !SteamFriends()->GetFriendGamePlayed(peer, &info); i++) {
+    SteamAPI_RunCallbacks();
+    usleep(1000);
+  }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long nowMs = (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+  if (startMs > nowMs) usleep(useconds_t((startMs - nowMs) * 1000));
+  std::vector<unsigned char> packet(kStreamPacket), buffer(kPacket);
+  int sent = 0, expected = 0, received = 0, lost = 0, reordered = 0, refused = 0;
+  bool theirLast = false;
+  size_t most = 0, afterQuiet = 0;
+  const auto start = Clock::now();
+  Pacer pacer{std::chrono::milliseconds(frameMs)};
+  auto readAll = [&] {
+    uint32_t size = 0;
+    CSteamID from;
+    while (SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0)) {
+      if (from != peer || size != kStreamPacket) continue;
+      int index;
+      std::memcpy(&index, buffer.data(), sizeof index);
+      if (index > expected) lost += index - expected;
+      if (index < expected) reordered++;
+      expected = std::max(expected, index + 1);
+      received++;
+      theirLast = theirLast || buffer[4] == 1;
+    }
+  };
+  bool wasQuiet = false;
+  while (since(start) < seconds) {
+    const auto t = Clock::now() - start;
+    const bool sending = t % (spell + quiet) < spell;
+    if (sending && wasQuiet) afterQuiet = std::max(afterQuiet, connections());
+    wasQuiet = !sending;
+    if (sending) {
+      std::memcpy(packet.data(), &sent, sizeof sent);
+      packet[4] = 0;
+      if (SteamNetworking()->SendP2PPacket(peer, packet.data(), uint32_t(packet.size()), k_EP2PSendReliable, 0))
+        sent++;
+      else
+        refused++;
+    }
+    SteamAPI_RunCallbacks();
+    most = std::max(most, connections());
+    readAll();
+    pacer.wait();
+  }
+  std::memcpy(packet.data(), &sent, sizeof sent);
+  packet[4] = 1;
+  if (SteamNetworking()->SendP2PPacket(peer, packet.data(), uint32_t(packet.size()), k_EP2PSendReliable, 0)) sent++;
+  for (int round = 0; round < 20000 && !theirLast; round++) {
+    SteamAPI_RunCallbacks();
+    readAll();
+    usleep(1000);
+  }
+  // The friend leaves once he has this side's last packet: a session ending after that is his going.
+  const int failures = acceptor.failures;
+  for (int round = 0; round < 1000; round++) {
+    SteamAPI_RunCallbacks();
+    readAll();
+    usleep(1000);
+  }
+  std::printf("stream: sent %d, received %d, lost %d, reordered %d, refused %d, failures %d, "
+              "most connections %zu, connections after quiet spells %zu, friend's last packet %s\n",
+              sent, received, lost, reordered, refused, failures, most, afterQuiet, theirLast ? "seen" : "missing");
+  return lost == 0 && reordered == 0 && refused == 0 && failures == 0 && theirLast && afterQuiet <= 1 ? 0 : 8;
+}
+
+int burst(CSteamID peer, int count, size_t size, const Acceptor& acceptor) {
+  std::vector<unsigned char> packet(size);
+  int accepted = 0;
+  for (int i = 0; i < count; i++) {
+    std::memcpy(packet.data(), &i, sizeof i);
+    accepted += SteamNetworking()->SendP2PPacket(peer, packet.data(), uint32_t(size), k_EP2PSendReliable, 0);
+  }
+  std::vector<unsigned char> buffer(kPacket);
+  bool done = false;
+  for (int round = 0; round < 120000 && !done; round++) {
+    SteamAPI_RunCallbacks();
+    uint32_t got = 0;
+    CSteamID from;
+    while (SteamNetworking()->ReadP2PPacket(buffer.data(), kPacket, &got, &from, 0)) done = done || (got == 4 && !std::memcmp(buffer.data(), "done", 4));
+    usleep(1000);
+  }
+  std::printf("burst: %d of %d accepted, failures reported %d, friend done: %s\n", accepted, count, acceptor.failures,
+              done ? "yes" : "no");
+  return accepted == count && done ? 0 : 13;
+}
+
+int late(CSteamID peer, int count, double seconds) {
+  const auto start = Clock::now();
+  while (since(start) < seconds) {
+    SteamAPI_RunCallbacks();
+    usleep(16000);
+  }
+  std::vector<unsigned char> buffer(kPacket);
+  int got = 0, inOrder = 0;
+  auto quiet = Clock::now();
+  while (got < count && since(quiet) < 10) {
+    SteamAPI_RunCallbacks();
+    uint32_t size = 0;
+    CSteamID from;
+    while (SteamNetworking()->ReadP2PPacket(buffer.data(), kPacket, &size, &from, 0)) {
+      int index;
+      std::memcpy(&index, buffer.data(), sizeof index);
+      inOrder += index == got;
+      got++;
+      quiet = Clock::now();
+    }
+    usleep(1000);
+  }
+  for (int i = 0; i < 50; i++) SteamNetworking()->SendP2PPacket(peer, "done", 4, k_EP2PSendReliable, 0);
+  for (int round = 0; round < 500; round++) {
+    SteamAPI_RunCallbacks();
+    usleep(1000);
+  }
+  std::printf("late: %d of %d received, %d in order\n", got, count, inOrder);
+  return got == count && inOrder == count ? 0 : 14;
+}
+
+double residentMiB() {
+  long pages = 0, resident = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+int fill(CSteamID peer, size_t size) {
+  std::vector<unsigned char> packet(size, 7);
+  const double before = residentMiB();
+  int accepted = 0, refusedRounds = 0;
+  for (int round = 0; round < 60000 && refusedRounds < 500; round++) {
+    bool refused = false;
+    for (int i = 0; i < 64 && !refused; i++) {
+      refused = !SteamNetworking()->SendP2PPacket(peer, packet.data(), uint32_t(size), k_EP2PSendReliable, 0);
+      accepted += !refused;
+    }
+    refusedRounds = refused ? refusedRounds + 1 : 0;
+    SteamAPI_RunCallbacks();
+    usleep(1000);
+  }
+  const double held = residentMiB();
+  std::printf("fill: %d packets accepted; resident %.1f MiB before, %.1f MiB while held back\n", accepted, before, held);
+  std::fflush(stdout);
+  for (int round = 0; round < 120000 && connections() > 0; round++) {
+    SteamAPI_RunCallbacks();
+    usleep(1000);
+  }
+  for (int round = 0; round < 500; round++) {
+    SteamAPI_RunCallbacks();
+    usleep(1000);
+  }
+  std::printf("fill: resident %.1f MiB after the friend left\n", residentMiB());
+  return 0;
+}
+
+int watch(CSteamID peer, double seconds) {
+  Pacer pacer{std::chrono::milliseconds(16)};
+  const auto start = Clock::now();
+  long frames = 0, notPlaying = 0;
+  double firstSeen = -1, gapStart = -1, longest = 0;
+  while (since(start) < seconds) {
+    SteamAPI_RunCallbacks();
+    FriendGameInfo_t info;
+    const bool playing = SteamFriends()->GetFriendGamePlayed(peer, &info) && info.m_gameID == k_lumaAppId;
+    const double t = since(start);
+    if (playing && firstSeen < 0) firstSeen = t;
+    if (firstSeen >= 0) {
+      frames++;
+      if (!playing) {
+        notPlaying++;
+        if (gapStart < 0) gapStart = t;
+      } else if (gapStart >= 0) {
+        longest = std::max(longest, t - gapStart);
+        gapStart = -1;
+      }
+    }
+    pacer.wait();
+  }
+  if (gapStart >= 0) longest = std::max(longest, since(start) - gapStart);
+  std::printf("watch: seen playing after %.3f s, then %ld frames, %ld not playing (longest %.0f ms)\n", firstSeen, frames,
+              notPlaying, longest * 1000);
+  return firstSeen >= 0 && notPlaying == 0 ? 0 : 9;
+}
+
+int quiet(double seconds) {
+  Pacer pacer{std::chrono::milliseconds(16)};
+  const auto start = Clock::now();
+  while (since(start) < seconds) {
+    SteamAPI_RunCallbacks();
+    pacer.wait();
+  }
+  return 0;
+}
+
+int listen(double seconds) {
+  Pacer pacer{std::chrono::milliseconds(16)};
+  std::vector<unsigned char> buffer(kPacket);
+  std::vector<double> times;
+  times.reserve(size_t(seconds * 70) + 16);
+  const auto start = Clock::now();
+  long answered = 0;
+  while (since(start) < seconds) {
+    const auto t0 = Clock::now();
+    SteamAPI_RunCallbacks();
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    uint32_t size = 0;
+    CSteamID from;
+    if (SteamNetworking()->ReadP2PPacket(buffer.data(), kPacket, &size, &from, 0) &&
+        SteamNetworking()->SendP2PPacket(from, "ack", 3, k_EP2PSendReliable, 0))
+      answered++;
+    pacer.wait();
+  }
+  const double total = since(start);
+  double sum = 0, most = 0;
+  for (double t : times) {
+    sum += t;
+    most = std::max(most, t);
+  }
+  std::printf("listen: %zu frames in %.1f s (%.1f a second), callbacks %.3f ms a frame on average, %.3f ms at most, "
+              "%ld packets answered\n",
+              times.size(), total, double(times.size()) / total, times.empty() ? 0 : sum / double(times.size()), most, answered);
+  return 0;
+}
+
+bool loadUser(const std::string& name, steamlocal::Profile& profile, steamlocal::KeyPair* keys) {
+  std::string error;
+  return steamlocal::loadProfile(steamlocal::steamRoot(), name, profile, error) &&
+         (!keys || steamlocal::loadKeys(profile, *keys, error));
+}
+
+int hellos(uint16_t port, const std::string& target, const std::string& named, int connections, int hosts, double seconds) {
+  steamlocal::Profile me, victim, name;
+  steamlocal::KeyPair keys, victimKeys;
+  if (!loadUser(steamlocal::steamUserName(), me, &keys) || !loadUser(target, victim, &victimKeys) || !loadUser(named, name, nullptr))
+    return 10;
+  steamtest::StrangerFlood flood(port, name.steamId(), keys, victim.steamId(), victimKeys.publicKey, size_t(connections), hosts);
+  flood.start();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  flood.stop();
+  std::printf("hellos: %ld connections opened, %ld hellos, %ld answered\n", flood.opened.load(), flood.hellos.load(),
+              flood.answered.load());
+  return 0;
+}
+
+int flood(uint16_t port, const std::string& target, int channel, double seconds) {
+  steamlocal::Profile me, victim;
+  steamlocal::KeyPair keys, victimKeys;
+  if (!loadUser(steamlocal::steamUserName(), me, &keys) || !loadUser(target, victim, &victimKeys)) return 10;
+  steamtest::FriendFlood flood(port, me.steamId(), keys, victim.steamId(), victimKeys.publicKey, uint8_t(channel));
+  if (!flood.start()) return 12;
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  flood.stop();
+  std::printf("flood: %ld packets on channel %d\n", flood.sent.load(), channel);
+  return 0;
+}
+
+int logins(uint16_t port, const std::string& target, int count) {
+  steamlocal::Profile me, victim;
+  steamlocal::KeyPair keys, victimKeys;
+  if (!loadUser(steamlocal::steamUserName(), me, &keys) || !loadUser(target, victim, &victimKeys)) return 10;
+  int ok = 0;
+  std::vector<double> times;
+  for (int i = 0; i < count; i++) {
+    const auto start = Clock::now();
+    if (steamtest::friendRoundTrip(port, me.steamId(), keys, victim.steamId(), victimKeys.publicKey, std::chrono::seconds(10))) {
+      ok++;
+      times.push_back(since(start));
+    }
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("logins: %d of %d, median %.3f s, longest %.3f s\n", ok, count, times.empty() ? 0 : times[times.size() / 2],
+              times.empty() ? 0 : times.back());
+  return ok == count ? 0 : 11;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto usage = [] {
+    std::fprintf(stderr, "usage: steam_peer_driver send|receive FRIEND COUNT | stream FRIEND SECONDS FRAME_MS START_MS [QUIET_MS] | "
+                         "burst FRIEND COUNT SIZE | late FRIEND COUNT SECONDS | fill FRIEND SIZE | watch FRIEND SECONDS | quiet SECONDS | listen SECONDS | "
+                         "hellos PORT TARGET NAMED CONNECTIONS HOSTS SECONDS | logins PORT TARGET COUNT | "
+                         "flood PORT TARGET CHANNEL SECONDS\n");
+    return 2;
+  };
+  if (args.empty()) return usage();
+  const std::string mode = args[0];
+  auto number = [&](size_t i) { return i < args.size() ? std::strtoll(args[i].c_str(), nullptr, 10) : -1; };
+  if (mode == "hellos" && args.size() == 7)
+    return hellos(uint16_t(number(1)), args[2], args[3], int(number(4)), int(number(5)), double(number(6)));
+  if (mode == "logins" && args.size() == 4) return logins(uint16_t(number(1)), args[2], int(number(3)));
+  if (mode == "flood" && args.size() == 5) return flood(uint16_t(number(1)), args[2], int(number(3)), double(number(4)));
+  Acceptor acceptor;
+  if (!SteamAPI_Init()) {
+    std::fprintf(stderr, "init failed: %s\n", SteamAPI_LastInitError());
+    return 3;
+  }
+  int result = 0;
+  const CSteamID peer(args.size() > 1 ? std::strtoull(args[1].c_str(), nullptr, 10) : 0);
+  if ((mode == "send" || mode == "receive") && args.size() == 3)
+    result = sendOrReceive(mode, peer, int(number(2)));
+  else if (mode == "stream" && (args.size() == 5 || args.size() == 6))
+    result = stream(peer, double(number(2)), int(number(3)), number(4), long(number(5)), acceptor);
+  else if (mode == "burst" && args.size() == 4)
+    result = burst(peer, int(number(2)), size_t(number(3)), acceptor);
+  else if (mode == "fill" && args.size() == 3)
+    result = fill(peer, size_t(number(2)));
+  else if (mode == "late" && args.size() == 4)
+    result = late(peer, int(number(2)), double(number(3)));
+  else if (mode == "watch" && args.size() == 3)
+    result = watch(peer, double(number(2)));
+  else if (mode == "quiet" && args.size() == 2)
+    result = quiet(double(number(1)));
+  else if (mode == "listen" && args.size() == 2)
+    result = listen(double(number(1)));
+  else
+    result = usage();
+  std::fflush(stdout);
+  SteamAPI_Shutdown();
+  return result;
 }

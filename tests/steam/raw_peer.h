@@ -4,9 +4,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -25,7 +27,10 @@ using steamlocal::ReceivedPacket;
 struct RawPeer {
   int fd = -1;
   std::unique_ptr<PeerSession> session;
-  RawPeer(uint16_t port, CSteamID claimed, const KeyPair& keys, CSteamID target, const unsigned char* targetKey) {
+  // Each connection is a game of its own (a new incarnation) unless one is given: connections
+  // with the same incarnation are one running game's.
+  RawPeer(uint16_t port, CSteamID claimed, const KeyPair& keys, CSteamID target, const unsigned char* targetKey,
+          uint64_t incarnation = 0) {
     fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -35,11 +40,21 @@ struct RawPeer {
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     std::vector<unsigned char> key(targetKey, targetKey + crypto_sign_PUBLICKEYBYTES);
-    session = std::make_unique<PeerSession>(claimed, keys, k_lumaAppId, [target, key](CSteamID who, unsigned char* pk) {
-      if (who != target) return false;
-      std::memcpy(pk, key.data(), key.size());
-      return true;
-    });
+    if (incarnation == 0) {
+      session = std::make_unique<PeerSession>(claimed, keys, k_lumaAppId, [target, key](CSteamID who, unsigned char* pk) {
+        if (who != target) return false;
+        std::memcpy(pk, key.data(), key.size());
+        return true;
+      });
+    } else {
+      std::vector<unsigned char> curve(crypto_scalarmult_SCALARBYTES);
+      const bool usable = steamlocal::curveSecretKey(keys, curve.data());
+      session = std::make_unique<PeerSession>(claimed, k_lumaAppId, incarnation,
+                                              [=](CSteamID who, unsigned char* pairKey) {
+                                                return usable && who == target &&
+                                                       steamlocal::makePairKey(curve.data(), claimed, who, key.data(), pairKey);
+                                              });
+    }
     session->startInitiator(target);
   }
   ~RawPeer() { close(fd); }
@@ -60,9 +75,16 @@ struct RawPeer {
     return true;
   }
   void sendRaw(const std::string& bytes) { send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-  // The next packet from the other side on the given channel; false when it closed or fell silent.
+  // True when the other side closed without a byte of answer (reads until end of stream).
+  bool refusedSilently() {
+    unsigned char buf[256];
+    return recv(fd, buf, sizeof buf, 0) == 0;
+  }
+  // The next packet from the other side on the given channel; false when it closed, or sent no
+  // packet on that channel for ten seconds (keep-alives are no packet).
   bool nextPacket(uint8_t channel, std::string& payload) {
     unsigned char buf[4096];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
       for (; !received.empty(); received.pop_front())
         if (received.front().channel == channel) {
@@ -70,18 +92,27 @@ struct RawPeer {
           received.pop_front();
           return true;
         }
+      if (!waitReadable(until)) return false;
       ssize_t n = recv(fd, buf, sizeof buf, 0);
       if (n <= 0 || !session->receive(buf, size_t(n), received)) return false;
     }
   }
+  bool waitReadable(std::chrono::steady_clock::time_point until) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    return left.count() > 0 && ::poll(&p, 1, int(left.count())) > 0;
+  }
   std::deque<ReceivedPacket> received;
-  // True when the other side closed the connection (reads until end of stream).
+  // True when the other side closed the connection (reads until end of stream); false when it
+  // stayed open for ten seconds (keep-alives do not count as an answer).
   bool closedByPeer() {
     unsigned char buf[4096];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
+      if (!waitReadable(until)) return false;
       ssize_t n = recv(fd, buf, sizeof buf, 0);
       if (n == 0) return true;
-      if (n < 0) return false;  // timed out: still open
+      if (n < 0) return false;
     }
   }
 };

@@ -1,0 +1,279 @@
+// Scripts that speak to a running game over loopback as strangers and friends would: strangers
+// keeping many connections that say hello, from one local address or many (all of 127/8 reaches
+// loopback), and a friend's handshake with one round trip. No test framework inside: the driver
+// program uses them too.
+#pragma once
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "steamworks/peer_session.h"
+#include "steamworks/steam_types.h"
+
+namespace steamtest {
+
+// A non-blocking TCP connection to 127.0.0.1:port from 127.0.0.<host>; -1 when it cannot start.
+inline int connectFrom(int host, uint16_t port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl((127u << 24) | uint32_t(host));
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if ((host != 1 && bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) ||
+      (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Ends a connection at once, with a reset.
+inline void resetConnection(int fd) {
+  linger now{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  close(fd);
+}
+
+// Strangers keeping `connections` connections open, each saying hello with a stranger's keys in
+// the name he chooses; once answered, closed, or `patience` has passed without either, the
+// connection is reset and opened anew. Addresses: 127.0.0.1 alone (hosts = 1), or 127.0.0.2
+// onward (hosts > 1, that many).
+class StrangerFlood {
+ public:
+  StrangerFlood(uint16_t port, CSteamID named, const steamlocal::KeyPair& keys, CSteamID target,
+                const unsigned char* targetKey, size_t connections, int hosts,
+                std::chrono::milliseconds patience = std::chrono::milliseconds(200))
+      : port_(port), connections_(connections), hosts_(hosts), patience_(patience) {
+    std::vector<unsigned char> key(targetKey, targetKey + crypto_sign_PUBLICKEYBYTES);
+    for (int i = 0; i < 16; i++) {
+      steamlocal::PeerSession s(named, keys, k_lumaAppId, [target, key](CSteamID who, unsigned char* pk) {
+        if (who != target) return false;
+        std::memcpy(pk, key.data(), key.size());
+        return true;
+      });
+      s.startInitiator(target);
+      hellos_.push_back(s.outgoing());
+    }
+  }
+  ~StrangerFlood() { stop(); }
+  void start() {
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+  }
+  void stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::atomic<long> opened{0}, hellos{0}, answered{0};
+
+ private:
+  struct Slot {
+    int fd = -1;
+    int host = 1;
+    bool spoke = false;
+    std::chrono::steady_clock::time_point since;
+  };
+  void open(Slot& s) {
+    s.fd = connectFrom(s.host, port_);
+    s.spoke = false;
+    s.since = std::chrono::steady_clock::now();
+    if (s.fd >= 0) opened++;
+  }
+  void run() {
+    std::vector<Slot> slots(connections_);
+    for (size_t i = 0; i < slots.size(); i++) slots[i].host = hosts_ > 1 ? 2 + int(i % size_t(hosts_)) : 1;
+    std::vector<pollfd> fds(slots.size());
+    size_t next = 0;
+    while (running_) {
+      const auto now = std::chrono::steady_clock::now();
+      for (size_t i = 0; i < slots.size(); i++) {
+        Slot& s = slots[i];
+        if (s.fd >= 0 && now - s.since > patience_) {
+          resetConnection(s.fd);
+          s.fd = -1;
+        }
+        if (s.fd < 0) open(s);
+        fds[i] = {s.fd, short(s.spoke ? POLLIN : POLLOUT), 0};
+      }
+      if (::poll(fds.data(), fds.size(), 10) <= 0) continue;
+      for (size_t i = 0; i < slots.size(); i++) {
+        Slot& s = slots[i];
+        if (s.fd < 0 || !fds[i].revents) continue;
+        if (!s.spoke && (fds[i].revents & POLLOUT)) {
+          const std::string& hello = hellos_[next++ % hellos_.size()];
+          if (send(s.fd, hello.data(), hello.size(), MSG_NOSIGNAL) == ssize_t(hello.size())) {
+            s.spoke = true;
+            hellos++;
+            continue;
+          }
+        }
+        char buf[512];
+        const ssize_t n = recv(s.fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) answered++;
+        if (n > 0 || n == 0 || (n < 0 && errno != EAGAIN)) {
+          resetConnection(s.fd);
+          s.fd = -1;
+        }
+      }
+    }
+    for (Slot& s : slots)
+      if (s.fd >= 0) resetConnection(s.fd);
+  }
+
+  uint16_t port_;
+  size_t connections_;
+  int hosts_;
+  std::chrono::milliseconds patience_;
+  std::vector<std::string> hellos_;
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+};
+
+// A friend's connection from 127.0.0.1 flooding one channel with small packets as fast as the
+// listener's socket takes them, on a thread of its own.
+class FriendFlood {
+ public:
+  FriendFlood(uint16_t port, CSteamID self, const steamlocal::KeyPair& keys, CSteamID target, const unsigned char* targetKey,
+              uint8_t channel)
+      : port_(port), self_(self), keys_(keys), target_(target), key_(targetKey, targetKey + crypto_sign_PUBLICKEYBYTES),
+        channel_(channel) {}
+  ~FriendFlood() { stop(); }
+  // False when the handshake failed.
+  bool start() {
+    fd_ = connectFrom(1, port_);
+    if (fd_ < 0) return false;
+    const auto key = key_;
+    const CSteamID target = target_;
+    session_ = std::make_unique<steamlocal::PeerSession>(self_, keys_, k_lumaAppId, [key, target](CSteamID who, unsigned char* pk) {
+      if (who != target) return false;
+      std::memcpy(pk, key.data(), key.size());
+      return true;
+    });
+    session_->startInitiator(target_);
+    std::deque<steamlocal::ReceivedPacket> ignored;
+    unsigned char buf[4096];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!session_->established() || !session_->outgoing().empty()) {
+      if (!writeOut()) return false;
+      if (session_->established()) break;
+      pollfd p{fd_, POLLIN, 0};
+      if (std::chrono::steady_clock::now() > until || ::poll(&p, 1, 100) < 0) return false;
+      const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN) || (n > 0 && !session_->receive(buf, size_t(n), ignored))) return false;
+    }
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+    return true;
+  }
+  void stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) resetConnection(fd_);
+    fd_ = -1;
+  }
+  std::atomic<long> sent{0};
+
+ private:
+  bool writeOut() {
+    std::string& out = session_->outgoing();
+    size_t done = 0;
+    while (done < out.size()) {
+      pollfd p{fd_, POLLOUT, 0};
+      if (::poll(&p, 1, 100) <= 0) {
+        if (!running_ && session_->established()) return false;
+        continue;
+      }
+      const ssize_t n = send(fd_, out.data() + done, out.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && errno != EAGAIN) return false;
+      done += size_t(n > 0 ? n : 0);
+    }
+    out.clear();
+    return true;
+  }
+  void run() {
+    const unsigned char message[100] = {'L', 'B', 'K', 11};
+    unsigned char buf[65536];
+    while (running_) {
+      for (int i = 0; i < 256; i++) session_->seal(channel_, message, sizeof message);
+      if (!writeOut()) return;
+      sent += 256;
+      while (recv(fd_, buf, sizeof buf, MSG_DONTWAIT) > 0) {}
+    }
+  }
+
+  uint16_t port_;
+  CSteamID self_;
+  steamlocal::KeyPair keys_;
+  CSteamID target_;
+  std::vector<unsigned char> key_;
+  uint8_t channel_;
+  int fd_ = -1;
+  std::unique_ptr<steamlocal::PeerSession> session_;
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+};
+
+// A friend's handshake from 127.0.0.1 and one round trip: a packet on channel 0, answered by any
+// packet on channel 0, all within `limit`.
+inline bool friendRoundTrip(uint16_t port, CSteamID self, const steamlocal::KeyPair& keys, CSteamID target,
+                            const unsigned char* targetKey, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int fd = connectFrom(1, port);
+  if (fd < 0) return false;
+  std::vector<unsigned char> key(targetKey, targetKey + crypto_sign_PUBLICKEYBYTES);
+  steamlocal::PeerSession session(self, keys, k_lumaAppId, [target, key](CSteamID who, unsigned char* pk) {
+    if (who != target) return false;
+    std::memcpy(pk, key.data(), key.size());
+    return true;
+  });
+  session.startInitiator(target);
+  std::deque<steamlocal::ReceivedPacket> received;
+  bool sentPing = false, ok = false;
+  unsigned char buf[65536];
+  while (!ok) {
+    std::string& out = session.outgoing();
+    if (session.established() && !sentPing) {
+      sentPing = session.seal(0, "ping", 4);
+      if (!sentPing) break;
+    }
+    size_t done = 0;
+    while (done < out.size()) {
+      pollfd p{fd, POLLOUT, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) break;
+      const ssize_t n = send(fd, out.data() + done, out.size() - done, MSG_NOSIGNAL);
+      if (n <= 0 && errno != EAGAIN) break;
+      done += size_t(n > 0 ? n : 0);
+    }
+    if (done < out.size()) break;
+    out.clear();
+    for (const auto& packet : received) ok = ok || packet.channel == 0;
+    if (ok) break;
+    pollfd p{fd, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) break;
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0 && errno != EAGAIN) break;
+    if (n > 0 && !session.receive(buf, size_t(n), received)) break;
+  }
+  resetConnection(fd);
+  return ok;
+}
+
+}  // namespace steamtest
