@@ -1,0 +1,345 @@
+#pragma once
+// Friends and strangers of a listening game, for the tests and the benchmark that measure what
+// they cost it. Friends are processes on the real Steam client library, speaking the troll link's
+// packets on channel 0: an honest watcher asking for screens as the troll screen does, a friend
+// asking for screens far faster, a friend flooding a channel, a friend logging in. Strangers are
+// a thread of raw connections that say hello (a real first handshake message, made by the client's
+// own session code in a stranger's name) and say it again on a new connection once answered,
+// closed, or left waiting.
+
+#include "game/troll/troll_packet.h"
+#include "steamworks/peer_session.h"
+#include "steamworks/steam_api.h"
+#include "tests/support/child_link.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace peerfloods {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+// The troll screen asks again this long after a request that got no screen.
+constexpr Seconds kWatchRetry{4.0};
+// A channel the game never reads.
+constexpr char kUnreadChannel = '5';
+
+inline std::vector<unsigned char> trollPacket(t_trollPacketKind kind, const void* payload = nullptr, int length = 0)
+{
+    std::vector<unsigned char> out(size_t(TROLL_HEADER_BYTES + length));
+    buildTrollPacket(int(kind), payload, length, out.data(), int(out.size()));
+    return out;
+}
+
+inline bool sendTo(CSteamID to, const std::vector<unsigned char>& packet, int channel = 0)
+{
+    return SteamNetworking()->SendP2PPacket(to, packet.data(), uint32_t(packet.size()), k_EP2PSendReliable, channel);
+}
+
+// Reads every waiting packet on channel 0; returns how many were screens from the game.
+inline int drainScreens(CSteamID game, std::vector<unsigned char>& buffer)
+{
+    int screens = 0;
+    uint32_t size = 0;
+    CSteamID from;
+    while (SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0))
+        if (from == game && size >= uint32_t(TROLL_HEADER_BYTES) && buffer[3] == uint8_t(t_trollPacketKind::SCREEN))
+            screens++;
+    return screens;
+}
+
+// An honest watcher: asks for a screen, and again at once after each screen (or after 4 s of
+// none). Reports 'r' after its first screen; 'm' starts counting, 'r' reports the count (long).
+inline int watchScreens(const ChildLink::Control& control, CSteamID game)
+{
+    if (!SteamAPI_Init())
+        return 1;
+    const std::vector<unsigned char> request = trollPacket(t_trollPacketKind::WATCH_REQUEST);
+    std::vector<unsigned char> buffer(TROLL_MAX_PACKET);
+    bool waiting = false, ready = false;
+    long screens = 0;
+    Clock::time_point asked;
+    for (;;) {
+        SteamAPI_RunCallbacks();
+        if (const int got = drainScreens(game, buffer)) {
+            screens += got;
+            waiting = false;
+            if (!ready)
+                control.report('r');
+            ready = true;
+        }
+        if (!waiting || Clock::now() - asked > kWatchRetry) {
+            waiting = sendTo(game, request);
+            asked = Clock::now();
+        }
+        const char command = control.poll();
+        if (command == 'q')
+            break;
+        if (command == 'm')
+            screens = 0;
+        if (command == 'r')
+            control.report(screens);
+        usleep(300);
+    }
+    SteamAPI_Shutdown();
+    return 0;
+}
+
+// A friend who sends perSecond watch requests a second whatever comes back (and reads what does).
+// Reports 'r' after its first screen; 'r' reports the requests sent (long).
+inline int askForScreens(const ChildLink::Control& control, CSteamID game, double perSecond)
+{
+    if (!SteamAPI_Init())
+        return 1;
+    const std::vector<unsigned char> request = trollPacket(t_trollPacketKind::WATCH_REQUEST);
+    std::vector<unsigned char> buffer(TROLL_MAX_PACKET);
+    bool ready = false;
+    long sent = 0;
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        SteamAPI_RunCallbacks();
+        if (drainScreens(game, buffer) && !ready) {
+            control.report('r');
+            ready = true;
+        }
+        while (double(sent) < Seconds(Clock::now() - start).count() * perSecond && sendTo(game, request))
+            sent++;
+        const char command = control.poll();
+        if (command == 'q')
+            break;
+        if (command == 'r')
+            control.report(sent);
+        usleep(300);
+    }
+    SteamAPI_Shutdown();
+    return 0;
+}
+
+// A friend who floods a channel with small packets as fast as his client takes them: the command
+// '0' to '9' floods that channel, 'p' pauses. Reports 'r' once his first packet is accepted; 'r'
+// reports the packets sent (long).
+inline int floodChannel(const ChildLink::Control& control, CSteamID game)
+{
+    if (!SteamAPI_Init())
+        return 1;
+    char text[TROLL_MESSAGE_BYTES] = "FLOOD";
+    const std::vector<unsigned char> message = trollPacket(t_trollPacketKind::MESSAGE, text, TROLL_MESSAGE_BYTES);
+    std::vector<unsigned char> buffer(TROLL_MAX_PACKET);
+    int channel = -1;
+    bool ready = false;
+    long sent = 0;
+    for (;;) {
+        SteamAPI_RunCallbacks();
+        drainScreens(game, buffer);
+        if (!ready && sendTo(game, message)) {
+            control.report('r');
+            ready = true;
+        }
+        for (int i = 0; channel >= 0 && i < 4096 && sendTo(game, message, channel); i++)
+            sent++;
+        const char command = control.poll();
+        if (command == 'q')
+            break;
+        if (command >= '0' && command <= '9')
+            channel = command - '0';
+        if (command == 'p')
+            channel = -1;
+        if (command == 'r')
+            control.report(sent);
+        if (channel < 0)
+            usleep(1000);
+    }
+    SteamAPI_Shutdown();
+    return 0;
+}
+
+// A friend starting his game and watching: 0 once a screen came within the deadline, else 1.
+inline int logInAndWatch(CSteamID game, Seconds deadline)
+{
+    if (!SteamAPI_Init())
+        return 2;
+    const std::vector<unsigned char> request = trollPacket(t_trollPacketKind::WATCH_REQUEST);
+    std::vector<unsigned char> buffer(TROLL_MAX_PACKET);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point asked = start - std::chrono::hours(1);
+    int result = 1;
+    while (Clock::now() - start < deadline) {
+        SteamAPI_RunCallbacks();
+        if (drainScreens(game, buffer)) {
+            result = 0;
+            break;
+        }
+        if (Clock::now() - asked > kWatchRetry && sendTo(game, request))
+            asked = Clock::now();
+        usleep(500);
+    }
+    SteamAPI_Shutdown();
+    return result;
+}
+
+// Lets this process hold as many sockets as it may (strangers hold thousands).
+inline void raiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// 127.0.0.first to 127.0.0.last: every one of them reaches loopback.
+inline std::vector<uint32_t> loopbackAddresses(int first, int last)
+{
+    std::vector<uint32_t> out;
+    for (int i = first; i <= last; i++)
+        out.push_back(htonl(0x7f000000u | uint32_t(i)));
+    return out;
+}
+
+// First handshake messages in a stranger's name to the game's user, each with fresh keys.
+inline std::vector<std::string> strangerHellos(CSteamID stranger, const steamlocal::KeyPair& keys, CSteamID target,
+                                               int count)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < count; i++) {
+        steamlocal::PeerSession session(stranger, keys, k_lumaAppId, [](CSteamID, unsigned char*) { return false; });
+        session.startInitiator(target);
+        out.push_back(session.outgoing());
+    }
+    return out;
+}
+
+// Strangers keeping `connections` connections open to the game, spread over the given source
+// addresses, each saying hello at once; a connection answered, closed, or unanswered for
+// `patience` is dropped at once (a reset, so that no port lingers) and a new one says hello.
+class StrangerFlood {
+public:
+    struct Counts {
+        long hellos = 0, answered = 0, closedByGame = 0;
+    };
+    StrangerFlood() = default;
+    StrangerFlood(const StrangerFlood&) = delete;
+    StrangerFlood& operator=(const StrangerFlood&) = delete;
+    ~StrangerFlood() { stop(); }
+
+    void start(uint16_t port, std::vector<uint32_t> addresses, size_t connections, std::vector<std::string> hellos,
+               Seconds patience = Seconds(0.2))
+    {
+        stop();
+        running_ = true;
+        thread_ = std::thread([=, this] { run(port, addresses, connections, hellos, patience); });
+    }
+    void stop()
+    {
+        running_ = false;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    Counts counts() const { return Counts{hellos_.load(), answered_.load(), closedByGame_.load()}; }
+
+private:
+    struct Stranger {
+        int fd = -1;
+        uint32_t address = 0;
+        bool said = false;
+        Clock::time_point opened;
+    };
+
+    static void hangUp(Stranger& s)
+    {
+        if (s.fd < 0)
+            return;
+        linger reset{1, 0};
+        setsockopt(s.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(s.fd);
+        s.fd = -1;
+    }
+    static void open(Stranger& s, uint16_t port)
+    {
+        s.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        s.said = false;
+        s.opened = Clock::now();
+        if (s.fd < 0)
+            return;
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = s.address;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(s.fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+            (connect(s.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS))
+            hangUp(s);
+    }
+
+    void run(uint16_t port, const std::vector<uint32_t>& addresses, size_t connections,
+             const std::vector<std::string>& hellos, Seconds patience)
+    {
+        std::vector<Stranger> strangers(connections);
+        for (size_t i = 0; i < connections; i++)
+            strangers[i].address = addresses[i % addresses.size()];
+        std::vector<pollfd> fds(connections);
+        size_t nextHello = 0;
+        char scratch[4096];
+        while (running_) {
+            for (size_t i = 0; i < connections; i++) {
+                Stranger& s = strangers[i];
+                if (s.fd < 0)
+                    open(s, port);
+                fds[i] = pollfd{s.fd, short(s.said ? POLLIN : POLLOUT), 0};
+            }
+            ::poll(fds.data(), fds.size(), 5);
+            const Clock::time_point now = Clock::now();
+            for (size_t i = 0; i < connections; i++) {
+                Stranger& s = strangers[i];
+                const short ev = fds[i].revents;
+                if (s.fd < 0)
+                    continue;
+                if (ev & (POLLERR | POLLHUP)) {
+                    closedByGame_++;
+                    hangUp(s);
+                } else if (!s.said && (ev & POLLOUT)) {
+                    const std::string& hello = hellos[nextHello++ % hellos.size()];
+                    if (send(s.fd, hello.data(), hello.size(), MSG_NOSIGNAL) == ssize_t(hello.size())) {
+                        s.said = true;
+                        s.opened = now;
+                        hellos_++;
+                    } else {
+                        hangUp(s);
+                    }
+                } else if (s.said && (ev & POLLIN)) {
+                    const ssize_t n = recv(s.fd, scratch, sizeof scratch, 0);
+                    if (n > 0)
+                        answered_++;
+                    else
+                        closedByGame_++;
+                    hangUp(s);
+                } else if (now - s.opened > patience) {
+                    hangUp(s);
+                }
+            }
+        }
+        for (Stranger& s : strangers)
+            hangUp(s);
+    }
+
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<long> hellos_{0}, answered_{0}, closedByGame_{0};
+};
+
+} // namespace peerfloods

@@ -1,0 +1,184 @@
+// A real game listening for friends (a second process, held to the display's rate) under floods:
+// a stranger's connections saying hello, thousands of strangers from 199 addresses and a few dozen
+// from a friend's own address while friends log in, and a friend flooding a channel the game never
+// reads, then channel 0, while another watches. Friends are processes on the Steam client library;
+// the figures are printed, and bench/game/peer_flood_bench prints them for every flood at once.
+#include "tests/steam/steam_test_support.h"
+#include "tests/support/listening_game.h"
+#include "tests/support/peer_floods.h"
+
+#include "steamworks/friends_store.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace steamtest;
+using namespace peerfloods;
+
+namespace {
+
+constexpr std::chrono::microseconds kFrame{16667};
+constexpr Seconds kStretch{4.0};
+// The network's work must stay under 1 ms a frame on average; on a loaded two-core machine, with
+// the flood itself taking a core, a test holds it to this.
+constexpr double kLooseCallbackMs = 4.0;
+// A friend who cannot log in within this, asking for a screen every 4 s, is kept out.
+constexpr Seconds kLogInDeadline{10.0};
+
+struct Flood : ::testing::Test {
+    std::string root;
+    steamlocal::Profile victim, mallory;
+    steamlocal::KeyPair malloryKeys;
+    ListeningGame game;
+
+    void SetUp() override
+    {
+        raiseOpenFileLimit();
+        root = freshRoot("trollflood");
+        std::string error;
+        ASSERT_TRUE(steamlocal::openProfile(root, "victim", victim, error)) << error;
+        ASSERT_TRUE(steamlocal::openProfile(root, "mallory", mallory, error)) << error;
+        ASSERT_TRUE(steamlocal::loadKeys(mallory, malloryKeys, error)) << error;
+        for (const char* name : {"alice", "carol"}) {
+            steamlocal::Profile friendProfile;
+            ASSERT_TRUE(steamlocal::openProfile(root, name, friendProfile, error)) << error;
+            bool made = false;
+            ASSERT_TRUE(steamlocal::addLocalFriend(root, name, "victim", made, error)) << error;
+            ASSERT_TRUE(steamlocal::addLocalFriend(root, "victim", name, made, error)) << error;
+            ASSERT_TRUE(made);
+        }
+        ASSERT_TRUE(game.start(root, "victim", kFrame));
+    }
+    void TearDown() override { EXPECT_EQ(game.finish(), 0); }
+
+    ListeningFigures overStretch()
+    {
+        game.measure();
+        // A rate is measured over a stretch of time.
+        std::this_thread::sleep_for(kStretch);
+        ListeningFigures f;
+        EXPECT_TRUE(game.figures(f));
+        return f;
+    }
+    std::vector<std::string> hellos() { return strangerHellos(mallory.steamId(), malloryKeys, victim.steamId(), 64); }
+    // Waits until the strangers have said hello this many times.
+    static bool inFullSwing(const StrangerFlood& flood, long hellos)
+    {
+        for (int i = 0; i < 6000 && flood.counts().hellos < hellos; i++)
+            usleep(10000);
+        return flood.counts().hellos >= hellos;
+    }
+    // Carol starts her game and asks for the victim's screen, tries times in turn: how many got one.
+    int logIns(int tries)
+    {
+        int in = 0;
+        const CSteamID id = victim.steamId();
+        for (int i = 0; i < tries; i++) {
+            ChildLink carol;
+            const auto start = Clock::now();
+            EXPECT_TRUE(carol.start("carol", [id](const ChildLink::Control&) { return logInAndWatch(id, kLogInDeadline); }));
+            const int code = carol.exitCode(kLogInDeadline.count() + 30);
+            std::printf("  log-in %d: %s in %.2f s\n", i + 1, code == 0 ? "watching" : "kept out",
+                        Seconds(Clock::now() - start).count());
+            in += code == 0;
+        }
+        return in;
+    }
+};
+
+void print(const char* what, const ListeningFigures& f)
+{
+    std::printf("%s: %.1f frames a second, callbacks %.3f ms a frame (longest %.2f ms), frame work %.3f ms\n", what,
+                f.framesPerSecond(), f.callbackMs(), 1000 * f.callbackMax, f.workMs());
+}
+
+} // namespace
+
+TEST_F(Flood, AStrangersHellosLeaveTheFrameToTheGame)
+{
+    const ListeningFigures quiet = overStretch();
+    print("no flood", quiet);
+    for (size_t connections : {size_t(64), size_t(512)}) {
+        StrangerFlood flood;
+        flood.start(game.port(), loopbackAddresses(1, 1), connections, hellos());
+        ASSERT_TRUE(inFullSwing(flood, long(connections)));
+        const ListeningFigures f = overStretch();
+        const StrangerFlood::Counts counts = flood.counts();
+        flood.stop();
+        std::printf("%zu connections saying hello (%ld hellos, %ld answered, %ld closed by the game)\n", connections,
+                    counts.hellos, counts.answered, counts.closedByGame);
+        print("  game", f);
+        EXPECT_LT(f.callbackMs(), kLooseCallbackMs) << connections << " connections";
+        EXPECT_GE(f.framesPerSecond(), 0.9 * quiet.framesPerSecond()) << connections << " connections";
+    }
+}
+
+TEST_F(Flood, AFriendLogsInAmongTwoThousandStrangersFrom199Addresses)
+{
+    StrangerFlood flood;
+    flood.start(game.port(), loopbackAddresses(2, 200), 2000, hellos());
+    ASSERT_TRUE(inFullSwing(flood, 4000));
+    const int in = logIns(20);
+    const StrangerFlood::Counts counts = flood.counts();
+    flood.stop();
+    std::printf("carol logged in %d of 20 times among 2000 strangers (%ld hellos, %ld answered)\n", in, counts.hellos,
+                counts.answered);
+    EXPECT_EQ(in, 20);
+}
+
+TEST_F(Flood, AFriendsHandshakesOutlastStrangersAtHisOwnAddress)
+{
+    // Every local friend connects from 127.0.0.1: the strangers say hello from there too.
+    StrangerFlood flood;
+    flood.start(game.port(), loopbackAddresses(1, 1), 64, hellos());
+    ASSERT_TRUE(inFullSwing(flood, 640));
+    const int in = logIns(30);
+    const StrangerFlood::Counts counts = flood.counts();
+    flood.stop();
+    std::printf("carol's handshakes kept: %d of 30 among 64 strangers at her address (%ld hellos)\n", in,
+                counts.hellos);
+    EXPECT_EQ(in, 30);
+}
+
+TEST_F(Flood, AFriendFloodingAChannelLeavesTheGameItsFramesAndTheWatcherHisScreens)
+{
+    const CSteamID id = victim.steamId();
+    ChildLink watcher, flooder;
+    ASSERT_TRUE(watcher.start("alice", [id](const ChildLink::Control& c) { return watchScreens(c, id); }));
+    ASSERT_TRUE(flooder.start("carol", [id](const ChildLink::Control& c) { return floodChannel(c, id); }));
+    char ready = 0;
+    ASSERT_TRUE(watcher.receive(ready, 60));
+    ASSERT_TRUE(flooder.receive(ready, 60));
+
+    auto stretch = [&](const char* what) {
+        watcher.send('m');
+        const ListeningFigures f = overStretch();
+        long screens = -1, sent = -1;
+        watcher.send('r');
+        EXPECT_TRUE(watcher.receive(screens));
+        flooder.send('r');
+        EXPECT_TRUE(flooder.receive(sent));
+        print(what, f);
+        std::printf("  alice got %ld screens; carol has sent %ld packets\n", screens, sent);
+        return std::pair{f, screens};
+    };
+    const auto [quiet, quietScreens] = stretch("no flood");
+    for (const char channel : {kUnreadChannel, '0'}) {
+        flooder.send(channel);
+        // Until the flood has filled the sockets and the game's queues for carol many times over.
+        long sent = 0;
+        for (int i = 0; i < 600 && sent < 50000; i++) {
+            usleep(50000);
+            flooder.send('r');
+            ASSERT_TRUE(flooder.receive(sent));
+        }
+        ASSERT_GE(sent, 50000) << "the flood never got going";
+        const auto [f, screens] = stretch(channel == '0' ? "carol flooding channel 0" : "carol flooding an unread channel");
+        flooder.send('p');
+        EXPECT_GE(f.framesPerSecond(), 0.9 * quiet.framesPerSecond()) << "channel " << channel;
+        EXPECT_GE(double(screens), 0.9 * double(quietScreens)) << "channel " << channel;
+    }
+    EXPECT_EQ(flooder.finish(), 0);
+    EXPECT_EQ(watcher.finish(), 0);
+}
