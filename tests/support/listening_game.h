@@ -1,16 +1,15 @@
 #pragma once
 // The real game listening for friends, in a child process: the headless game (title screen, troll
 // link answering) with the local Steam client, its frames paced like a game held to the display's
-// rate (or unpaced), measuring per frame the Steam callback pump and the whole frame's work.
-//
-// Each frame pumps SteamAPI_RunCallbacks once at its top and times it; the game frame's own pump
-// then finds only what arrived in the microseconds between, and is counted in the frame's work.
+// rate (or unpaced), measuring per frame the game's own Steam callback pump and the whole frame.
+// A program that uses it links tests/support/callback_clock.cpp with its wrap (see there).
 
 #include "engine/platform/timer.h"
 #include "game/core/game.h"
 #include "game/ui/options_menu.h"
 #include "steamworks/friends_store.h"
 #include "steamworks/steam_api.h"
+#include "tests/support/callback_clock.h"
 #include "tests/support/child_link.h"
 #include "tests/support/headless_game.h"
 
@@ -24,7 +23,7 @@ struct ListeningFigures {
     long frames = 0;
     double seconds = 0;
     double callbackSeconds = 0, callbackMax = 0;
-    double workSeconds = 0;  // whole frames: the pump, the game frame, its own pump
+    double workSeconds = 0;  // whole frames, the pump in them
 
     double framesPerSecond() const { return seconds > 0 ? double(frames) / seconds : 0; }
     double callbackMs() const { return frames ? 1000 * callbackSeconds / double(frames) : 0; }
@@ -70,18 +69,18 @@ private:
         Clock::time_point measuring = Clock::now(), next = Clock::now();
         for (;;) {
             const Clock::time_point start = Clock::now();
-            SteamAPI_RunCallbacks();
-            const double callback = since(start);
+            const double pumped = steamCallbackSeconds();
             headlessFrameWithKeys({});
             figures.frames++;
-            figures.callbackSeconds += callback;
-            figures.callbackMax = std::max(figures.callbackMax, callback);
+            figures.callbackSeconds += steamCallbackSeconds() - pumped;
+            figures.callbackMax = std::max(figures.callbackMax, takeLongestSteamCallback());
             figures.workSeconds += since(start);
             if (const char command = control.poll()) {
                 if (command == 'q')
                     break;
                 if (command == 'm') {
                     figures = ListeningFigures{};
+                    takeLongestSteamCallback();
                     measuring = Clock::now();
                 } else if (command == 'r') {
                     figures.seconds = since(measuring);

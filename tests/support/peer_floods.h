@@ -34,6 +34,8 @@ using Seconds = std::chrono::duration<double>;
 
 // The troll screen asks again this long after a request that got no screen.
 constexpr Seconds kWatchRetry{4.0};
+// A watching friend's game handles the network once a frame, at a common display's rate.
+constexpr std::chrono::microseconds kWatcherFrame{16667};
 // A channel the game never reads.
 constexpr char kUnreadChannel = '5';
 
@@ -61,8 +63,9 @@ inline int drainScreens(CSteamID game, std::vector<unsigned char>& buffer)
     return screens;
 }
 
-// An honest watcher: asks for a screen, and again at once after each screen (or after 4 s of
-// none). Reports 'r' after its first screen; 'm' starts counting, 'r' reports the count (long).
+// An honest watcher, as the troll screen is: once a frame it reads what came, and asks for the
+// next screen in the frame a screen arrived (or after 4 s of none). Reports 'r' after its first
+// screen; 'm' starts counting, 'r' reports the count (long).
 inline int watchScreens(const ChildLink::Control& control, CSteamID game)
 {
     if (!SteamAPI_Init())
@@ -71,8 +74,10 @@ inline int watchScreens(const ChildLink::Control& control, CSteamID game)
     std::vector<unsigned char> buffer(TROLL_MAX_PACKET);
     bool waiting = false, ready = false;
     long screens = 0;
-    Clock::time_point asked;
+    Clock::time_point asked, frame = Clock::now();
     for (;;) {
+        frame += kWatcherFrame;
+        std::this_thread::sleep_until(frame);
         SteamAPI_RunCallbacks();
         if (const int got = drainScreens(game, buffer)) {
             screens += got;
@@ -92,7 +97,6 @@ inline int watchScreens(const ChildLink::Control& control, CSteamID game)
             screens = 0;
         if (command == 'r')
             control.report(screens);
-        usleep(300);
     }
     SteamAPI_Shutdown();
     return 0;

@@ -1,4 +1,4 @@
-// A real game listening for friends (a second process, held to the display's rate) under floods:
+// A real game listening for friends (a second process, its frames paced) under floods:
 // a stranger's connections saying hello, thousands of strangers from 199 addresses and a few dozen
 // from a friend's own address while friends log in, and a friend flooding a channel the game never
 // reads, then channel 0, while another watches. Friends are processes on the Steam client library;
@@ -18,7 +18,10 @@ using namespace peerfloods;
 
 namespace {
 
-constexpr std::chrono::microseconds kFrame{16667};
+// Held to a display's 60 frames a second, or at the 170 the game runs at under the desktop's
+// software renderer (faster than a watcher's 60, whose screens then show what the flood costs him).
+constexpr std::chrono::microseconds kDisplayFrame{16667};
+constexpr std::chrono::microseconds kFastFrame{5882};
 constexpr Seconds kStretch{4.0};
 // The network's work must stay under 1 ms a frame on average; on a loaded two-core machine, with
 // the flood itself taking a core, a test holds it to this.
@@ -48,8 +51,8 @@ struct Flood : ::testing::Test {
             ASSERT_TRUE(steamlocal::addLocalFriend(root, "victim", name, made, error)) << error;
             ASSERT_TRUE(made);
         }
-        ASSERT_TRUE(game.start(root, "victim", kFrame));
     }
+    bool startGame(std::chrono::microseconds frame) { return game.start(root, "victim", frame); }
     void TearDown() override { EXPECT_EQ(game.finish(), 0); }
 
     ListeningFigures overStretch()
@@ -97,6 +100,7 @@ void print(const char* what, const ListeningFigures& f)
 
 TEST_F(Flood, AStrangersHellosLeaveTheFrameToTheGame)
 {
+    ASSERT_TRUE(startGame(kDisplayFrame));
     const ListeningFigures quiet = overStretch();
     print("no flood", quiet);
     for (size_t connections : {size_t(64), size_t(512)}) {
@@ -116,6 +120,7 @@ TEST_F(Flood, AStrangersHellosLeaveTheFrameToTheGame)
 
 TEST_F(Flood, AFriendLogsInAmongTwoThousandStrangersFrom199Addresses)
 {
+    ASSERT_TRUE(startGame(kDisplayFrame));
     StrangerFlood flood;
     flood.start(game.port(), loopbackAddresses(2, 200), 2000, hellos());
     ASSERT_TRUE(inFullSwing(flood, 4000));
@@ -129,6 +134,7 @@ TEST_F(Flood, AFriendLogsInAmongTwoThousandStrangersFrom199Addresses)
 
 TEST_F(Flood, AFriendsHandshakesOutlastStrangersAtHisOwnAddress)
 {
+    ASSERT_TRUE(startGame(kDisplayFrame));
     // Every local friend connects from 127.0.0.1: the strangers say hello from there too.
     StrangerFlood flood;
     flood.start(game.port(), loopbackAddresses(1, 1), 64, hellos());
@@ -143,6 +149,7 @@ TEST_F(Flood, AFriendsHandshakesOutlastStrangersAtHisOwnAddress)
 
 TEST_F(Flood, AFriendFloodingAChannelLeavesTheGameItsFramesAndTheWatcherHisScreens)
 {
+    ASSERT_TRUE(startGame(kFastFrame));
     const CSteamID id = victim.steamId();
     ChildLink watcher, flooder;
     ASSERT_TRUE(watcher.start("alice", [id](const ChildLink::Control& c) { return watchScreens(c, id); }));

@@ -1,7 +1,9 @@
 // Friends watching one real game, each a process on the Steam client library asking for screens as
-// the troll screen does: alone, two and three at once, and an honest one beside a friend who asks
-// 300 times a second. Every honest watcher gets at least a third of what a lone watcher gets.
-// Each stretch is 5 s, so the game serves a few hundred screens in it; the counts are printed.
+// the troll screen does, once a frame at 60 frames a second: alone, two and three at once, and an
+// honest one beside a friend who asks 300 times a second. The watched game runs at 170 frames a
+// second, as the game does under the desktop's software renderer. Every honest watcher gets at
+// least a third of what a lone watcher gets. Each stretch is 5 s, in which a lone watcher gets
+// about 300 screens; the counts are printed.
 #include "tests/steam/steam_test_support.h"
 #include "tests/support/listening_game.h"
 #include "tests/support/peer_floods.h"
@@ -20,8 +22,7 @@ namespace {
 
 constexpr Seconds kStretch{5.0};
 constexpr double kGreedyRequestsPerSecond = 300;
-// The display's rate, which a listening game is held to.
-constexpr std::chrono::microseconds kFrame{16667};
+constexpr std::chrono::microseconds kGameFrame{5882};
 
 struct Watchers : ::testing::Test {
     std::string root;
@@ -41,7 +42,7 @@ struct Watchers : ::testing::Test {
             ASSERT_TRUE(steamlocal::addLocalFriend(root, "victim", name, made, error)) << error;
             ASSERT_TRUE(made);
         }
-        ASSERT_TRUE(game.start(root, "victim", kFrame));
+        ASSERT_TRUE(game.start(root, "victim", kGameFrame));
     }
     void TearDown() override { EXPECT_EQ(game.finish(), 0); }
 
