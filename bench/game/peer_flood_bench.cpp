@@ -7,9 +7,9 @@
 // the same friend flooding channel 0, a friend asking for screens 300 times a second.
 // Left out: the window, drawing on a real GPU and the buffer swap (the game draws into the
 // recording GL backend), sound output; the floods run on the same machine and take their share of
-// its cores. Frames run back to back (the frame rate is what the game's thread can give), or held
-// to 60 a second with "paced".
-//   peer_flood_bench [seconds per flood] [paced]
+// its cores. Frames are held to a rate, 60 a second (a display's) unless told otherwise; 0 runs
+// them back to back, but the headless frame is so short then that a frame's share says little.
+//   peer_flood_bench [seconds per flood] [frames a second]
 #include "steamworks/disk_files.h"
 #include "steamworks/friends_store.h"
 #include "tests/support/listening_game.h"
@@ -17,7 +17,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -63,9 +62,9 @@ struct Flood {
 int main(int argc, char** argv)
 {
     const Seconds stretch(argc > 1 ? std::atof(argv[1]) : 5.0);
-    const bool paced = argc > 2 && std::strcmp(argv[2], "paced") == 0;
-    if (stretch.count() <= 0) {
-        std::fprintf(stderr, "usage: peer_flood_bench [seconds per flood] [paced]\n");
+    const double rate = argc > 2 ? std::atof(argv[2]) : 60;
+    if (stretch.count() <= 0 || rate < 0) {
+        std::fprintf(stderr, "usage: peer_flood_bench [seconds per flood] [frames a second]\n");
         return 2;
     }
     if (!std::getenv("LUMA_GAME_DIR"))
@@ -80,7 +79,7 @@ int main(int argc, char** argv)
         return 1;
 
     ListeningGame game;
-    if (!game.start(root, "victim", std::chrono::microseconds(paced ? 16667 : 0))) {
+    if (!game.start(root, "victim", std::chrono::microseconds(rate > 0 ? long(1e6 / rate) : 0))) {
         std::fprintf(stderr, "the game did not start listening\n");
         return 1;
     }
@@ -133,8 +132,10 @@ int main(int argc, char** argv)
          [&] { asker.finish(); }},
     };
 
-    std::printf("listening game, frames %s, %.0f s per flood\n", paced ? "held to 60 a second" : "back to back",
-                stretch.count());
+    if (rate > 0)
+        std::printf("listening game, frames held to %.0f a second, %.0f s per flood\n", rate, stretch.count());
+    else
+        std::printf("listening game, frames back to back, %.0f s per flood\n", stretch.count());
     std::printf("%-50s %9s %9s %9s %8s %9s\n", "flood", "cb ms", "cb max", "frame ms", "fps", "screens/s");
     for (const Flood& flood : floods) {
         if (!flood.start()) {
