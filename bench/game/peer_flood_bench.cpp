@@ -3,8 +3,9 @@
 // friend watches it from a third; per flood the bench prints the game's Steam callback pump per
 // frame (SteamAPI_RunCallbacks, average and longest), the whole frame's work, the frame rate, and
 // the screens the watcher gets a second. Floods: one stranger's 64 and 512 connections saying
-// hello, 2,000 strangers from 127.0.0.2-200, a friend flooding a channel the game never reads,
-// the same friend flooding channel 0, a friend asking for screens 300 times a second.
+// hello, 2,000 strangers from 127.0.0.2-200, a friend flooding a channel the game never reads over
+// all the connections a friend may hold, the same on channel 0, a friend asking for screens 300
+// times a second.
 // Left out: the window, drawing on a real GPU and the buffer swap (the game draws into the
 // recording GL backend), sound output; the floods run on the same machine and take their share of
 // its cores. Frames are held to a rate, 60 a second (a display's) unless told otherwise; 0 runs
@@ -12,6 +13,7 @@
 //   peer_flood_bench [seconds per flood] [frames a second]
 #include "steamworks/disk_files.h"
 #include "steamworks/friends_store.h"
+#include "steamworks/peer_network.h"
 #include "tests/support/listening_game.h"
 #include "tests/support/peer_floods.h"
 
@@ -25,8 +27,8 @@ using namespace peerfloods;
 namespace {
 
 struct Users {
-    steamlocal::Profile victim, mallory;
-    steamlocal::KeyPair malloryKeys;
+    steamlocal::Profile victim, mallory, carol;
+    steamlocal::KeyPair victimKeys, malloryKeys, carolKeys;
 };
 
 bool makeUsers(const std::string& root, Users& users)
@@ -34,7 +36,8 @@ bool makeUsers(const std::string& root, Users& users)
     std::string error;
     if (!steamlocal::openProfile(root, "victim", users.victim, error) ||
         !steamlocal::openProfile(root, "mallory", users.mallory, error) ||
-        !steamlocal::loadKeys(users.mallory, users.malloryKeys, error)) {
+        !steamlocal::loadKeys(users.mallory, users.malloryKeys, error) ||
+        !steamlocal::loadKeys(users.victim, users.victimKeys, error)) {
         std::fprintf(stderr, "set-up failed: %s\n", error.c_str());
         return false;
     }
@@ -46,6 +49,11 @@ bool makeUsers(const std::string& root, Users& users)
             !steamlocal::addLocalFriend(root, "victim", name, made, error)) {
             std::fprintf(stderr, "set-up failed: %s\n", error.c_str());
             return false;
+        }
+        if (std::string(name) == "carol") {
+            users.carol = friendProfile;
+            if (!steamlocal::loadKeys(users.carol, users.carolKeys, error))
+                return false;
         }
     }
     return true;
@@ -84,11 +92,13 @@ int main(int argc, char** argv)
         return 1;
     }
     const CSteamID victim = users.victim.steamId();
-    ChildLink watcher, flooder, asker;
+    ChildLink watcher, asker;
+    FriendFlood flooder;
     char ready = 0;
     if (!watcher.start("alice", [victim](const ChildLink::Control& c) { return watchScreens(c, victim); }) ||
-        !flooder.start("carol", [victim](const ChildLink::Control& c) { return floodChannel(c, victim); }) ||
-        !watcher.receive(ready, 60) || !flooder.receive(ready, 60)) {
+        !watcher.receive(ready, 60) ||
+        !flooder.start(game.port(), users.carol.steamId(), users.carolKeys, victim, users.victimKeys.publicKey,
+                       steamlocal::kMaxConnectionsPerPeer)) {
         std::fprintf(stderr, "the friends did not get in\n");
         return 1;
     }
@@ -102,17 +112,13 @@ int main(int argc, char** argv)
             return strangers.counts().hellos >= long(2 * connections);
         };
     };
-    auto friendFlooding = [&](char channel) {
+    auto friendFlooding = [&](int channel) {
         return [&, channel] {
-            flooder.send(channel);
-            long sent = 0;
-            for (int i = 0; i < 600 && sent < 50000; i++) {
-                usleep(50000);
-                flooder.send('r');
-                if (!flooder.receive(sent))
-                    return false;
-            }
-            return sent >= 50000;
+            const long before = flooder.sent();
+            flooder.flood(channel);
+            for (int i = 0; i < 3000 && flooder.sent() < before + 50000; i++)
+                usleep(10000);
+            return flooder.sent() >= before + 50000;
         };
     };
     const Flood floods[] = {
@@ -122,8 +128,8 @@ int main(int argc, char** argv)
          [&] { strangers.stop(); }},
         {"2000 strangers from 199 addresses saying hello", strangersSaying(loopbackAddresses(2, 200), 2000),
          [&] { strangers.stop(); }},
-        {"a friend flooding a channel the game never reads", friendFlooding(kUnreadChannel), [&] { flooder.send('p'); }},
-        {"a friend flooding channel 0", friendFlooding('0'), [&] { flooder.send('p'); }},
+        {"a friend flooding a channel the game never reads", friendFlooding(kUnreadChannel), [&] { flooder.flood(-1); }},
+        {"a friend flooding channel 0", friendFlooding(0), [&] { flooder.flood(-1); }},
         {"a friend asking for screens 300 times a second",
          [&] {
              return asker.start("dave", [victim](const ChildLink::Control& c) { return askForScreens(c, victim, 300); }) &&
@@ -159,7 +165,7 @@ int main(int argc, char** argv)
         std::printf("%-50s %9.3f %9.2f %9.3f %8.1f %9.1f\n", flood.name, f.callbackMs(), 1000 * f.callbackMax, f.workMs(),
                     f.framesPerSecond(), double(screens) / f.seconds);
     }
-    flooder.finish();
+    flooder.stop();
     watcher.finish();
     const int gameExit = game.finish();
     steamlocal::removeTree(root);

@@ -2,7 +2,8 @@
 // Friends and strangers of a listening game, for the tests and the benchmark that measure what
 // they cost it. Friends are processes on the real Steam client library, speaking the troll link's
 // packets on channel 0: an honest watcher asking for screens as the troll screen does, a friend
-// asking for screens far faster, a friend flooding a channel, a friend logging in. Strangers are
+// asking for screens far faster, a friend logging in. A hostile friend floods a channel over raw
+// connections of his own, proving who he is with the real handshake. Strangers are
 // a thread of raw connections that say hello (a real first handshake message, made by the client's
 // own session code in a stranger's name) and say it again on a new connection once answered,
 // closed, or left waiting.
@@ -13,6 +14,7 @@
 #include "tests/support/child_link.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -20,9 +22,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <deque>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,7 +41,7 @@ constexpr Seconds kWatchRetry{4.0};
 // A watching friend's game handles the network once a frame, at a common display's rate.
 constexpr std::chrono::microseconds kWatcherFrame{16667};
 // A channel the game never reads.
-constexpr char kUnreadChannel = '5';
+constexpr uint8_t kUnreadChannel = 5;
 
 inline std::vector<unsigned char> trollPacket(t_trollPacketKind kind, const void* payload = nullptr, int length = 0)
 {
@@ -127,44 +131,6 @@ inline int askForScreens(const ChildLink::Control& control, CSteamID game, doubl
         if (command == 'r')
             control.report(sent);
         usleep(300);
-    }
-    SteamAPI_Shutdown();
-    return 0;
-}
-
-// A friend who floods a channel with small packets as fast as his client takes them: the command
-// '0' to '9' floods that channel, 'p' pauses. Reports 'r' once his first packet is accepted; 'r'
-// reports the packets sent (long).
-inline int floodChannel(const ChildLink::Control& control, CSteamID game)
-{
-    if (!SteamAPI_Init())
-        return 1;
-    char text[TROLL_MESSAGE_BYTES] = "FLOOD";
-    const std::vector<unsigned char> message = trollPacket(t_trollPacketKind::MESSAGE, text, TROLL_MESSAGE_BYTES);
-    std::vector<unsigned char> buffer(TROLL_MAX_PACKET);
-    int channel = -1;
-    bool ready = false;
-    long sent = 0;
-    for (;;) {
-        SteamAPI_RunCallbacks();
-        drainScreens(game, buffer);
-        if (!ready && sendTo(game, message)) {
-            control.report('r');
-            ready = true;
-        }
-        for (int i = 0; channel >= 0 && i < 4096 && sendTo(game, message, channel); i++)
-            sent++;
-        const char command = control.poll();
-        if (command == 'q')
-            break;
-        if (command >= '0' && command <= '9')
-            channel = command - '0';
-        if (command == 'p')
-            channel = -1;
-        if (command == 'r')
-            control.report(sent);
-        if (channel < 0)
-            usleep(1000);
     }
     SteamAPI_Shutdown();
     return 0;
@@ -344,6 +310,124 @@ private:
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<long> hellos_{0}, answered_{0}, closedByGame_{0};
+};
+
+// A friend flooding the game with small packets over `connections` connections of his own (each
+// proven with his keys), as fast as its sockets take them, on the channel set last; nothing while
+// the channel is negative.
+class FriendFlood {
+public:
+    FriendFlood() = default;
+    FriendFlood(const FriendFlood&) = delete;
+    FriendFlood& operator=(const FriendFlood&) = delete;
+    ~FriendFlood() { stop(); }
+
+    // False when a connection could not finish its handshake.
+    bool start(uint16_t port, CSteamID self, const steamlocal::KeyPair& keys, CSteamID game,
+               const unsigned char* gameKey, size_t connections)
+    {
+        std::vector<unsigned char> key(gameKey, gameKey + crypto_sign_PUBLICKEYBYTES);
+        for (size_t i = 0; i < connections; i++) {
+            Link link;
+            link.session = std::make_unique<steamlocal::PeerSession>(
+                self, keys, k_lumaAppId, [game, key](CSteamID who, unsigned char* pk) {
+                    if (who != game)
+                        return false;
+                    std::memcpy(pk, key.data(), key.size());
+                    return true;
+                });
+            if (!handshake(port, game, link))
+                return false;
+            links_.push_back(std::move(link));
+        }
+        running_ = true;
+        thread_ = std::thread([this] { run(); });
+        return true;
+    }
+    void flood(int channel) { channel_ = channel; }
+    long sent() const { return sent_; }
+    void stop()
+    {
+        running_ = false;
+        if (thread_.joinable())
+            thread_.join();
+        for (Link& l : links_)
+            ::close(l.fd);
+        links_.clear();
+    }
+
+private:
+    struct Link {
+        int fd = -1;
+        std::unique_ptr<steamlocal::PeerSession> session;
+    };
+    static bool handshake(uint16_t port, CSteamID game, Link& link)
+    {
+        link.fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval patience{10, 0};
+        setsockopt(link.fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        if (connect(link.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+            return false;
+        link.session->startInitiator(game);
+        std::deque<steamlocal::ReceivedPacket> ignored;
+        unsigned char buffer[4096];
+        while (!link.session->established()) {
+            std::string& out = link.session->outgoing();
+            if (!out.empty() && send(link.fd, out.data(), out.size(), MSG_NOSIGNAL) != ssize_t(out.size()))
+                return false;
+            out.clear();
+            const ssize_t n = recv(link.fd, buffer, sizeof buffer, 0);
+            if (n <= 0 || !link.session->receive(buffer, size_t(n), ignored))
+                return false;
+        }
+        std::string& out = link.session->outgoing();
+        const bool finished = send(link.fd, out.data(), out.size(), MSG_NOSIGNAL) == ssize_t(out.size());
+        out.clear();
+        fcntl(link.fd, F_SETFL, O_NONBLOCK);
+        return finished;
+    }
+    void run()
+    {
+        char text[TROLL_MESSAGE_BYTES] = "FLOOD";
+        const std::vector<unsigned char> message = trollPacket(t_trollPacketKind::MESSAGE, text, TROLL_MESSAGE_BYTES);
+        std::vector<pollfd> fds(links_.size());
+        std::vector<size_t> done(links_.size(), 0);
+        char scratch[65536];
+        while (running_) {
+            const int channel = channel_;
+            for (size_t i = 0; i < links_.size(); i++)
+                fds[i] = pollfd{links_[i].fd, short(POLLIN | (channel >= 0 ? POLLOUT : 0)), 0};
+            ::poll(fds.data(), fds.size(), 10);
+            for (size_t i = 0; i < links_.size(); i++) {
+                if (fds[i].revents & POLLIN)
+                    while (recv(links_[i].fd, scratch, sizeof scratch, 0) > 0) {
+                    }
+                if (channel < 0 || !(fds[i].revents & POLLOUT))
+                    continue;
+                std::string& out = links_[i].session->outgoing();
+                if (done[i] == out.size()) {
+                    out.clear();
+                    done[i] = 0;
+                    for (int k = 0; k < 256; k++)
+                        links_[i].session->seal(uint8_t(channel), message.data(), message.size());
+                    sent_ += 256;
+                }
+                const ssize_t n = send(links_[i].fd, out.data() + done[i], out.size() - done[i], MSG_NOSIGNAL);
+                if (n > 0)
+                    done[i] += size_t(n);
+            }
+        }
+    }
+
+    std::vector<Link> links_;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<int> channel_{-1};
+    std::atomic<long> sent_{0};
 };
 
 } // namespace peerfloods

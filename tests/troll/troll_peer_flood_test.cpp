@@ -1,13 +1,15 @@
 // A real game listening for friends (a second process, its frames paced) under floods:
 // a stranger's connections saying hello, thousands of strangers from 199 addresses and a few dozen
 // from a friend's own address while friends log in, and a friend flooding a channel the game never
-// reads, then channel 0, while another watches. Friends are processes on the Steam client library;
+// reads, then channel 0, over all the connections a friend may hold, while another watches. Honest
+// friends are processes on the Steam client library;
 // the figures are printed, and bench/game/peer_flood_bench prints them for every flood at once.
 #include "tests/steam/steam_test_support.h"
 #include "tests/support/listening_game.h"
 #include "tests/support/peer_floods.h"
 
 #include "steamworks/friends_store.h"
+#include "steamworks/peer_network.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +33,8 @@ constexpr Seconds kLogInDeadline{10.0};
 
 struct Flood : ::testing::Test {
     std::string root;
-    steamlocal::Profile victim, mallory;
-    steamlocal::KeyPair malloryKeys;
+    steamlocal::Profile victim, mallory, carol;
+    steamlocal::KeyPair victimKeys, malloryKeys, carolKeys;
     ListeningGame game;
 
     void SetUp() override
@@ -43,9 +45,14 @@ struct Flood : ::testing::Test {
         ASSERT_TRUE(steamlocal::openProfile(root, "victim", victim, error)) << error;
         ASSERT_TRUE(steamlocal::openProfile(root, "mallory", mallory, error)) << error;
         ASSERT_TRUE(steamlocal::loadKeys(mallory, malloryKeys, error)) << error;
+        ASSERT_TRUE(steamlocal::loadKeys(victim, victimKeys, error)) << error;
         for (const char* name : {"alice", "carol"}) {
             steamlocal::Profile friendProfile;
             ASSERT_TRUE(steamlocal::openProfile(root, name, friendProfile, error)) << error;
+            if (std::string(name) == "carol") {
+                carol = friendProfile;
+                ASSERT_TRUE(steamlocal::loadKeys(carol, carolKeys, error)) << error;
+            }
             bool made = false;
             ASSERT_TRUE(steamlocal::addLocalFriend(root, name, "victim", made, error)) << error;
             ASSERT_TRUE(steamlocal::addLocalFriend(root, "victim", name, made, error)) << error;
@@ -151,41 +158,38 @@ TEST_F(Flood, AFriendFloodingAChannelLeavesTheGameItsFramesAndTheWatcherHisScree
 {
     ASSERT_TRUE(startGame(kFastFrame));
     const CSteamID id = victim.steamId();
-    ChildLink watcher, flooder;
+    ChildLink watcher;
     ASSERT_TRUE(watcher.start("alice", [id](const ChildLink::Control& c) { return watchScreens(c, id); }));
-    ASSERT_TRUE(flooder.start("carol", [id](const ChildLink::Control& c) { return floodChannel(c, id); }));
     char ready = 0;
     ASSERT_TRUE(watcher.receive(ready, 60));
-    ASSERT_TRUE(flooder.receive(ready, 60));
+    FriendFlood flood;
+    ASSERT_TRUE(flood.start(game.port(), carol.steamId(), carolKeys, id, victimKeys.publicKey,
+                            steamlocal::kMaxConnectionsPerPeer));
 
     auto stretch = [&](const char* what) {
         watcher.send('m');
         const ListeningFigures f = overStretch();
-        long screens = -1, sent = -1;
+        long screens = -1;
         watcher.send('r');
         EXPECT_TRUE(watcher.receive(screens));
-        flooder.send('r');
-        EXPECT_TRUE(flooder.receive(sent));
         print(what, f);
-        std::printf("  alice got %ld screens; carol has sent %ld packets\n", screens, sent);
+        std::printf("  alice got %ld screens; carol has sent %ld packets\n", screens, flood.sent());
         return std::pair{f, screens};
     };
     const auto [quiet, quietScreens] = stretch("no flood");
-    for (const char channel : {kUnreadChannel, '0'}) {
-        flooder.send(channel);
+    for (const uint8_t channel : {kUnreadChannel, uint8_t(0)}) {
+        flood.flood(channel);
         // Until the flood has filled the sockets and the game's queues for carol many times over.
-        long sent = 0;
-        for (int i = 0; i < 600 && sent < 50000; i++) {
-            usleep(50000);
-            flooder.send('r');
-            ASSERT_TRUE(flooder.receive(sent));
-        }
-        ASSERT_GE(sent, 50000) << "the flood never got going";
-        const auto [f, screens] = stretch(channel == '0' ? "carol flooding channel 0" : "carol flooding an unread channel");
-        flooder.send('p');
-        EXPECT_GE(f.framesPerSecond(), 0.9 * quiet.framesPerSecond()) << "channel " << channel;
-        EXPECT_GE(double(screens), 0.9 * double(quietScreens)) << "channel " << channel;
+        const long before = flood.sent();
+        for (int i = 0; i < 3000 && flood.sent() < before + 50000; i++)
+            usleep(10000);
+        ASSERT_GE(flood.sent(), before + 50000) << "the flood never got going";
+        const auto [f, screens] = stretch(channel == 0 ? "carol flooding channel 0" : "carol flooding an unread channel");
+        flood.flood(-1);
+        EXPECT_LT(f.callbackMs(), kLooseCallbackMs) << "channel " << int(channel);
+        EXPECT_GE(f.framesPerSecond(), 0.9 * quiet.framesPerSecond()) << "channel " << int(channel);
+        EXPECT_GE(double(screens), 0.9 * double(quietScreens)) << "channel " << int(channel);
     }
-    EXPECT_EQ(flooder.finish(), 0);
+    flood.stop();
     EXPECT_EQ(watcher.finish(), 0);
 }
