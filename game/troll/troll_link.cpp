@@ -59,7 +59,7 @@ void t_troll::reset()
     watchRequested = 0;
     watcherId = 0;
     heroRequestTimer = tilesetRequestTimer = 0;
-    watcherTimer = heroReplyTimer = tilesetReplyTimer = 0;
+    std::memset(watchers, 0, sizeof watchers);
     trollScreenLength = 0;
 }
 
@@ -79,7 +79,36 @@ uint64_t t_troll::selectedFriendId() const
     return friendIds[selectedFriend];
 }
 
-int t_troll::isWatching(uint64_t peer) const { return peer && peer == watcherId && watcherTimer > 0; }
+float t_troll::watchSecondsLeft(uint64_t peer) const
+{
+    for (const t_trollWatcher& w : watchers)
+        if (peer && w.id == peer && w.watchTimer > 0)
+            return w.watchTimer;
+    return 0;
+}
+
+int t_troll::isWatching(uint64_t peer) const { return watchSecondsLeft(peer) > 0; }
+
+t_trollWatcher* t_troll::watcherEntry(uint64_t peer)
+{
+    for (t_trollWatcher& w : watchers)
+        if (peer && w.id == peer && w.watchTimer > 0)
+            return &w;
+    return nullptr;
+}
+
+void t_troll::noteWatcher(uint64_t peer)
+{
+    if (t_trollWatcher* w = watcherEntry(peer)) {
+        w->watchTimer = TROLL_WATCH_SECONDS;
+        return;
+    }
+    for (t_trollWatcher& w : watchers)
+        if (w.watchTimer == 0) {
+            w = t_trollWatcher{peer, TROLL_WATCH_SECONDS, 0, 0};
+            return;
+        }
+}
 
 bool t_troll::send(int kind, const void* payload, int length, uint64_t peer)
 {
@@ -108,9 +137,12 @@ void t_troll::update()
         refreshFriends(1);
     }
 
+    // One packet a frame: the Steam client hands them out one friend at a time, so every friend
+    // who asks is answered in turn and a flood takes only its sender's turns. A watch request and
+    // its screen fall in the same frame, so no watcher's request is lost to another's.
     uint32_t announced = 0;
     ISteamNetworking* net = SteamNetworking();
-    for (int read = 0; net && read < TROLL_PACKETS_PER_FRAME && net->IsP2PPacketAvailable(&announced, 0); read++) {
+    if (net && net->IsP2PPacketAvailable(&announced, 0)) {
         uint32_t size = 0;
         CSteamID from;
         // The client copies at most the buffer and reports the whole size: a larger one is dropped.
@@ -119,9 +151,11 @@ void t_troll::update()
             handlePacket(packetBuffer, int(size), from.ConvertToUint64());
     }
 
-    watcherTimer = countDown(watcherTimer, dt);
-    heroReplyTimer = countDown(heroReplyTimer, dt);
-    tilesetReplyTimer = countDown(tilesetReplyTimer, dt);
+    for (t_trollWatcher& w : watchers) {
+        w.watchTimer = countDown(w.watchTimer, dt);
+        w.heroReplyTimer = countDown(w.heroReplyTimer, dt);
+        w.tilesetReplyTimer = countDown(w.tilesetReplyTimer, dt);
+    }
 
     activePeers = 0;
     for (int i = 0; i < TROLL_PEERS; i++) {
@@ -168,7 +202,7 @@ void t_troll::handlePacket(const unsigned char* data, int length, uint64_t sende
     case t_trollPacketKind::WATCH_REQUEST:
         watcherId = sender;
         watchRequested = 1;
-        watcherTimer = TROLL_WATCH_SECONDS;
+        noteWatcher(sender);
         break;
     case t_trollPacketKind::SCREEN:
         if (fromWatched) {
@@ -182,9 +216,9 @@ void t_troll::handlePacket(const unsigned char* data, int length, uint64_t sende
             applyAction(p, n, 0);
         break;
     case t_trollPacketKind::HERO_REQUEST:
-        // 256 KiB per answer: only for the friend who watches, and not faster than it asks.
-        if (isWatching(sender) && heroReplyTimer == 0) {
-            heroReplyTimer = TROLL_REPLY_SECONDS;
+        // 256 KiB per answer: only for a friend who watches, and not faster than it asks.
+        if (t_trollWatcher* w = watcherEntry(sender); w && w->heroReplyTimer == 0) {
+            w->heroReplyTimer = TROLL_REPLY_SECONDS;
             replyHero(sender);
         }
         break;
@@ -202,8 +236,8 @@ void t_troll::handlePacket(const unsigned char* data, int length, uint64_t sende
             gaming.unlockAchievement(TROLL_DONE_ACHIEVEMENT);
         break;
     case t_trollPacketKind::TILESET_REQUEST:
-        if (isWatching(sender) && tilesetReplyTimer == 0) {
-            tilesetReplyTimer = TROLL_REPLY_SECONDS;
+        if (t_trollWatcher* w = watcherEntry(sender); w && w->tilesetReplyTimer == 0) {
+            w->tilesetReplyTimer = TROLL_REPLY_SECONDS;
             replyTileset(sender);
         }
         break;

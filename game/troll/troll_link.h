@@ -24,10 +24,9 @@ constexpr float TROLL_WATCH_SECONDS = 10;
 // A watching friend's hero or tileset request is answered at most once in this time (it asks
 // every 5 s); each answer is 256 KiB.
 constexpr float TROLL_REPLY_SECONDS = 4;
-// Packets read per frame at most: the Steam client hands them out one friend at a time, so that
-// a friend who floods takes only his own turns, and this many keep up with every honest friend
-// (a watcher asks once a frame) without letting a flood take the frame.
-constexpr int TROLL_PACKETS_PER_FRAME = 32;
+// Friends watching at once, each with its own answer pace. One more still gets screens; its hero
+// and tileset requests wait until an entry frees.
+constexpr int TROLL_WATCHERS = 8;
 
 // Troll actions (the action byte).
 constexpr int TROLL_SHOOT = 0;
@@ -45,6 +44,13 @@ constexpr int TROLL_MOB_BOSS = 19;
 constexpr int TROLL_MOB_MEDIC = 29;
 constexpr int TROLL_MOB_BARREL = 37;
 constexpr int TROLL_MOB_FAKE_PLATFORM = 38;
+
+// A friend who asked for this game's screen lately.
+struct t_trollWatcher {
+    uint64_t id;
+    float watchTimer;  // seconds it still counts as watching; 0 = free entry
+    float heroReplyTimer, tilesetReplyTimer;  // seconds until its request is answered again
+};
 
 extern const int trollActionCosts[TROLL_ACTIONS];
 extern const int trollActionIcons[TROLL_ACTIONS];
@@ -81,11 +87,7 @@ struct t_troll {
     float heroRequestTimer;
     float tilesetRequestTimer;
     CCallback<t_troll, P2PSessionRequest_t> sessionRequest;
-    // Seconds the watcher still counts as watching, and until its hero or tileset request is
-    // answered again.
-    float watcherTimer;
-    float heroReplyTimer;
-    float tilesetReplyTimer;
+    t_trollWatcher watchers[TROLL_WATCHERS];
 
     t_troll();
     ~t_troll();
@@ -121,8 +123,13 @@ struct t_troll {
 
     // The selected friend's id, or 0 when none is selected.
     uint64_t selectedFriendId() const;
-    // 1 while peer is the friend watching this game's screen.
+    // 1 while peer is a friend watching this game's screen.
     int isWatching(uint64_t peer) const;
+    // Seconds peer still counts as watching; 0 when it does not.
+    float watchSecondsLeft(uint64_t peer) const;
+    // The running entry of peer, or null.
+    t_trollWatcher* watcherEntry(uint64_t peer);
+    void noteWatcher(uint64_t peer);
 };
 
 extern t_troll troll;

@@ -243,7 +243,7 @@ TEST(PlayFrameAllocations, NoneAfterWarmUpWithSoundsHitsAndAWatchingFriend)
 
         const long before = allocations.load();
         const int mobsBefore = mobs.count;
-        const float watchBefore = troll.watcherTimer;
+        const float watchBefore = troll.watchSecondsLeft(watcher.steamId().ConvertToUint64());
         inTestSetup = false;
         // The troller's requests and actions arrive over the connection and are read in the frame.
         runHeadlessFrame();
@@ -259,7 +259,8 @@ TEST(PlayFrameAllocations, NoneAfterWarmUpWithSoundsHitsAndAWatchingFriend)
         landed += mobHealth() < healthBefore;
         streams += troll.watchRequested == 0;
         // A watch request read this frame sets the timer back up instead of letting it run down.
-        requests += troll.watcherTimer > watchBefore - 0.02f && troll.isWatching(watcher.steamId().ConvertToUint64());
+        requests += troll.watchSecondsLeft(watcher.steamId().ConvertToUint64()) > watchBefore - 0.02f &&
+                    troll.isWatching(watcher.steamId().ConvertToUint64());
         trolled += mobs.count > mobsBefore;
         plays += vrxAudio.playCounter - playsBefore;
     }

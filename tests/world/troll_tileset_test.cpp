@@ -131,6 +131,34 @@ TEST_F(TrollTilesetExchange, RequestsAreAnsweredOnlyToTheWatcherAndAtMostOncePer
     EXPECT_EQ(std::memcmp(sent[0].bytes.data() + 4, heroPixels(), TROLL_PICTURE_BYTES), 0);
 }
 
+TEST_F(TrollTilesetExchange, EveryWatcherIsAnsweredAtItsOwnPace)
+{
+    // Two friends watch at once, their requests interleaved as the network hands them out.
+    for (uint64_t watcher : {FRIEND, OTHER})
+        receive(t_trollPacketKind::WATCH_REQUEST, {}, watcher);
+    for (t_trollPacketKind request : {t_trollPacketKind::HERO_REQUEST, t_trollPacketKind::TILESET_REQUEST})
+        for (uint64_t watcher : {FRIEND, OTHER, FRIEND})
+            receive(request, {}, watcher);
+    ASSERT_EQ(sent.size(), 4u) << "one hero and one tileset answer each, and no more";
+    const t_trollPacketKind kinds[] = {t_trollPacketKind::HERO_REPLY, t_trollPacketKind::HERO_REPLY,
+                                       t_trollPacketKind::TILESET_INDEX, t_trollPacketKind::TILESET_INDEX};
+    for (size_t i = 0; i < sent.size(); i++) {
+        EXPECT_EQ(sent[i].peer, i % 2 ? OTHER : FRIEND);
+        EXPECT_EQ(sent[i].kind(), int(kinds[i]));
+    }
+
+    // The one that keeps asking for screens keeps its answers; the other stops counting.
+    for (float t = 0; t < TROLL_WATCH_SECONDS; t += 1) {
+        receive(t_trollPacketKind::WATCH_REQUEST, {}, FRIEND);
+        pass(1);
+    }
+    sent.clear();
+    for (uint64_t watcher : {FRIEND, OTHER})
+        receive(t_trollPacketKind::HERO_REQUEST, {}, watcher);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].peer, FRIEND);
+}
+
 TEST_F(TrollTilesetExchange, TilesetRequestsAnswerIndexOrPicture)
 {
     struct Case {

@@ -1,0 +1,104 @@
+#pragma once
+// The real game listening for friends, in a child process: the headless game (title screen, troll
+// link answering) with the local Steam client, its frames paced like a game held to the display's
+// rate (or unpaced), measuring per frame the game's own Steam callback pump and the whole frame.
+// A program that uses it links tests/support/callback_clock.cpp with its wrap (see there).
+
+#include "engine/platform/timer.h"
+#include "game/core/game.h"
+#include "game/ui/options_menu.h"
+#include "steamworks/friends_store.h"
+#include "steamworks/steam_api.h"
+#include "tests/support/callback_clock.h"
+#include "tests/support/child_link.h"
+#include "tests/support/headless_game.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+// What the game saw over one measured stretch.
+struct ListeningFigures {
+    long frames = 0;
+    double seconds = 0;
+    double callbackSeconds = 0, callbackMax = 0;
+    double workSeconds = 0;  // whole frames, the pump in them
+
+    double framesPerSecond() const { return seconds > 0 ? double(frames) / seconds : 0; }
+    double callbackMs() const { return frames ? 1000 * callbackSeconds / double(frames) : 0; }
+    double workMs() const { return frames ? 1000 * workSeconds / double(frames) : 0; }
+};
+
+class ListeningGame {
+public:
+    // Starts the game as user and waits until it listens; period 0 runs frames back to back.
+    bool start(const std::string& root, const std::string& user, std::chrono::microseconds period)
+    {
+        if (!link_.start(user, [period](const ChildLink::Control& control) { return run(control, period); }))
+            return false;
+        char ready = 0;
+        if (!link_.receive(ready) || ready != 'r')
+            return false;
+        const steamlocal::Presence presence = steamlocal::readPresence(root, user);
+        port_ = presence.port;
+        return presence.running && port_ != 0;
+    }
+    uint16_t port() const { return port_; }
+    // Starts a measured stretch; figures() ends it.
+    void measure() { link_.send('m'); }
+    bool figures(ListeningFigures& out)
+    {
+        return link_.send('r') && link_.receive(out);
+    }
+    // The game's exit code: 0 when it stopped cleanly.
+    int finish() { return link_.finish(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+    static int run(const ChildLink::Control& control, std::chrono::microseconds period)
+    {
+        if (!startHeadlessEngine().empty())
+            return 1;
+        game.init();
+        optionsMenu.reset();  // past the language page of a first start
+        control.report('r');
+        ListeningFigures figures;
+        Clock::time_point measuring = Clock::now(), next = Clock::now();
+        for (;;) {
+            const Clock::time_point start = Clock::now();
+            const double pumped = steamCallbackSeconds();
+            headlessFrameWithKeys({});
+            figures.frames++;
+            figures.callbackSeconds += steamCallbackSeconds() - pumped;
+            figures.callbackMax = std::max(figures.callbackMax, takeLongestSteamCallback());
+            figures.workSeconds += since(start);
+            if (const char command = control.poll()) {
+                if (command == 'q')
+                    break;
+                if (command == 'm') {
+                    figures = ListeningFigures{};
+                    takeLongestSteamCallback();
+                    measuring = Clock::now();
+                } else if (command == 'r') {
+                    figures.seconds = since(measuring);
+                    control.report(figures);
+                }
+            }
+            if (period.count() > 0) {
+                // Held to the display's rate: a late frame starts the next at once.
+                next += period;
+                if (next < Clock::now())
+                    next = Clock::now();
+                std::this_thread::sleep_until(next);
+            }
+        }
+        stopHeadlessGame();
+        return 0;
+    }
+
+    ChildLink link_;
+    uint16_t port_ = 0;
+};
