@@ -3,9 +3,8 @@
 // friend watches it from a third; per flood the bench prints the game's Steam callback pump per
 // frame (SteamAPI_RunCallbacks, average and longest), the whole frame's work, the frame rate, and
 // the screens the watcher gets a second. Floods: one stranger's 64 and 512 connections saying
-// hello, 2,000 strangers from 127.0.0.2-200, a friend flooding a channel the game never reads over
-// all the connections a friend may hold, the same on channel 0, a friend asking for screens 300
-// times a second.
+// hello, 2,000 strangers from 127.0.0.2-200, a friend flooding a channel the game never reads as
+// fast as the game lets him, the same on channel 0, a friend asking for screens 300 times a second.
 // Left out: the window, drawing on a real GPU and the buffer swap (the game draws into the
 // recording GL backend), sound output; the floods run on the same machine and take their share of
 // its cores. Frames are held to a rate, 60 a second (a display's) unless told otherwise; 0 runs
@@ -20,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <thread>
 
 using namespace peerfloods;
@@ -93,13 +93,10 @@ int main(int argc, char** argv)
     }
     const CSteamID victim = users.victim.steamId();
     ChildLink watcher, asker;
-    FriendFlood flooder;
     char ready = 0;
     if (!watcher.start("alice", [victim](const ChildLink::Control& c) { return watchScreens(c, victim); }) ||
-        !watcher.receive(ready, 60) ||
-        !flooder.start(game.port(), users.carol.steamId(), users.carolKeys, victim, users.victimKeys.publicKey,
-                       steamlocal::kMaxConnectionsPerPeer)) {
-        std::fprintf(stderr, "the friends did not get in\n");
+        !watcher.receive(ready, 60)) {
+        std::fprintf(stderr, "the watcher did not get in\n");
         return 1;
     }
     const std::vector<std::string> hellos = strangerHellos(users.mallory.steamId(), users.malloryKeys, victim, 64);
@@ -112,13 +109,21 @@ int main(int argc, char** argv)
             return strangers.counts().hellos >= long(2 * connections);
         };
     };
+    // A new game of carol's for each flood: past her quota she is held back, and after flooding a
+    // channel the game never reads she stays held until her game is gone.
+    std::unique_ptr<FriendFlood> flooder;
     auto friendFlooding = [&](int channel) {
         return [&, channel] {
-            const long before = flooder.sent();
-            flooder.flood(channel);
-            for (int i = 0; i < 3000 && flooder.sent() < before + 50000; i++)
+            flooder = std::make_unique<FriendFlood>();
+            if (!flooder->start(game.port(), users.carol.steamId(), users.carolKeys, victim, users.victimKeys.publicKey,
+                                steamlocal::kMaxConnectionsPerPeer))
+                return false;
+            flooder->flood(channel);
+            // Until she has filled the game's queue for her twice over.
+            const long enough = long(2 * steamlocal::kMaxQueuedPacketsPerPeer);
+            for (int i = 0; i < 3000 && flooder->sent() < enough; i++)
                 usleep(10000);
-            return flooder.sent() >= before + 50000;
+            return flooder->sent() >= enough;
         };
     };
     const Flood floods[] = {
@@ -128,8 +133,8 @@ int main(int argc, char** argv)
          [&] { strangers.stop(); }},
         {"2000 strangers from 199 addresses saying hello", strangersSaying(loopbackAddresses(2, 200), 2000),
          [&] { strangers.stop(); }},
-        {"a friend flooding a channel the game never reads", friendFlooding(kUnreadChannel), [&] { flooder.flood(-1); }},
-        {"a friend flooding channel 0", friendFlooding(0), [&] { flooder.flood(-1); }},
+        {"a friend flooding a channel the game never reads", friendFlooding(kUnreadChannel), [&] { flooder.reset(); }},
+        {"a friend flooding channel 0", friendFlooding(0), [&] { flooder.reset(); }},
         {"a friend asking for screens 300 times a second",
          [&] {
              return asker.start("dave", [victim](const ChildLink::Control& c) { return askForScreens(c, victim, 300); }) &&
@@ -165,7 +170,6 @@ int main(int argc, char** argv)
         std::printf("%-50s %9.3f %9.2f %9.3f %8.1f %9.1f\n", flood.name, f.callbackMs(), 1000 * f.callbackMax, f.workMs(),
                     f.framesPerSecond(), double(screens) / f.seconds);
     }
-    flooder.stop();
     watcher.finish();
     const int gameExit = game.finish();
     steamlocal::removeTree(root);

@@ -312,9 +312,10 @@ private:
     std::atomic<long> hellos_{0}, answered_{0}, closedByGame_{0};
 };
 
-// A friend flooding the game with small packets over `connections` connections of his own (each
-// proven with his keys), as fast as its sockets take them, on the channel set last; nothing while
-// the channel is negative.
+// A friend flooding the game with small packets as fast as his sockets take them, on the channel
+// set last; nothing while the channel is negative. He opens `connections` connections, each proven
+// with his keys and each a new game of his (as restarting his game over and over would make them):
+// the game closes the older ones as each newer hello arrives, and the flood runs on what is left.
 class FriendFlood {
 public:
     FriendFlood() = default;
@@ -352,7 +353,8 @@ public:
         if (thread_.joinable())
             thread_.join();
         for (Link& l : links_)
-            ::close(l.fd);
+            if (l.fd >= 0)
+                ::close(l.fd);
         links_.clear();
     }
 
@@ -403,9 +405,19 @@ private:
                 fds[i] = pollfd{links_[i].fd, short(POLLIN | (channel >= 0 ? POLLOUT : 0)), 0};
             ::poll(fds.data(), fds.size(), 10);
             for (size_t i = 0; i < links_.size(); i++) {
-                if (fds[i].revents & POLLIN)
-                    while (recv(links_[i].fd, scratch, sizeof scratch, 0) > 0) {
+                if (links_[i].fd < 0)
+                    continue;
+                if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                    ssize_t n;
+                    while ((n = recv(links_[i].fd, scratch, sizeof scratch, 0)) > 0) {
                     }
+                    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                        // Closed by the game: left alone rather than polled for ever.
+                        ::close(links_[i].fd);
+                        links_[i].fd = -1;
+                        continue;
+                    }
+                }
                 if (channel < 0 || !(fds[i].revents & POLLOUT))
                     continue;
                 std::string& out = links_[i].session->outgoing();

@@ -299,31 +299,14 @@ TEST_F(Attack, ThreeHundredStrangerConnectionsLeaveRoomForAFriend)
     EXPECT_EQ(failed, 0) << "carol kept out";
 }
 
-TEST_F(Attack, EveryHelloIsAnsweredAlikeAndStrangersAreRefusedAtTheFinish)
+TEST_F(Attack, StrangersHellosAreClosedWithoutAByteAndAFriendStillGetsIn)
 {
-    // Mallory says hello in a friend's name and in her own: the same reply to both, then the
-    // connection is closed once her finish fails to prove the name.
-    std::vector<std::string> replies;
+    // Mallory says hello in a friend's name and in her own: neither is answered, so she learns
+    // nothing, not even whom the game counts as a friend.
     for (CSteamID named : {alice.profile.steamId(), mallory.profile.steamId()}) {
         auto peer = connect(mallory, named);
         peer->flush();
-        std::string reply;
-        unsigned char buf[4096];
-        for (ssize_t n; reply.size() < 4 || reply.size() < 4 + size_t(uint8_t(reply[0]));) {
-            n = recv(peer->fd, buf, sizeof buf, 0);
-            ASSERT_GT(n, 0) << "no reply to a hello naming " << named.GetAccountID();
-            reply.append(reinterpret_cast<char*>(buf), size_t(n));
-        }
-        steamlocal::Reply parsed;
-        ASSERT_TRUE(steamlocal::parseReply(reinterpret_cast<const unsigned char*>(reply.data()) + 4, reply.size() - 4, parsed));
-        EXPECT_EQ(parsed.responder, victim.profile.steamId().ConvertToUint64());
-        replies.push_back(reply.substr(0, 9));
-        std::deque<steamlocal::ReceivedPacket> ignored;
-        ASSERT_TRUE(peer->session->receive(reinterpret_cast<const unsigned char*>(reply.data()), reply.size(), ignored));
-        peer->flush();  // her finish, signed with her own key
-        EXPECT_TRUE(peer->closedByPeer());
+        EXPECT_TRUE(peer->refusedSilently()) << "a hello naming " << named.GetAccountID();
     }
-    ASSERT_EQ(replies.size(), 2u);
-    EXPECT_EQ(replies[0], replies[1]);
     EXPECT_GE(carolGetsIn(), 0);
 }

@@ -1,9 +1,9 @@
 // A real game listening for friends (a second process, its frames paced) under floods:
 // a stranger's connections saying hello, thousands of strangers from 199 addresses and a few dozen
 // from a friend's own address while friends log in, and a friend flooding a channel the game never
-// reads, then channel 0, over all the connections a friend may hold, while another watches. Honest
-// friends are processes on the Steam client library;
-// the figures are printed, and bench/game/peer_flood_bench prints them for every flood at once.
+// reads, then channel 0, as fast as the game lets him, while another watches. Honest friends are
+// processes on the Steam client library; the figures are printed, and bench/game/peer_flood_bench
+// prints them for every flood at once.
 #include "tests/steam/steam_test_support.h"
 #include "tests/support/listening_game.h"
 #include "tests/support/peer_floods.h"
@@ -162,10 +162,6 @@ TEST_F(Flood, AFriendFloodingAChannelLeavesTheGameItsFramesAndTheWatcherHisScree
     ASSERT_TRUE(watcher.start("alice", [id](const ChildLink::Control& c) { return watchScreens(c, id); }));
     char ready = 0;
     ASSERT_TRUE(watcher.receive(ready, 60));
-    FriendFlood flood;
-    ASSERT_TRUE(flood.start(game.port(), carol.steamId(), carolKeys, id, victimKeys.publicKey,
-                            steamlocal::kMaxConnectionsPerPeer));
-
     auto stretch = [&](const char* what) {
         watcher.send('m');
         const ListeningFigures f = overStretch();
@@ -173,23 +169,28 @@ TEST_F(Flood, AFriendFloodingAChannelLeavesTheGameItsFramesAndTheWatcherHisScree
         watcher.send('r');
         EXPECT_TRUE(watcher.receive(screens));
         print(what, f);
-        std::printf("  alice got %ld screens; carol has sent %ld packets\n", screens, flood.sent());
+        std::printf("  alice got %ld screens\n", screens);
         return std::pair{f, screens};
     };
     const auto [quiet, quietScreens] = stretch("no flood");
     for (const uint8_t channel : {kUnreadChannel, uint8_t(0)}) {
+        // A new game of carol's each time: past her quota she is held back, and a channel the
+        // game never reads keeps her held until her game is gone.
+        FriendFlood flood;
+        ASSERT_TRUE(flood.start(game.port(), carol.steamId(), carolKeys, id, victimKeys.publicKey,
+                                steamlocal::kMaxConnectionsPerPeer));
         flood.flood(channel);
-        // Until the flood has filled the sockets and the game's queues for carol many times over.
-        const long before = flood.sent();
-        for (int i = 0; i < 3000 && flood.sent() < before + 50000; i++)
+        // Until she has filled the game's queue for her twice over: she is held back from then on.
+        const long enough = long(2 * steamlocal::kMaxQueuedPacketsPerPeer);
+        for (int i = 0; i < 3000 && flood.sent() < enough; i++)
             usleep(10000);
-        ASSERT_GE(flood.sent(), before + 50000) << "the flood never got going";
+        ASSERT_GE(flood.sent(), enough) << "the flood never got going";
         const auto [f, screens] = stretch(channel == 0 ? "carol flooding channel 0" : "carol flooding an unread channel");
-        flood.flood(-1);
+        std::printf("  carol sent %ld packets\n", flood.sent());
+        flood.stop();
         EXPECT_LT(f.callbackMs(), kLooseCallbackMs) << "channel " << int(channel);
         EXPECT_GE(f.framesPerSecond(), 0.9 * quiet.framesPerSecond()) << "channel " << int(channel);
         EXPECT_GE(double(screens), 0.9 * double(quietScreens)) << "channel " << int(channel);
     }
-    flood.stop();
     EXPECT_EQ(watcher.finish(), 0);
 }
