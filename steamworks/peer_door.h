@@ -5,11 +5,11 @@
 // drained as fast as they come, so a friend never waits behind them. The thread runs at a lower
 // priority than the game's.
 //
-// Slots: at most kMaxHandshakes connections wait for a whole hello, kMaxHandshakesPerAddress from
-// one address, each for kHandshakeTime at most. Over a limit the oldest of the fullest address
-// goes, but only one that has had kFirstWordTime to speak (a round trip on a slow link): a friend
-// at a crowded address is judged before he can be cut. While kMaxWaiting wait, no more are taken
-// in; the rest wait in the kernel's queue.
+// Slots: at most kMaxHandshakes (128) connections wait for a whole hello, kMaxHandshakesPerAddress
+// (16) from one address, each for kHandshakeTime (5 s) at most. Over a limit the oldest of the
+// fullest address goes, but only one that has had kFirstWordTime (0.5 s) to speak (a round trip
+// on a slow link): a friend at a crowded address is judged before he can be cut. While
+// kMaxWaiting (512) wait, no more are taken in; the rest wait in the kernel's queue.
 #pragma once
 #include <atomic>
 #include <chrono>

@@ -16,35 +16,38 @@
 // in their numbered order across connections, holding a connection whose next packet is not yet
 // due; packets queued while no connection is ready go out on the next one, in order.
 //
-// Limits and times:
-// - Keep-alives: a connection sends a keep-alive after kKeepAliveTime without sending; one that is
-//   read and hears nothing for kDeadTime (4 keep-alives) is dead and closed, so a friend whose
-//   machine or game stopped is found within kDeadTime plus a frame. A held-back connection (below)
-//   is watched by TCP keep-alive probes instead (a dead machine is found in about kDeadTime too),
-//   and a hang-up or reset is seen at once, without reading. Both times scale with the client's
-//   setting LUMA_STEAM_KEEPALIVE_MS (10 to 60000; a test's way to run many periods quickly).
+// Limits and times (the values are the constants below):
+// - Keep-alives: a connection sends a keep-alive after kKeepAliveTime (5 s) without sending; one
+//   that is read and hears nothing for kDeadTime (20 s, 4 keep-alives) is dead and closed, so a
+//   friend whose machine or game stopped is found within kDeadTime plus a frame, and a live one,
+//   however quiet, is never cut. A held-back connection (below) is watched by TCP keep-alive
+//   probes instead (a dead machine is found in about kDeadTime too), and a hang-up or reset is
+//   seen at once, without reading. Both times scale with the client's setting
+//   LUMA_STEAM_KEEPALIVE_MS (10 to 60000; a test's way to run many periods quickly).
 // - A frame begun must be whole within kDeadTime of its first byte (while it is read at all).
-// - Receive quota: a friend has at most kMaxQueuedPacketsPerPeer / kMaxQueuedBytesPerPeer waiting
-//   for the game, on all channels together. Past it his connections are held back: not read, so
-//   TCP pushes back on him; nothing is dropped. The game's reads take friends in turn, one packet
-//   each, so a flooding friend delays only himself.
-// - Send cap: at most kMaxUnsentBytesPerPeer of a friend's packets not yet taken by the kernel;
-//   past it SendP2PPacket says no.
+// - Handshakes: ours and theirs must be done within kHandshakeTime (5 s, peer_door.h). A remote
+//   friend is tried again every 3 s while he has no connection; that is how he is seen playing.
+// - Receive quota: a friend has at most kMaxQueuedPacketsPerPeer (1,024) packets or
+//   kMaxQueuedBytesPerPeer (4 MiB) waiting for the game, on all channels together. Past it his
+//   connections are held back: not read, so TCP pushes back on him; nothing is dropped. The
+//   game's reads take friends in turn, one packet each, so a flooding friend delays only himself.
+// - Send cap: at most kMaxUnsentBytesPerPeer (16 MiB) of a friend's packets not yet taken by the
+//   kernel; past it SendP2PPacket says no.
 // - Strangers never reach the game's thread: the door (peer_door.h) takes every connection in on a
 //   thread of its own and hands over only those whose hello passed its mac; it has the handshake
 //   slots (kMaxHandshakes, kMaxHandshakesPerAddress, kHandshakeTime). A stranger costs the door an
 //   accept, a read and a hash; nothing is made for him and nothing answered.
-// - Main thread: per poll at most kReadPerPoll bytes are read (and so decrypted) over all
-//   connections, taken in turn, and at most kAnswersPerPoll hellos are answered (the one costly
-//   step of a handshake: two X25519 operations, friends taken in turn). A hello past a friend's
-//   share, or older than one already answered (replayed), is closed unanswered.
-// - A friend holds at most kMaxConnectionsPerPeer connections; a hello past that gets no answer.
-//   A hello from his new incarnation (he restarted) closes the old one's connections and drops
-//   what the old one sent that the game has not read.
-// - Memory: queues live in pooled chunks mapped from the system; beyond kMaxSpareChunks spare
-//   chunks (and all of them once no connection is left) they are unmapped, and a closed connection
-//   unmaps its read buffer, so a departed friend's memory is given back. Receiving allocates
-//   nothing once warm.
+// - Main thread: per poll at most kReadPerPoll (256 KiB) is read (and so decrypted) over all
+//   connections, taken in turn, and at most kAnswersPerPoll (2) hellos are answered (the one
+//   costly step of a handshake: two X25519 operations, friends taken in turn); the rest wait for
+//   a later poll. A hello older than one already answered (replayed) is closed unanswered.
+// - A friend holds at most kMaxConnectionsPerPeer (4) connections; a hello past that gets no
+//   answer. A hello from his new incarnation (he restarted) closes the old one's connections and
+//   drops what the old one sent that the game has not read.
+// - Memory: queues live in pooled chunks of 64 KiB mapped from the system; beyond kMaxSpareChunks
+//   (32) spare chunks (and all of them once no connection is left) they are unmapped, and a closed
+//   connection unmaps its read buffer, so a departed friend's memory is given back. Receiving
+//   allocates nothing once warm.
 #pragma once
 #include <poll.h>
 
