@@ -16,6 +16,9 @@ namespace steamlocal {
 namespace {
 // How often waiting connections are looked at for their deadlines when nothing happens.
 constexpr int kLookMilliseconds = 100;
+// Connections taken in a round at most: strangers who come faster than the door takes them in
+// must not keep it from judging those already in, nor from its clocks.
+constexpr size_t kAcceptsPerRound = 64;
 constexpr int kNiceness = 10;
 
 // The door allocates as it takes connections in. A fork() in the middle of that would hand the
@@ -69,21 +72,20 @@ void PeerDoor::run() {
     if (ready < 0 && errno != EINTR) return;
     if (fds[0].revents) return;
     std::lock_guard gate(forkGate);
-    const Clock::time_point now = Clock::now();
     for (size_t i = 0; i < pending_.size(); i++)
       if (fds[i + 2].revents) judge(pending_[i]);
-    if (fds[1].revents & POLLIN) acceptAll(now);
-    trim(now);
+    if (fds[1].revents & POLLIN) acceptSome();
+    trim(Clock::now());
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [](const Pending& p) { return p.done; }),
                    pending_.end());
     waiting_ = pending_.size();
   }
 }
 
-// Everything the kernel has queued, while there is room: most hellos are in by the time they are
-// taken, and are judged at once.
-void PeerDoor::acceptAll(Clock::time_point now) {
-  while (pending_.size() < kMaxWaiting) {
+// What the kernel has queued, a round's worth while there is room: most hellos are in by the
+// time they are taken, and are judged at once.
+void PeerDoor::acceptSome() {
+  for (size_t taken = 0; taken < kAcceptsPerRound && pending_.size() < kMaxWaiting; taken++) {
     sockaddr_in from{};
     socklen_t length = sizeof from;
     const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -92,7 +94,7 @@ void PeerDoor::acceptAll(Clock::time_point now) {
     p.fd = fd;
     p.address = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
     p.session = makeSession_();
-    p.opened = now;
+    p.opened = Clock::now();
     if (!judge(p)) pending_.push_back(std::move(p));
   }
 }

@@ -1,9 +1,11 @@
 // The door of the peer network: a thread of its own takes in every incoming connection, reads its
 // first message and judges it (a hash keyed with the pair key of the friend it names). Only a
 // connection whose hello passed is handed to the game's thread; whatever strangers send, and
-// however fast, costs the game's thread nothing, and the kernel's queue of new connections is
-// drained as fast as they come, so a friend never waits behind them. The thread runs at a lower
-// priority than the game's.
+// however fast, costs the game's thread nothing. The kernel's queue of new connections is drained
+// at the cost of an accept, a read and a hash each, so a friend waits behind strangers no longer
+// than that; when they come faster than the door takes them in, it still takes them a round at a
+// time, judging those already in and keeping their clocks between rounds, and a connection's
+// handshake time starts when it is taken in. The thread runs at a lower priority than the game's.
 //
 // Slots: at most kMaxHandshakes (128) connections wait for a whole hello, kMaxHandshakesPerAddress
 // (16) from one address, each for kHandshakeTime (5 s) at most. Over a limit the oldest of the
@@ -61,7 +63,7 @@ class PeerDoor {
     bool done = false;
   };
   void run();
-  void acceptAll(Clock::time_point now);
+  void acceptSome();
   // Reads what the connection has sent and judges it; true when it is settled (passed or closed).
   bool judge(Pending& p);
   void trim(Clock::time_point now);
