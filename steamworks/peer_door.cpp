@@ -66,7 +66,8 @@ void PeerDoor::run() {
   for (;;) {
     fds.clear();
     fds.push_back({stopFd_, POLLIN, 0});
-    fds.push_back({listenFd_, POLLIN, 0});
+    // With no room the rest wait in the kernel's queue, unwatched till room is made.
+    fds.push_back({pending_.size() < kMaxWaiting ? listenFd_ : -1, POLLIN, 0});
     for (const Pending& p : pending_) fds.push_back({p.fd, POLLIN, 0});
     const int ready = ::poll(fds.data(), fds.size(), pending_.empty() ? -1 : kLookMilliseconds);
     if (ready < 0 && errno != EINTR) return;
