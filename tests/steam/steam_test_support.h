@@ -2,7 +2,7 @@
 // pumping callbacks until something happens (bounded by iterations, never asserted on time).
 #pragma once
 #include <gtest/gtest.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,16 +126,19 @@ struct Signal {
     close(fds[1]);
   }
   void send() { EXPECT_EQ(write(fds[1], "x", 1), 1); }
-  bool wait() {
+  // False after a deadline meant for a hung or dead other side, not a slow one: a child that
+  // exits early must fail the test, not hang it.
+  bool wait(int seconds = 120) {
+    pollfd ready{fds[0], POLLIN, 0};
+    if (::poll(&ready, 1, seconds * 1000) != 1) return false;
     char c;
     return read(fds[0], &c, 1) == 1;
   }
   bool poll() {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(fds[0], &set);
-    timeval zero{0, 0};
-    return select(fds[0] + 1, &set, nullptr, nullptr, &zero) == 1 && wait();
+    pollfd ready{fds[0], POLLIN, 0};
+    if (::poll(&ready, 1, 0) != 1) return false;
+    char c;
+    return read(fds[0], &c, 1) == 1;
   }
 };
 

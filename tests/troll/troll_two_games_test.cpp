@@ -82,10 +82,11 @@ struct Spawned {
 std::vector<Spawned> spawned;
 
 // The victim: stays on the title (so that its screen shows something) until a friend's action
-// lands, then plays; stops seeing the troller as a friend once its hero was changed; ends a while
+// lands, then plays; stops seeing the troller as a friend once its hero was changed and the troller
+// has heard so (a friendship that ends sooner may take the troll's report with it); ends a while
 // after CAROL's message.
 int victim(const std::string& root, const std::string& log, CSteamID trollerId, Signal& ready, Signal& playing,
-           Signal& removed)
+           Signal& earned, Signal& removed)
 {
     if (!startGame())
         return 1;
@@ -112,7 +113,7 @@ int victim(const std::string& root, const std::string& log, CSteamID trollerId, 
             isPlaying = true;
             playing.send();
         }
-        if (customHeroSkin && !isRemoved) {
+        if (customHeroSkin && !isRemoved && earned.poll()) {
             steamlocal::Profile self;
             std::string error;
             if (!steamlocal::loadProfile(root, "victim", self, error) || !steamlocal::removeFriend(self, trollerId))
@@ -152,10 +153,10 @@ TEST(TrollTwoGames, WatchTrollAndBeRefusedOnceNoLongerAFriend)
         ASSERT_TRUE(made);
     }
 
-    Signal ready, playing, removed;
+    Signal ready, playing, earned, removed;
     const std::string log = root + "/victim.log";
     const pid_t child = startChild("victim", [&] {
-        return victim(root, log, trollerProfile.steamId(), ready, playing, removed);
+        return victim(root, log, trollerProfile.steamId(), ready, playing, earned, removed);
     });
     ASSERT_TRUE(ready.wait());
 
@@ -230,6 +231,7 @@ TEST(TrollTwoGames, WatchTrollAndBeRefusedOnceNoLongerAFriend)
     EXPECT_EQ(troll.state, 10);
     bool unlocked = false;
     ASSERT_TRUE(framesUntil([&] { return SteamUserStats()->GetAchievement("LOGRO_TROLL", &unlocked) && unlocked; }));
+    earned.send();
 
     // No longer a friend on the victim's side: half a friendship is none on the troller's side
     // either, and the troller's message goes nowhere.
