@@ -147,16 +147,20 @@ struct SettingsCase {
     std::string trollMessage;
 };
 
+// A copy of a file with one byte changed.
+std::vector<uint8_t> withByte(const std::vector<uint8_t>& whole, size_t at, uint8_t value)
+{
+    std::vector<uint8_t> b = whole;
+    b[at] = value;
+    return b;
+}
+
 TEST_F(DamagedGameFilesTest, DamagedSettingsAreSaidKeptAsFarAsReadableAndNotRewrittenAtStart)
 {
     writeWholeFiles(0);
     const std::vector<uint8_t> whole = cloudBytes(settingsFileName);
     ASSERT_EQ(whole.size(), size_t(SETTINGS_FILE_SIZE_V3));
-    auto changed = [&whole](size_t at, uint8_t value) {
-        std::vector<uint8_t> b = whole;
-        b[at] = value;
-        return b;
-    };
+    auto changed = [&whole](size_t at, uint8_t value) { return withByte(whole, at, value); };
     auto cut = [&whole](size_t size) { return std::vector<uint8_t>(whole.begin(), whole.begin() + long(size)); };
     const std::string cutLine = "SETTINGS FILE DAMAGED: CONTROLS AND MESSAGES BACK TO DEFAULTS";
     const std::string cutLog = "settings file config_lumabrook.bin is damaged (cut short, or its closing tag is wrong)";
@@ -219,11 +223,7 @@ TEST_F(DamagedGameFilesTest, DamagedFoundFriendsAreSaidAndTheFileStaysUntilTheNe
     writeWholeFiles(5);
     const std::vector<uint8_t> whole = cloudBytes(twitchFileName);
     ASSERT_EQ(whole.size(), size_t(TWITCH_FILE_SIZE));
-    auto changed = [&whole](size_t at, uint8_t value) {
-        std::vector<uint8_t> b = whole;
-        b[at] = value;
-        return b;
-    };
+    auto changed = [&whole](size_t at, uint8_t value) { return withByte(whole, at, value); };
     const std::string line = "TWITCH FRIENDS FILE DAMAGED: NO FRIEND COUNTS AS FOUND";
     struct Case {
         std::string what;
