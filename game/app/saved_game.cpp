@@ -27,11 +27,13 @@ constexpr int ROOM_PIXELS_X = 256;
 constexpr int ROOM_PIXELS_Y = 192;
 constexpr int EXTRA_WEAPON_KINDS = 6;
 
-void logLoadFailure(const char* why)
+// Says in the start-up log why the saved game could not be loaded; false, for the load to return.
+bool loadFailed(const char* why)
 {
     char line[128];
     std::snprintf(line, sizeof line, "the saved game %s could not be loaded: %s", SAVE_NAME, why);
     logInit(line);
+    return false;
 }
 
 void writeRing(tv_file& f, const int32_t* values)
@@ -193,20 +195,19 @@ namespace {
 
 // The whole file is read and checked, and the map it names found whole, before anything of the
 // running game changes: a load that fails leaves the run as it was.
-// Null when the saved game can be applied, else why not (for the start-up log).
-const char* readSavedGame(t_savedRun& run)
+bool readSavedGame(t_savedRun& run)
 {
     tv_file f;
     if (!gaming.cloudRead(SAVE_NAME, &f))
-        return "there is none in the cloud";
+        return loadFailed("there is none in the cloud");
     const bool read = readSavedRun(f, run);
     if (!f.close() || !read)
-        return "it is damaged";
+        return loadFailed("it is damaged");
     if (run.customMap == 1 && !t_map::check(run.mapName, 1))
-        return "the map it was played on is missing or damaged";
+        return loadFailed("the map it was played on is missing or damaged");
     if (run.customMap == 0 && !t_map::check(nullptr, 0))
-        return "the story map is missing or damaged";
-    return nullptr;
+        return loadFailed("the story map is missing or damaged");
+    return true;
 }
 
 int applySavedGame(const t_savedRun& run)
@@ -217,8 +218,7 @@ int applySavedGame(const t_savedRun& run)
         if (!worldMap.load(run.customMap ? run.mapName : nullptr, run.customMap, 0)) {
             // Changed under us since the check.
             worldMap = keptMap;
-            logLoadFailure("the map it was played on is missing or damaged");
-            return 0;
+            return loadFailed("the map it was played on is missing or damaged");
         }
         customMap = run.customMap;
         if (customMap)
@@ -282,20 +282,14 @@ int t_game::loadGame(int probe)
         return 1;
     }
     static t_savedRun run;
-    if (const char* why = readSavedGame(run)) {
-        logLoadFailure(why);
-        return 0;
-    }
-    return applySavedGame(run);
+    return readSavedGame(run) ? applySavedGame(run) : 0;
 }
 
 int t_game::loadGameIntoFreshWorld()
 {
     static t_savedRun run;
-    if (const char* why = readSavedGame(run)) {
-        logLoadFailure(why);
+    if (!readSavedGame(run))
         return 0;
-    }
     resetWorld();
     return applySavedGame(run);
 }
