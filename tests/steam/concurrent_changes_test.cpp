@@ -34,22 +34,13 @@ std::pair<Finished, Finished> runTogether(const std::string& first, const std::s
   return runs;
 }
 
-Profile user(const std::string& name) {
-  Profile p;
-  std::string error;
-  EXPECT_TRUE(loadProfile(steamRoot(), name, p, error)) << error;
-  return p;
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 }  // namespace
 
 TEST(ConcurrentChanges, TwoRunsAtOnceOnOneUserLoseNothing) {
   freshRoot("concurrent");
   ASSERT_EQ(steamctl("user add alice"), 0);
   ASSERT_EQ(steamctl("user add bob"), 0);
-  const std::string stats = user("alice").folder + "/stats/" + std::to_string(k_lumaAppId);
+  const std::string stats = userProfile("alice").folder + "/stats/" + std::to_string(k_lumaAppId);
   std::string out;
 
   struct Kind {
@@ -64,13 +55,13 @@ TEST(ConcurrentChanges, TwoRunsAtOnceOnOneUserLoseNothing) {
          return std::pair{"user persona alice P" + std::to_string(i), "user listen alice 127.0.0.1:" + std::to_string(20000 + i)};
        },
        [](int i, const std::pair<Finished, Finished>& runs) {
-         const Profile p = user("alice");
+         const Profile p = userProfile("alice");
          return runs.first.code == 0 && runs.second.code == 0 && p.persona == "P" + std::to_string(i) &&
                 p.listen == "127.0.0.1:" + std::to_string(20000 + i);
        }},
       {"two achievements reset",
        [&](int) {
-         makeFolders(user("alice").folder + "/stats", 0700);
+         makeFolders(userProfile("alice").folder + "/stats", 0700);
          writeFileAtomic(stats, "ONE=1\nTWO=1\n", 0600);
        },
        [](int) { return std::pair<std::string, std::string>{"achievements reset alice ONE", "achievements reset alice TWO"}; },
@@ -94,7 +85,7 @@ TEST(ConcurrentChanges, TwoRunsAtOnceOnOneUserLoseNothing) {
        [](int i, const std::pair<Finished, Finished>& runs) {
          const Finished& made = runs.first.code == 0 ? runs.first : runs.second;
          const Finished& refused = runs.first.code == 0 ? runs.second : runs.first;
-         const Profile p = user("u" + std::to_string(i));
+         const Profile p = userProfile("u" + std::to_string(i));
          return made.code == 0 && refused.code == 1 && contains(refused.output, "already exists") &&
                 contains(made.output, "account " + std::to_string(p.account) + ",");
        }},

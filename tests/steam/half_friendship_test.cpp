@@ -17,18 +17,9 @@ using namespace steamlocal;
 
 namespace {
 
-Profile user(const std::string& name) {
-  Profile p;
-  std::string error;
-  EXPECT_TRUE(loadProfile(steamRoot(), name, p, error)) << error;
-  return p;
-}
-
 std::string recordOf(const Profile& holder, const Profile& other) {
   return holder.folder + "/friends/" + std::to_string(other.account);
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Runs steamctl stopped between the two records of the change, and kills it there.
 bool killBetweenRecords(const std::string& arguments) {
@@ -84,7 +75,7 @@ TEST(HalfFriendship, AChangeKilledBetweenItsRecordsIsCompletedByRunningItAgain) 
     freshRoot("half-kill");
     ASSERT_EQ(steamctl("user add alice"), 0);
     ASSERT_EQ(steamctl("user add bob"), 0);
-    const Profile alice = user("alice"), bob = user("bob");
+    const Profile alice = userProfile("alice"), bob = userProfile("bob");
     for (const char* step : c.before) ASSERT_EQ(steamctl(step), 0) << step;
     ASSERT_TRUE(killBetweenRecords(c.command));
     const int records = fileExists(recordOf(alice, bob)) + fileExists(recordOf(bob, alice));
@@ -114,7 +105,7 @@ TEST(HalfFriendship, ASecondRecordThatCannotBeChangedIsReportedAndCompletedLater
   freshRoot("half-fail");
   ASSERT_EQ(steamctl("user add alice"), 0);
   ASSERT_EQ(steamctl("user add bob"), 0);
-  const Profile alice = user("alice"), bob = user("bob");
+  const Profile alice = userProfile("alice"), bob = userProfile("bob");
   std::string out;
 
   // Alice's friends folder cannot be made (a file holds its name): bob's record is written first,

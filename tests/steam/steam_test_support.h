@@ -17,6 +17,7 @@
 
 #include "steamworks/client.h"
 #include "steamworks/disk_files.h"
+#include "steamworks/profile.h"
 #include "steamworks/steam_api.h"
 
 namespace steamtest {
@@ -101,6 +102,16 @@ inline int shell(const std::string& command, std::string* output = nullptr) {
 // error, in the order written.
 inline int steamctl(const std::string& arguments, std::string* output = nullptr) {
   return shell(steamctlPath() + " " + arguments + " 2>&1", output);
+}
+
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The profile of a user of the current root; a user that cannot be loaded fails the test.
+inline steamlocal::Profile userProfile(const std::string& name) {
+  steamlocal::Profile p;
+  std::string error;
+  EXPECT_TRUE(steamlocal::loadProfile(steamlocal::steamRoot(), name, p, error)) << error;
+  return p;
 }
 
 // Waits for what another process does, with a deadline for a hung one, not a slow one.

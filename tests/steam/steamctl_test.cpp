@@ -141,8 +141,6 @@ TEST(Steamctl, AchievementsAreShownAndReset) {
 }
 
 namespace {
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 std::string invitationTo(const std::string& address) {
   const std::string root = steamRoot() + "/elsewhere";
   Profile carol;

@@ -20,8 +20,6 @@ std::string bytesOf(const std::string& path) {
   return text;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // alice and bob, friends, on a fresh root.
 Profile friendsAliceAndBob(const std::string& tag) {
   freshRoot(tag);
