@@ -94,6 +94,13 @@ void refreshCopy(const std::string& path, const std::string& text, unsigned mode
   sodium_memzero(copy.data(), copy.size());
 }
 
+// The same for the key pair, whose text is wiped once written.
+void refreshKeysCopy(const std::string& path, const KeyPair& keys) {
+  std::string text = keysText(keys);
+  refreshCopy(path, text, 0600);
+  sodium_memzero(text.data(), text.size());
+}
+
 std::string howToRecover(const std::string& name, bool copyIsGood) {
   if (copyIsGood) return "; steamctl user repair " + name + " puts back its copy";
   return "; no sound copy of it is kept: restore it from a backup";
@@ -230,10 +237,8 @@ bool openLocked(const std::string& root, const std::string& name, const std::str
       error = problem + howToRecover(name, keysCopyIsGood(profile.folder));
       return false;
     }
-    std::string text = keysText(keys);
+    refreshKeysCopy(path, keys);
     sodium_memzero(&keys, sizeof keys);
-    refreshCopy(path, text, 0600);
-    sodium_memzero(text.data(), text.size());
     refreshCopy(profile.folder + "/profile", profileText(profile), 0644);
     return true;
   }
@@ -339,9 +344,7 @@ bool repairUser(const std::string& root, const std::string& name, std::string& d
   KeyPair keys;
   problem = keysProblem(keysPath, &keys);
   if (problem.empty()) {
-    std::string text = keysText(keys);
-    refreshCopy(keysPath, text, 0600);
-    sodium_memzero(text.data(), text.size());
+    refreshKeysCopy(keysPath, keys);
   } else if (!keysCopyIsGood(folder)) {
     error = problem + howToRecover(name, false);
     sodium_memzero(&keys, sizeof keys);
