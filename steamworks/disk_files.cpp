@@ -96,11 +96,7 @@ bool writeBytesAtomic(const std::string& path, const void* data, size_t size, un
     errno = error;
     return false;
   }
-  int dfd = ::open(tempfiles::folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  tempfiles::syncFolderOf(path);
   return true;
 }
 

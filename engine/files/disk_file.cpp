@@ -106,14 +106,8 @@ int tv_fileHard::close() {
   ok = ok && std::rename(writeTemp.c_str(), writeTarget.c_str()) == 0;
   if (!ok) unlink(writeTemp.c_str());
   ok = (std::fclose(stream) == 0) && ok;
-  if (ok) {
-    // The rename itself is made durable by syncing the folder that holds it.
-    int dir = ::open(tempfiles::folderOf(writeTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      fsync(dir);
-      ::close(dir);
-    }
-  }
+  if (ok)
+    tempfiles::syncFolderOf(writeTarget);
   writeTarget.clear();
   writeTemp.clear();
   return ok ? 1 : 0;

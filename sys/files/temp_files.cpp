@@ -156,4 +156,11 @@ void removeStale(const std::string& folder) {
   ::closedir(dir);
 }
 
+void syncFolderOf(const std::string& path) {
+  const int folder = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  ::fsync(folder);
+  ::close(folder);
+}
+
 }  // namespace tempfiles

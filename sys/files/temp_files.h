@@ -24,4 +24,7 @@ bool isTemporaryName(const char* name);
 // Removes the temporary files in folder that no writer holds: what writers that died left.
 void removeStale(const std::string& folder);
 
+// Makes a rename over path last: syncs the folder that holds it.
+void syncFolderOf(const std::string& path);
+
 }  // namespace tempfiles
