@@ -278,7 +278,8 @@ bool PeerNetwork::appendData(Peer& peer, Connection& c, uint8_t channel, const u
   return true;
 }
 
-// Seals waiting packets onto the connection to send on, as far as it may run ahead of the kernel.
+// Seals waiting packets onto the connection to send on, as far as it may run ahead of the kernel;
+// the poll's last pass writes them out.
 void PeerNetwork::fill(Peer& peer) {
   Connection* c = peer.sendVia;
   if (!c || c->closing) return;
@@ -291,7 +292,6 @@ void PeerNetwork::fill(Peer& peer) {
     if (!appendData(peer, *c, head[0], payload, size)) break;
     peer.outbox.consume(sizeof head + size);
   }
-  flush(*c);
 }
 
 bool PeerNetwork::deliver(Peer& peer, CSteamID from, uint8_t channel, const unsigned char* data, size_t size) {
