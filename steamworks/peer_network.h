@@ -187,7 +187,7 @@ class PeerNetwork {
   void onHello(Connection& c);
   void onOpen(Connection& c);
   void forgetIncarnation(Peer& peer, CSteamID id, uint64_t incarnation);
-  bool startDue(const Peer& peer, const Connection& c, uint64_t sequence) const;
+  bool startDue(const Connection& c, uint64_t sequence) const;
   bool headSequence(const Connection& c, uint64_t& sequence) const;
   void choose(Peer& peer, CSteamID id);
   void finishRetire(Connection& c);

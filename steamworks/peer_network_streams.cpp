@@ -98,7 +98,7 @@ bool PeerNetwork::process(Connection& c) {
       }
     } else if (type == FrameType::kStart) {
       const bool behind = peer.streamKnown && sequence <= peer.expected;
-      if (!behind && !startDue(peer, c, sequence)) {
+      if (!behind && !startDue(c, sequence)) {
         c.held = true;
         break;
       }
@@ -200,7 +200,7 @@ void PeerNetwork::forgetIncarnation(Peer& peer, CSteamID id, uint64_t incarnatio
 
 // A start frame on c begins a new run of the friend's packets. It is due once every other
 // connection that may carry his earlier packets has retired, or shows later ones.
-bool PeerNetwork::startDue(const Peer& peer, const Connection& c, uint64_t sequence) const {
+bool PeerNetwork::startDue(const Connection& c, uint64_t sequence) const {
   for (const auto& other : connections_) {
     const Connection& y = *other;
     if (&y == &c || y.peer != c.peer || y.closing || y.retiredByThem) continue;
@@ -209,7 +209,6 @@ bool PeerNetwork::startDue(const Peer& peer, const Connection& c, uint64_t seque
     if (headSequence(y, next) && next > sequence) continue;
     return false;
   }
-  (void)peer;
   return true;
 }
 
