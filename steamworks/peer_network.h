@@ -195,7 +195,7 @@ class PeerNetwork {
   bool appendData(Peer& peer, Connection& c, uint8_t channel, const unsigned char* data, size_t size);
   void fill(Peer& peer);
   bool deliver(Peer& peer, CSteamID from, uint8_t channel, const unsigned char* data, size_t size);
-  void dropQueues(Peer& peer);
+  void dropReceived(Peer& peer);
   size_t unsent(const Peer& peer, CSteamID id) const;
   bool connecting(CSteamID id) const;
   size_t liveConnections(CSteamID id) const;

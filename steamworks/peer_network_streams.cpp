@@ -189,8 +189,7 @@ void PeerNetwork::forgetIncarnation(Peer& peer, CSteamID id, uint64_t incarnatio
       const bool known = c->stage == Stage::kHelloPassed || c->stage == Stage::kAwaitingConfirm || c->stage == Stage::kOpen;
       if (c->peer == id && known && c->session->peerIncarnation() != incarnation) markClosed(*c, false);
     }
-    peer.channels.clear();
-    peer.queuedPackets = peer.queuedBytes = 0;
+    dropReceived(peer);
     peer.streamKnown = false;
     choose(peer, id);
   }
@@ -313,10 +312,9 @@ bool PeerNetwork::deliver(Peer& peer, CSteamID from, uint8_t channel, const unsi
   return true;
 }
 
-void PeerNetwork::dropQueues(Peer& peer) {
+void PeerNetwork::dropReceived(Peer& peer) {
   peer.channels.clear();
   peer.queuedPackets = peer.queuedBytes = 0;
-  peer.outbox.clear();
 }
 
 bool PeerNetwork::send(CSteamID remote, const void* data, uint32_t size, int channel) {
@@ -411,7 +409,8 @@ bool PeerNetwork::accept(CSteamID remote) {
 bool PeerNetwork::close(CSteamID remote) {
   Peer* peer = findPeer(remote);
   if (!peer) return false;
-  dropQueues(*peer);
+  dropReceived(*peer);
+  peer->outbox.clear();
   for (size_t i = connections_.size(); i-- > 0;)
     if (connections_[i]->peer == remote) {
       connections_[i]->closing = true;
