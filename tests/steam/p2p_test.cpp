@@ -39,18 +39,6 @@ struct Acceptor {
   }
 };
 
-// Counts the sessions reported failed.
-struct FailureCounter {
-  int count = 0;
-  CCallback<FailureCounter, P2PSessionConnectFail_t> callback;
-  FailureCounter() {
-    callback.Bind(this, &FailureCounter::on);
-    callback.Register();
-  }
-  ~FailureCounter() { callback.Unregister(); }
-  void on(P2PSessionConnectFail_t*) { count++; }
-};
-
 // A receiving game: logs every packet as "<sender account> <size> <digest>" into `log` until told to
 // stop, answering each packet "ack" to its sender.
 int receiver(const std::string& log, Signal& ready, Signal& stop) {
