@@ -37,6 +37,14 @@ function(luma_add_test)
   endif()
 endfunction()
 
+# luma_clock_steam_callbacks(target)
+# Times SteamAPI_RunCallbacks where the program's game calls it (tests/support/callback_clock.h):
+# adds the clock and wraps the call at link time.
+function(luma_clock_steam_callbacks target)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/callback_clock.cpp)
+  target_link_options(${target} PRIVATE -Wl,--wrap=_Z21SteamAPI_RunCallbacksv)
+endfunction()
+
 # luma_add_fuzzer(NAME name SOURCES a.cpp LIBS engine CORPUS dir [RUNS n])
 # A libFuzzer target; CTest runs it for a bounded number of executions over its seed corpus
 # (label fuzz), at most a minute on a slow machine. A crash, leak or sanitizer report fails the test.

@@ -50,15 +50,15 @@ bool SteamAPI_Init() {
   c->root = steamRoot();
   std::string error;
   ProfileState state = ProfileState::missing;
+  const std::string name = steamUserName();
   // A damaged profile or key file is never replaced: the game plays on with the user's files,
   // friends off (they know the user by that account and key) until it is repaired.
-  bool identified = openProfile(c->root, steamUserName(), c->profile, error, &state);
+  bool identified = openProfile(c->root, name, c->profile, error, &state);
   if (!identified && state != ProfileState::damaged) {
     g_initError = error;
     return false;
   }
   if (!identified) {
-    const std::string name = steamUserName();
     c->profile = Profile();
     c->profile.name = name;
     c->profile.persona = name;

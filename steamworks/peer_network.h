@@ -96,8 +96,8 @@ class PeerNetwork {
   bool remotePlaying(CSteamID remote, AppId_t& app) const;
   uint16_t port() const { return port_; }
 
-  // In a child made by fork(): closes this process's copies of the sockets; the object (its door's
-  // thread is not in the child) must then be left, never destroyed.
+  // In a child made by fork(): closes this process's copies of the sockets and lets go of the door,
+  // whose thread is not in the child, without destroying it; the network may then be destroyed.
   void closeInheritedSockets();
 
   // For tests: connections (any stage), incoming ones not yet open (at the door or answering),
@@ -187,7 +187,7 @@ class PeerNetwork {
   void onHello(Connection& c);
   void onOpen(Connection& c);
   void forgetIncarnation(Peer& peer, CSteamID id, uint64_t incarnation);
-  bool startDue(const Peer& peer, const Connection& c, uint64_t sequence) const;
+  bool startDue(const Connection& c, uint64_t sequence) const;
   bool headSequence(const Connection& c, uint64_t& sequence) const;
   void choose(Peer& peer, CSteamID id);
   void finishRetire(Connection& c);
@@ -195,7 +195,7 @@ class PeerNetwork {
   bool appendData(Peer& peer, Connection& c, uint8_t channel, const unsigned char* data, size_t size);
   void fill(Peer& peer);
   bool deliver(Peer& peer, CSteamID from, uint8_t channel, const unsigned char* data, size_t size);
-  void dropQueues(Peer& peer);
+  void dropReceived(Peer& peer);
   size_t unsent(const Peer& peer, CSteamID id) const;
   bool connecting(CSteamID id) const;
   size_t liveConnections(CSteamID id) const;

@@ -98,7 +98,7 @@ bool PeerNetwork::process(Connection& c) {
       }
     } else if (type == FrameType::kStart) {
       const bool behind = peer.streamKnown && sequence <= peer.expected;
-      if (!behind && !startDue(peer, c, sequence)) {
+      if (!behind && !startDue(c, sequence)) {
         c.held = true;
         break;
       }
@@ -189,8 +189,7 @@ void PeerNetwork::forgetIncarnation(Peer& peer, CSteamID id, uint64_t incarnatio
       const bool known = c->stage == Stage::kHelloPassed || c->stage == Stage::kAwaitingConfirm || c->stage == Stage::kOpen;
       if (c->peer == id && known && c->session->peerIncarnation() != incarnation) markClosed(*c, false);
     }
-    peer.channels.clear();
-    peer.queuedPackets = peer.queuedBytes = 0;
+    dropReceived(peer);
     peer.streamKnown = false;
     choose(peer, id);
   }
@@ -200,7 +199,7 @@ void PeerNetwork::forgetIncarnation(Peer& peer, CSteamID id, uint64_t incarnatio
 
 // A start frame on c begins a new run of the friend's packets. It is due once every other
 // connection that may carry his earlier packets has retired, or shows later ones.
-bool PeerNetwork::startDue(const Peer& peer, const Connection& c, uint64_t sequence) const {
+bool PeerNetwork::startDue(const Connection& c, uint64_t sequence) const {
   for (const auto& other : connections_) {
     const Connection& y = *other;
     if (&y == &c || y.peer != c.peer || y.closing || y.retiredByThem) continue;
@@ -209,7 +208,6 @@ bool PeerNetwork::startDue(const Peer& peer, const Connection& c, uint64_t seque
     if (headSequence(y, next) && next > sequence) continue;
     return false;
   }
-  (void)peer;
   return true;
 }
 
@@ -278,7 +276,8 @@ bool PeerNetwork::appendData(Peer& peer, Connection& c, uint8_t channel, const u
   return true;
 }
 
-// Seals waiting packets onto the connection to send on, as far as it may run ahead of the kernel.
+// Seals waiting packets onto the connection to send on, as far as it may run ahead of the kernel;
+// the poll's last pass writes them out.
 void PeerNetwork::fill(Peer& peer) {
   Connection* c = peer.sendVia;
   if (!c || c->closing) return;
@@ -291,7 +290,6 @@ void PeerNetwork::fill(Peer& peer) {
     if (!appendData(peer, *c, head[0], payload, size)) break;
     peer.outbox.consume(sizeof head + size);
   }
-  flush(*c);
 }
 
 bool PeerNetwork::deliver(Peer& peer, CSteamID from, uint8_t channel, const unsigned char* data, size_t size) {
@@ -314,10 +312,9 @@ bool PeerNetwork::deliver(Peer& peer, CSteamID from, uint8_t channel, const unsi
   return true;
 }
 
-void PeerNetwork::dropQueues(Peer& peer) {
+void PeerNetwork::dropReceived(Peer& peer) {
   peer.channels.clear();
   peer.queuedPackets = peer.queuedBytes = 0;
-  peer.outbox.clear();
 }
 
 bool PeerNetwork::send(CSteamID remote, const void* data, uint32_t size, int channel) {
@@ -412,7 +409,8 @@ bool PeerNetwork::accept(CSteamID remote) {
 bool PeerNetwork::close(CSteamID remote) {
   Peer* peer = findPeer(remote);
   if (!peer) return false;
-  dropQueues(*peer);
+  dropReceived(*peer);
+  peer->outbox.clear();
   for (size_t i = connections_.size(); i-- > 0;)
     if (connections_[i]->peer == remote) {
       connections_[i]->closing = true;

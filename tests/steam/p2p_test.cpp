@@ -39,18 +39,6 @@ struct Acceptor {
   }
 };
 
-// Counts the sessions reported failed.
-struct FailureCounter {
-  int count = 0;
-  CCallback<FailureCounter, P2PSessionConnectFail_t> callback;
-  FailureCounter() {
-    callback.Bind(this, &FailureCounter::on);
-    callback.Register();
-  }
-  ~FailureCounter() { callback.Unregister(); }
-  void on(P2PSessionConnectFail_t*) { count++; }
-};
-
 // A receiving game: logs every packet as "<sender account> <size> <digest>" into `log` until told to
 // stop, answering each packet "ack" to its sender.
 int receiver(const std::string& log, Signal& ready, Signal& stop) {
@@ -90,6 +78,13 @@ bool befriend(const std::string& root, const char* a, const char* b) {
   return addLocalFriend(root, a, b, made, error) && addLocalFriend(root, b, a, made, error) && made;
 }
 
+// Alice and bob, friends of each other.
+bool openFriends(const std::string& root, Profile& alice, Profile& bob) {
+  std::string error;
+  return openProfile(root, "alice", alice, error) && openProfile(root, "bob", bob, error) &&
+         befriend(root, "alice", "bob");
+}
+
 int acksFrom(CSteamID peer, int wanted) {
   int acks = 0;
   pumpUntil([&] {
@@ -110,10 +105,7 @@ int acksFrom(CSteamID peer, int wanted) {
 TEST(PeerToPeer, FriendsExchangeFullSizePacketsInOrder) {
   std::string root = freshRoot("p2p");
   Profile alice, bob;
-  std::string error;
-  ASSERT_TRUE(openProfile(root, "alice", alice, error));
-  ASSERT_TRUE(openProfile(root, "bob", bob, error));
-  ASSERT_TRUE(befriend(root, "alice", "bob"));
+  ASSERT_TRUE(openFriends(root, alice, bob));
   Signal ready, stop;
   std::string log = root + "/bob.log";
   pid_t child = startChild("bob", [&] { return receiver(log, ready, stop); });
@@ -146,10 +138,7 @@ TEST(PeerToPeer, FriendsExchangeFullSizePacketsInOrder) {
 TEST(PeerToPeer, PacketsWaitForTheSessionToBeAccepted) {
   std::string root = freshRoot("p2phold");
   Profile alice, bob;
-  std::string error;
-  ASSERT_TRUE(openProfile(root, "alice", alice, error));
-  ASSERT_TRUE(openProfile(root, "bob", bob, error));
-  ASSERT_TRUE(befriend(root, "alice", "bob"));
+  ASSERT_TRUE(openFriends(root, alice, bob));
   Signal ready, bobUp, sent;
   pid_t child = startChild("alice", [&] {
     if (!SteamAPI_Init()) return 1;
@@ -277,10 +266,7 @@ TEST(PeerToPeer, StrangersImpostorsAndDamagedFramesReachNothing) {
 TEST(PeerToPeer, AReceiverThatDoesNotReadHoldsTheSenderBackAndSeesHimHangUp) {
   std::string root = freshRoot("p2pcap");
   Profile alice, bob;
-  std::string error;
-  ASSERT_TRUE(openProfile(root, "alice", alice, error));
-  ASSERT_TRUE(openProfile(root, "bob", bob, error));
-  ASSERT_TRUE(befriend(root, "alice", "bob"));
+  ASSERT_TRUE(openFriends(root, alice, bob));
   Signal ready, full, sent;
   std::string log = root + "/bob.log";
   pid_t child = startChild("bob", [&] {
@@ -348,10 +334,7 @@ TEST(PeerToPeer, AReceiverThatDoesNotReadHoldsTheSenderBackAndSeesHimHangUp) {
 TEST(PeerToPeer, ASenderPastTheQuotaIsHeldBackAndEveryPacketArrives) {
   std::string root = freshRoot("p2pquota");
   Profile alice, bob;
-  std::string error;
-  ASSERT_TRUE(openProfile(root, "alice", alice, error));
-  ASSERT_TRUE(openProfile(root, "bob", bob, error));
-  ASSERT_TRUE(befriend(root, "alice", "bob"));
+  ASSERT_TRUE(openFriends(root, alice, bob));
   constexpr int kPackets = 1000;
   constexpr size_t kSize = 16384;
   Signal ready, sent, done;

@@ -41,7 +41,7 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr uint32_t kPacket = 262148;
+constexpr uint32_t kPacket = uint32_t(steamlocal::kMaxP2PPacket);
 constexpr int kRounds = 60000;  // a hung peer ends the run, about a minute
 constexpr size_t kStreamPacket = 16384;
 
@@ -79,11 +79,10 @@ struct Pacer {
   }
 };
 
-// The client's keep-alive setting, as the client reads it.
-std::chrono::milliseconds keepAliveSetting() {
-  const char* text = std::getenv("LUMA_STEAM_KEEPALIVE_MS");
-  const long ms = text ? std::strtol(text, nullptr, 10) : 0;
-  return std::chrono::milliseconds(ms >= 10 && ms <= 60000 ? ms : 5000);
+// The time in which the client finds a connection dead, under its keep-alive setting.
+std::chrono::milliseconds deadTime() {
+  steamlocal::Client* c = steamlocal::client();
+  return c && c->network ? c->network->keepAliveTime() * steamlocal::kDeadKeepAlives : steamlocal::kDeadTime;
 }
 
 size_t connections() {
@@ -133,7 +132,7 @@ int sendOrReceive(const std::string& mode, CSteamID peer, int count) {
 int stream(CSteamID peer, double seconds, int frameMs, long long startMs, long quietMs, const Acceptor& acceptor) {
   const auto spell = std::chrono::milliseconds(1500);
   // Quiet for three times the time that finds a dead connection: keep-alives alone must hold it.
-  const auto quiet = quietMs >= 0 ? std::chrono::milliseconds(quietMs) : 3 * 4 * keepAliveSetting();
+  const auto quiet = quietMs >= 0 ? std::chrono::milliseconds(quietMs) : 3 * deadTime();
   FriendGameInfo_t info;
   for (int i = 0; i < 20000 && !SteamFriends()->GetFriendGamePlayed(peer, &info); i++) {
     SteamAPI_RunCallbacks();

@@ -235,16 +235,7 @@ TEST_F(Listener, ADepartedFriendsBuffersAreGivenBack) {
   ASSERT_TRUE(aliceUp.wait());
   useUser("bob");
   ASSERT_TRUE(SteamAPI_Init());
-  struct Failures {
-    int count = 0;
-    CCallback<Failures, P2PSessionConnectFail_t> callback;
-    Failures() {
-      callback.Bind(this, &Failures::on);
-      callback.Register();
-    }
-    ~Failures() { callback.Unregister(); }
-    void on(P2PSessionConnectFail_t*) { count++; }
-  } failures;
+  FailureCounter failures;
   PeerNetwork& net = *client()->network;
   const size_t before = net.mappedBytes(), residentBefore = residentBytes();
   std::vector<unsigned char> screen(16384, 7);

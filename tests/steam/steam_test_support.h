@@ -80,6 +80,18 @@ inline bool pumpUntil(const std::function<bool()>& done, int maxRounds = 20000) 
   return false;
 }
 
+// Counts the peer sessions the client reports failed.
+struct FailureCounter {
+  int count = 0;
+  CCallback<FailureCounter, P2PSessionConnectFail_t> callback;
+  FailureCounter() {
+    callback.Bind(this, &FailureCounter::on);
+    callback.Register();
+  }
+  ~FailureCounter() { callback.Unregister(); }
+  void on(P2PSessionConnectFail_t*) { count++; }
+};
+
 inline std::string steamctlPath() {
   const char* build = std::getenv("LUMA_BUILD_DIR");
   return std::string(build ? build : ".") + "/apps/steamctl/steamctl";

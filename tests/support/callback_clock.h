@@ -1,7 +1,7 @@
 #pragma once
 // Time spent in SteamAPI_RunCallbacks by this process, where the game itself calls it (inside its
-// frame). A program that links callback_clock.cpp wraps the call at link time:
-//   target_link_options(NAME PRIVATE -Wl,--wrap=_Z21SteamAPI_RunCallbacksv)
+// frame). A program gets the clock, and the call wrapped at link time, with
+//   luma_clock_steam_callbacks(NAME)   (cmake/LumaHelpers.cmake)
 
 // Seconds spent in the pump so far.
 double steamCallbackSeconds();

@@ -2,7 +2,7 @@
 // The real game listening for friends, in a child process: the headless game (title screen, troll
 // link answering) with the local Steam client, its frames paced like a game held to the display's
 // rate (or unpaced), measuring per frame the game's own Steam callback pump and the whole frame.
-// A program that uses it links tests/support/callback_clock.cpp with its wrap (see there).
+// A program that uses it has its Steam callbacks clocked (tests/support/callback_clock.h).
 
 #include "engine/platform/timer.h"
 #include "game/core/game.h"
