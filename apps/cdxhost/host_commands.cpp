@@ -61,12 +61,18 @@ const char* errorText(int code) {
   }
 }
 
-// Format records are the plug-in's and go back through its own free slot.
+// Format records and decoders are the plug-in's and go back through its own free and close slots.
 struct FormatDeleter {
   const CodecInterface* codec;
   void operator()(CodecFormat* format) const { codec->formatFree(format); }
 };
 using FormatHandle = std::unique_ptr<CodecFormat, FormatDeleter>;
+
+struct DecoderCloser {
+  const CodecInterface* codec;
+  void operator()(VorbisDecoder* decoder) const { codec->decoderClose(decoder); }
+};
+using DecoderHandle = std::unique_ptr<VorbisDecoder, DecoderCloser>;
 
 std::string describe(const CodecInterface& codec, const CodecFormat* format) {
   char text[200];
@@ -253,15 +259,10 @@ int encodeWav(const CodecInterface& codec, const EncodeOptions& options) {
 int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
   if (sameFile(options.input, options.output)) return fail(sameFileText(options.output));
   int err = 0;
-  VorbisDecoder* decoder = codec.decoderOpenFile(options.input.c_str(), SAMPLE_FORMAT_PCM16, &err);
-  if (decoder == nullptr) return fail(options.input + ": " + errorText(err));
-  struct Closer {
-    const CodecInterface& codec;
-    VorbisDecoder* decoder;
-    ~Closer() { codec.decoderClose(decoder); }
-  } closer{codec, decoder};
+  DecoderHandle decoder(codec.decoderOpenFile(options.input.c_str(), SAMPLE_FORMAT_PCM16, &err), DecoderCloser{&codec});
+  if (!decoder) return fail(options.input + ": " + errorText(err));
 
-  FormatHandle format(codec.decoderGetFormat(decoder), FormatDeleter{&codec});
+  FormatHandle format(codec.decoderGetFormat(decoder.get()), FormatDeleter{&codec});
   if (!format) return fail("out of memory");
   // The pages, read apart from the decoder, tell where it may lose or repeat audio.
   StreamSurvey survey;
@@ -272,18 +273,18 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
   const std::string whatEnds = endMissing ? "; its end is missing)" : ")";
   int64_t askedStart = -1;
   if (options.startSample >= 0) {
-    if (codec.decoderSeekPcm(decoder, options.startSample) != 0)
+    if (codec.decoderSeekPcm(decoder.get(), options.startSample) != 0)
       return fail(options.input + ": cannot seek to sample " + std::to_string(options.startSample) + " (the stream has " +
-                  std::to_string(codec.decoderPcmTotal(decoder)) + " samples" + whatEnds);
+                  std::to_string(codec.decoderPcmTotal(decoder.get())) + " samples" + whatEnds);
     askedStart = options.startSample;
   }
   if (options.startTime >= 0) {
-    if (codec.decoderSeekTime(decoder, options.startTime) != 0)
+    if (codec.decoderSeekTime(decoder.get(), options.startTime) != 0)
       return fail(options.input + ": cannot seek to " + fixedText(options.startTime, 3) + " s (the stream lasts " +
-                  fixedText(codec.decoderTimeTotal(decoder), 3) + " s" + whatEnds);
+                  fixedText(codec.decoderTimeTotal(decoder.get()), 3) + " s" + whatEnds);
     askedStart = timeline.positionOfTime(options.startTime);
   }
-  if (askedStart < 0) askedStart = codec.decoderPcmTell(decoder);
+  if (askedStart < 0) askedStart = codec.decoderPcmTell(decoder.get());
 
   OutputFile output;
   if (!output.begin(options.output, 0666 & ~currentUmask(), error)) return fail(error);
@@ -291,7 +292,7 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
   if (!wav.create(output.temp, format->rate, format->channels, error))
     return fail(options.output + ": cannot write the file");
   errno = 0;
-  const DecodeAccount account = decodeStream(codec, decoder, timeline, format->channels, askedStart, wav);
+  const DecodeAccount account = decodeStream(codec, decoder.get(), timeline, format->channels, askedStart, wav);
   const int writeErrno = errno;
   if (!wav.finish() || account.writeFailed)
     return fail(options.output + ": writing the WAVE file failed" + reason(writeErrno) + kOldKept);
@@ -311,14 +312,9 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
 
 int showInfo(const CodecInterface& codec, const std::string& input) {
   int err = 0;
-  VorbisDecoder* decoder = codec.decoderOpenFile(input.c_str(), SAMPLE_FORMAT_PCM16, &err);
-  if (decoder == nullptr) return fail(input + ": " + errorText(err));
-  struct Closer {
-    const CodecInterface& codec;
-    VorbisDecoder* decoder;
-    ~Closer() { codec.decoderClose(decoder); }
-  } closer{codec, decoder};
-  FormatHandle format(codec.decoderGetFormat(decoder), FormatDeleter{&codec});
+  DecoderHandle decoder(codec.decoderOpenFile(input.c_str(), SAMPLE_FORMAT_PCM16, &err), DecoderCloser{&codec});
+  if (!decoder) return fail(input + ": " + errorText(err));
+  FormatHandle format(codec.decoderGetFormat(decoder.get()), FormatDeleter{&codec});
   if (!format) return fail("out of memory");
   // What the file itself says: its header's format and every comment it holds.
   StreamSurvey survey;
@@ -326,8 +322,8 @@ int showInfo(const CodecInterface& codec, const std::string& input) {
   if (!surveyStream(input, SurveyDepth::Headers, survey, error)) return fail(error);
   std::printf("file: %s\nformat: %s\nchannels: %d\nrate: %d\nsamples: %lld\nseconds: %s\n", input.c_str(),
               survey.links.empty() ? "Vorbis" : declaredFormat(codec, survey.links[0].format).c_str(),
-              format->channels, format->rate, static_cast<long long>(codec.decoderPcmTotal(decoder)),
-              fixedText(codec.decoderTimeTotal(decoder), 3).c_str());
+              format->channels, format->rate, static_cast<long long>(codec.decoderPcmTotal(decoder.get())),
+              fixedText(codec.decoderTimeTotal(decoder.get()), 3).c_str());
   if (!survey.commentsRead) {
     std::printf("comments: cannot be read\n");
     return 0;

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "apps/cdxhost/little_endian.h"
+
 namespace {
 
 constexpr size_t kHeaderBytes = 27;
@@ -30,9 +32,6 @@ constexpr CrcTables kCrc = makeCrcTables();
 
 uint32_t be32(const unsigned char* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-uint32_t le32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 uint32_t crcUpdate(uint32_t crc, const unsigned char* p, size_t n) {
@@ -136,9 +135,7 @@ bool OggPageReader::next(OggPage& page, uint64_t& skippedBytes) {
       page.continued = (p[5] & 1) != 0;
       page.beginsStream = (p[5] & 2) != 0;
       page.endsStream = (p[5] & 4) != 0;
-      uint64_t granule = 0;
-      for (int i = 7; i >= 0; --i) granule = granule << 8 | p[6 + i];
-      page.granule = static_cast<int64_t>(granule);
+      page.granule = static_cast<int64_t>(le64(p + 6));
       page.serial = le32(p + 14);
       page.sequence = le32(p + 18);
       page.lacingCount = p[26];

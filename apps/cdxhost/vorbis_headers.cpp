@@ -2,15 +2,13 @@
 
 #include <cstring>
 
+#include "apps/cdxhost/little_endian.h"
+
 namespace {
 
 constexpr unsigned char kIdentificationType = 1;
 constexpr unsigned char kCommentType = 3;
 constexpr size_t kIdentificationSize = 30;
-
-uint32_t le32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 bool startsHeader(const unsigned char* packet, size_t size, unsigned char type) {
   return size >= 7 && packet[0] == type && std::memcmp(packet + 1, "vorbis", 6) == 0;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "apps/cdxhost/little_endian.h"
+
 namespace {
 
 constexpr uint16_t kFormatPcm = 1;
@@ -13,12 +15,6 @@ constexpr uint64_t kMaxRiffData = 0xFFFFFFFFull - 36;
 // Sizes that writers streaming to a pipe leave in place of the data size they cannot go back
 // and fill in: all ones, sox's 0x7FFFF000, or nothing at all.
 bool isStreamedSize(uint32_t size) { return size == 0xFFFFFFFFu || size == 0x7FFFF000u || size == 0; }
-
-uint32_t le32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 void put32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));

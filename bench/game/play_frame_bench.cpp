@@ -68,14 +68,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-// Every heap allocation of every thread, by every allocation function (operator new reaches
-// malloc or the aligned functions below).
+// Every heap allocation of every thread, by every allocation function (allocation_hooks.h).
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allAllocations{0};
@@ -83,7 +80,8 @@ std::atomic<long> allAllocations{0};
 std::atomic<long> friendListAllocations{0};
 thread_local long threadAllocations = 0;
 thread_local int onFriendListThread = -1;
-inline void countOne()
+} // namespace
+void countAllocation()
 {
     if (!counting.load(std::memory_order_relaxed))
         return;
@@ -97,8 +95,6 @@ inline void countOne()
     allAllocations.fetch_add(1, std::memory_order_relaxed);
     threadAllocations++;
 }
-} // namespace
-void countAllocation() { countOne(); }
 
 namespace {
 

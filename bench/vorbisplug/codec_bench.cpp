@@ -120,10 +120,14 @@ long fileSize(const std::string& path) {
   return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
 }
 
+std::vector<unsigned char> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // The sample bytes of a WAVE file's data chunk; empty when there is none.
 std::vector<unsigned char> waveSamples(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<unsigned char> file = fileBytes(path);
   for (size_t at = 12; at + 8 <= file.size();) {
     const uint32_t size = uint32_t(file[at + 4]) | uint32_t(file[at + 5]) << 8 | uint32_t(file[at + 6]) << 16 |
                           uint32_t(file[at + 7]) << 24;
@@ -155,11 +159,6 @@ SampleDifference compareSamples(const std::vector<unsigned char>& a, const std::
     }
   }
   return d;
-}
-
-std::vector<unsigned char> fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The serial number of the first Ogg page, or false when the bytes do not start with one.

@@ -1,6 +1,5 @@
 // The world overview under SHIFT on the map editor's TILE tab, drawn by the real game frame in a
 // real window: nothing of the centre view the play screen drew shows around the overview.
-#include "engine/audio/audio.h"
 #include "engine/platform/input.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/render/viewport.h"
@@ -90,11 +89,7 @@ TEST(EditorOverviewGl, NothingOfTheCentreViewShowsAroundTheOverview)
     }
 
     editor.active = 0;
-    quitRequested = 1;
-    game.shutdownSteam();
-    mainWindow.release();
-    vrxAudio.shutdown();
-    mainWindow.destroy();
+    stopWindowedGame();
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "engine/render/texture_atlas.h"
 #include "engine/render/viewport.h"
 #include "engine/steam/gaming.h"
-#include "engine/audio/audio.h"
 #include "game/actors/mob.h"
 #include "game/app/engine_links.h"
 #include "game/app/startup.h"
@@ -86,11 +85,7 @@ public:
 
     void TearDown() override
     {
-        quitRequested = 1;
-        game.shutdownSteam();
-        mainWindow.release();
-        vrxAudio.shutdown();
-        mainWindow.destroy();
+        stopWindowedGame();
     }
 
     bool started = false;

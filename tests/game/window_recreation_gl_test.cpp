@@ -1,6 +1,5 @@
 // The real window under X: start-up up to the title, then a full-screen toggle (the window and its
 // GL context re-created) that must keep what the player edited in the kept pictures.
-#include "engine/audio/audio.h"
 #include "engine/platform/window.h"
 #include "engine/steam/gaming.h"
 #include "game/app/engine_links.h"
@@ -73,11 +72,7 @@ TEST(WindowRecreation, FullScreenToggleKeepsEditedPictures)
     EXPECT_EQ(std::memcmp(shown.data(), marker, 4), 0);
 
     fullScreen = 0;
-    quitRequested = 1;
-    game.shutdownSteam();
-    mainWindow.release();
-    vrxAudio.shutdown();
-    mainWindow.destroy();
+    stopWindowedGame();
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 // The real game in a real window under X, started as the program starts it: the engine's layers,
 // the local Steam client, the window and sound, the game, and one turn of the main loop (the
 // title). The player's settings file is removed first, so the window opens at its default size.
+// stopWindowedGame() ends it as the program ends.
 
+#include "engine/audio/audio.h"
 #include "engine/platform/window.h"
 #include "engine/steam/gaming.h"
 #include "game/app/engine_links.h"
 #include "game/app/startup.h"
+#include "game/core/app_globals.h"
 #include "game/core/game.h"
 #include "game/core/settings.h"
 #include "steamworks/steam_api.h"
@@ -35,4 +38,13 @@ inline std::string startWindowedGame()
     if (!mainWindow.handle)
         return "no window";
     return "";
+}
+
+inline void stopWindowedGame()
+{
+    quitRequested = 1;
+    game.shutdownSteam();
+    mainWindow.release();
+    vrxAudio.shutdown();
+    mainWindow.destroy();
 }

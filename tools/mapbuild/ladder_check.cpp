@@ -7,11 +7,9 @@
 
 namespace {
 
-constexpr int CELL_COLUMNS = ROOM_BLOCKS_X * 2, CELL_ROWS = ROOM_BLOCKS_Y * 4;
-
 // One room's collision cells as the game derives them from its blocks; outside the room is solid.
 struct RoomCells {
-    int8_t cells[CELL_COLUMNS][CELL_ROWS];
+    int8_t cells[ROOM_CELLS_X][ROOM_CELLS_Y];
 
     RoomCells(const t_map& map, int roomX, int roomY)
     {
@@ -25,7 +23,7 @@ struct RoomCells {
     }
     int at(int column, int row) const
     {
-        if (column < 0 || column >= CELL_COLUMNS || row < 0 || row >= CELL_ROWS)
+        if (column < 0 || column >= ROOM_CELLS_X || row < 0 || row >= ROOM_CELLS_Y)
             return CELL_SOLID;
         return cells[column][row];
     }
@@ -40,12 +38,12 @@ std::vector<std::string> blockedLadders(const t_map& map)
     for (int roomX = 0; roomX < WORLD_ROOMS_X; roomX++)
         for (int roomY = 0; roomY < WORLD_ROOMS_Y; roomY++) {
             const RoomCells room(map, roomX, roomY);
-            for (int ladder = 0; ladder < CELL_COLUMNS; ladder += 2)
-                for (int row = 1; row < CELL_ROWS; row++) {
+            for (int ladder = 0; ladder < ROOM_CELLS_X; ladder += 2)
+                for (int row = 1; row < ROOM_CELLS_Y; row++) {
                     if (room.at(ladder, row) != CELL_LADDER || room.at(ladder, row - 1) != CELL_LADDER)
                         continue;
                     for (int side : {ladder - 1, ladder + 2}) {
-                        if (side < 0 || side >= CELL_COLUMNS)
+                        if (side < 0 || side >= ROOM_CELLS_X)
                             continue;
                         if (!room.solid(side, row) || room.solid(side, row - 1) || room.solid(side, row + 1))
                             continue;
