@@ -12,6 +12,7 @@
 #include "game/actors/actor_links.h"
 #include "game/app/engine_links.h"
 #include "game/app/fault_guard.h"
+#include "game/app/storage_watch.h"
 #include "game/core/app_globals.h"
 #include "game/core/game.h"
 #include "game/core/image_banks.h"
@@ -171,7 +172,7 @@ void startSteam()
         if (off && *off) {
             logInitFormat("friends are off: %s", off);
             std::fprintf(stderr, "Luma Brook: friends are off: %s\n", off);
-            titleMenu.setNotice("Friends are off: ", off);
+            titleMenu.setNotice("FRIENDS ARE OFF: ", off);
         }
         return;
     }
@@ -204,6 +205,7 @@ int gameMain(int argc, char** argv)
     while (!quitRequested && !mainWindow.closed)
         mainLoopTurn();
 
+    reportUnstoredAtExit(mainWindow.closed);
     game.shutdownSteam();
 
     mainWindow.release();

@@ -1,6 +1,7 @@
 #include "game/ui/title_menu.h"
 
 #include "engine/render/sprite.h"
+#include "engine/steam/gaming.h"
 #include "game/core/app_globals.h"
 #include "game/core/game.h"
 #include "game/core/image_banks.h"
@@ -11,6 +12,7 @@
 #include "game/editor/editor.h"
 #include "game/troll/troll_link.h"
 #include "game/core/interface_texts.h"
+#include "game/core/unstored_changes.h"
 #include "game/ui/menu_links.h"
 #include "game/ui/options_menu.h"
 
@@ -18,6 +20,28 @@
 #include <cstring>
 
 t_titleMenu titleMenu;
+
+namespace {
+
+// Names what is not stored yet, on the notice; 0 when all is stored.
+int warnUnstoredAtQuit()
+{
+    const int unstored = unstoredChanges();
+    if (!unstored)
+        return 0;
+    char lead[256];
+    if (unstored & UNSTORED_ACHIEVEMENTS) {
+        std::snprintf(lead, sizeof lead, "%s: ", storageText(STORAGE_ACHIEVEMENTS_UNSTORED));
+        titleMenu.addNotice(lead, gaming.unstoredAchievements());
+    }
+    if (unstored & UNSTORED_SETTINGS)
+        titleMenu.addNotice(storageText(STORAGE_SETTINGS_UNSTORED), "");
+    titleMenu.addNotice(storageText(STORAGE_QUIT_AGAIN), "");
+    titleMenu.quitWarned = 1;
+    return 1;
+}
+
+} // namespace
 
 void t_titleMenu::setNotice(const char* lead, const char* text)
 {
@@ -37,14 +61,17 @@ void t_titleMenu::addNotice(const char* lead, const char* text)
         notice[out++] = '\r';
     }
     size_t lineStart = out, lastSpace = out;
+    const size_t leadLength = lead ? std::strlen(lead) : 0;
     for (size_t i = 0; joined[i] && out + 1 < sizeof notice; i++) {
         char c = joined[i];
-        // The font's small letters are other glyphs: capitals. Its layout marks and anything
-        // outside printable ASCII are shown plainly.
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-        else if (c == '\\' || c == ';' || (unsigned char)c < 32 || (unsigned char)c > 126)
-            c = c == ';' ? ',' : (c == '\\' ? '/' : '?');
+        // In the other program's words, the font's small letters are other glyphs: capitals. Its
+        // layout marks and anything outside printable ASCII are shown plainly.
+        if (i >= leadLength) {
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
+            else if (c == '\\' || c == ';' || (unsigned char)c < 32 || (unsigned char)c > 126)
+                c = c == ';' ? ',' : (c == '\\' ? '/' : '?');
+        }
         notice[out] = c;
         if (c == ' ')
             lastSpace = out;
@@ -125,6 +152,8 @@ void t_titleMenu::update()
 
     if (menuList.selectedId)
         notice[0] = 0;
+    if (menuList.selectedId && menuList.selectedId != TITLE_QUIT)
+        quitWarned = 0;
 
     drawMapLoadFailure(80);
 
@@ -141,7 +170,8 @@ void t_titleMenu::update()
         rebuildCursor = menuList.cursor + 1;
         break;
     case TITLE_QUIT:
-        quitRequested = 1;
+        if (quitWarned || !warnUnstoredAtQuit())
+            quitRequested = 1;
         break;
     case TITLE_TROLL:
         trollReturnCursor = menuList.cursor;

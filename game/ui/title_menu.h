@@ -19,7 +19,12 @@ struct t_titleMenu {
     // A notice at the top of the title until the player first chooses an entry (a line of the
     // half-size font holds 62 characters; longer texts are wrapped at spaces).
     char notice[512];
+    // QUIT was chosen while achievements or settings were not stored yet, and the notice says so:
+    // QUIT again ends the game without them.
+    int quitWarned;
 
+    // lead is the game's own text (its bytes drawn as they are); text is another program's words
+    // (the Steam client's reasons), shown in capitals.
     void setNotice(const char* lead, const char* text);
     // The same on a line of its own below what the notice already says.
     void addNotice(const char* lead, const char* text);

@@ -1,0 +1,103 @@
+#include "game/app/storage_watch.h"
+
+#include "engine/platform/message_box.h"
+#include "engine/steam/gaming.h"
+#include "engine/util/tools.h"
+#include "game/app/startup.h"
+#include "game/core/app_globals.h"
+#include "game/core/settings.h"
+#include "game/core/text.h"
+#include "game/core/unstored_changes.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr float NOTICE_SECONDS = 6.0f;
+constexpr float SETTINGS_RETRY_SECONDS = 2.0f;
+
+// A failure is said once, until what failed is stored again.
+int achievementsTold = 0;
+int settingsTold = 0;
+float settingsRetryTimer = 0;
+int noticeRow = 0;
+float noticeTimer = 0;
+
+void say(int row, const char* logLine)
+{
+    logInit(logLine);
+    noticeRow = row;
+    noticeTimer = NOTICE_SECONDS;
+}
+
+template <class... Args>
+void sayFormat(int row, const char* format, Args... args)
+{
+    char line[1024];
+    std::snprintf(line, sizeof line, format, args...);
+    say(row, line);
+}
+
+const char* settingsWhy()
+{
+    return config.saveError ? std::strerror(config.saveError) : "the cloud refused it";
+}
+
+} // namespace
+
+void watchStorage()
+{
+    if (gaming.statsStoreFailed && !achievementsTold) {
+        achievementsTold = 1;
+        sayFormat(STORAGE_ACHIEVEMENTS_FAILED, "achievements could not be stored (%s); the game keeps trying",
+                  gaming.unstoredAchievements());
+    } else if (achievementsTold && !gaming.statsStoreFailed && !(unstoredChanges() & UNSTORED_ACHIEVEMENTS)) {
+        achievementsTold = 0;
+        logInit("achievements stored after all");
+    }
+    if (config.unsaved && !settingsTold) {
+        settingsTold = 1;
+        settingsRetryTimer = SETTINGS_RETRY_SECONDS;
+        sayFormat(STORAGE_SETTINGS_FAILED,
+                  "settings file config_lumabrook.bin could not be saved (%s); the game tries again", settingsWhy());
+    } else if (config.unsaved && tools.countDownDt(&settingsRetryTimer)) {
+        settingsRetryTimer = SETTINGS_RETRY_SECONDS;
+        config.save();
+    } else if (settingsTold && !config.unsaved) {
+        settingsTold = 0;
+        logInit("settings file config_lumabrook.bin saved after all");
+    }
+    tools.countDownDt(&noticeTimer);
+}
+
+void drawStorageNotice()
+{
+    if (noticeTimer <= 0)
+        return;
+    drawBox(0, 168, 30, 1, 1);
+    drawText(storageText(noticeRow), 8, 176, 0, 0xFFFF60, TEXT_HALF);
+}
+
+void reportUnstoredAtExit(int windowClosed)
+{
+    if (config.unsaved)
+        config.save();
+    gaming.runCallbacks();
+    const int unstored = unstoredChanges();
+    if (!unstored)
+        return;
+    const int achievements = unstored & UNSTORED_ACHIEVEMENTS;
+    const char* what = unstored == (UNSTORED_ACHIEVEMENTS | UNSTORED_SETTINGS) ? "its achievements and settings"
+                       : achievements                                          ? "its achievements"
+                                                                               : "its settings";
+    char line[1200];
+    std::snprintf(line, sizeof line, "the game ended before %s could be stored%s%s%s: they are lost", what,
+                  achievements ? " (" : "", achievements ? gaming.unstoredAchievements() : "", achievements ? ")" : "");
+    logInit(line);
+    // The desktop's box when the window is gone; it says it on stderr too.
+    if (windowClosed)
+        showWarningBox(productTitle, line);
+    else
+        std::fprintf(stderr, "%s: %s\n", productTitle, line);
+}
