@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "steamworks/disk_files.h"
+#include "steamworks/friends_store.h"
 #include "steamworks/identity_files.h"
 #include "steamworks/user_lock.h"
 #include "sys/files/temp_files.h"
@@ -200,31 +201,37 @@ bool openOrMake(const std::string& root, const std::string& name, const std::str
   return ok;
 }
 
-// At a start of an existing user: a profile written by hand gets its first key pair, and the copies
-// are brought up to date. Under the user's lock when it is free now: a start never waits for
-// another program, and leaves the copies to a later start when the lock is held.
-bool completeIdentity(const std::string& root, Profile& profile, std::string& error, ProfileState& state) {
-  const std::string path = profile.folder + "/keys";
+// A profile written by hand (to set up a user without steamctl): no copy of it, no key pair nor a
+// copy of one, no friends, and no user of the root who knows its account. Nobody can know such a user
+// by a key yet, so it may get its first key pair. Any other user missing its key pair is damaged.
+bool writtenByHand(const std::string& root, const Profile& profile) {
   struct stat st;
-  const bool neverHadKeys = ::lstat(path.c_str(), &st) != 0 && ::lstat((path + kCopySuffix).c_str(), &st) != 0;
+  for (const char* file : {"/keys", "/keys.copy", "/profile.copy"})
+    if (::lstat((profile.folder + file).c_str(), &st) == 0) return false;
+  if (!listFolder(profile.folder + "/friends").empty()) return false;
+  for (const std::string& name : listUsers(root))
+    if (name != profile.name && holdsFriendRecord(root, name, profile.steamId())) return false;
+  return true;
+}
+
+// At a start of an existing user: the copies are brought up to date, under the user's lock when it
+// is free now; a start never waits for another program, and leaves them to a later start. A key
+// pair that is missing is never made anew (friends know the user by it): it is damage to repair.
+bool completeIdentity(const std::string& root, Profile& profile, std::string& error, ProfileState& state) {
   UserFilesLock lock(profile.folder, LockWait::never);
   if (lock.held()) {
     const std::string name = profile.name;  // readProfile starts from an empty profile
     state = readProfile(root, name, profile, error);
     if (state != ProfileState::good) return false;
     error.clear();
-    // One whose keys were lost does not get new ones, which would be a stranger to every friend.
-    if (neverHadKeys && !createKeys(profile.folder, error)) return false;
-  } else if (neverHadKeys) {
-    state = ProfileState::damaged;
-    error = "cannot make the first key pair of " + profile.name + " now: " + lock.why();
-    return false;
+    if (writtenByHand(root, profile) && !createKeys(profile.folder, error)) return false;
   }
   KeyPair keys;
-  const std::string problem = keysProblem(path, &keys);
+  const std::string problem = keysProblem(profile.folder + "/keys", &keys);
   if (!problem.empty()) {
     state = ProfileState::damaged;
     error = problem + howToRecover(profile.name, keysCopyIsGood(profile.folder));
+    if (!lock.held() && writtenByHand(root, profile)) error = "cannot make the first key pair now: " + lock.why();
     return false;
   }
   if (lock.held()) {

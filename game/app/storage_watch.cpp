@@ -5,9 +5,11 @@
 #include "engine/util/tools.h"
 #include "game/app/startup.h"
 #include "game/core/app_globals.h"
+#include "game/core/game.h"
 #include "game/core/settings.h"
 #include "game/core/text.h"
 #include "game/core/unstored_changes.h"
+#include "game/ui/title_menu.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,9 +26,15 @@ float settingsRetryTimer = 0;
 int noticeRow = 0;
 float noticeTimer = 0;
 
+// On the title, a line of its notice (until the player chooses an entry); elsewhere a line at the
+// foot of the screen for a few seconds.
 void say(int row, const char* logLine)
 {
     logInit(logLine);
+    if (game.screen == SCREEN_TITLE) {
+        titleMenu.addNotice(storageText(row), "");
+        return;
+    }
     noticeRow = row;
     noticeTimer = NOTICE_SECONDS;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Achievements and settings that could not be stored are said once, when it first fails: in a line
-// over whatever screen is up, and in log_initGame.txt. The Steam client stores the achievements
+// of the title's notice or, on another screen, at its foot for a few seconds; and in
+// log_initGame.txt. The Steam client stores the achievements
 // again by itself; the settings are saved again here every few seconds, until they are. The title's
 // QUIT names what is still not stored before the game ends (ui/title_menu.cpp).
 

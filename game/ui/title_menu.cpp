@@ -38,6 +38,8 @@ int warnUnstoredAtQuit()
         titleMenu.addNotice(storageText(STORAGE_SETTINGS_UNSTORED), "");
     titleMenu.addNotice(storageText(STORAGE_QUIT_AGAIN), "");
     titleMenu.quitWarned = 1;
+    // The menu afresh, its cursor still on QUIT: a chosen entry would be chosen again.
+    titleMenu.rebuildCursor = menuList.cursor + 1;
     return 1;
 }
 
