@@ -11,6 +11,9 @@ namespace steamlocal {
 
 namespace {
 constexpr std::chrono::seconds kRetryAfterFailure{2};
+// Files held by another program are tried again this often: soon after they are free, without a
+// lock attempt at every frame.
+constexpr std::chrono::milliseconds kRetryWhileHeld{100};
 }  // namespace
 
 void StatsKeeper::open(const std::string& userFolder, AppId_t app, CSteamID user) {
@@ -35,6 +38,14 @@ void StatsKeeper::pump() {
   if (std::chrono::steady_clock::now() >= notBefore_) tryNow();
 }
 
+const std::string& StatsKeeper::unstoredReason() {
+  if (held_ && storeWanted_ && !holderNamed_) {
+    unstored_ = whoHoldsFilesOf(folder_);
+    holderNamed_ = true;
+  }
+  return unstored_;
+}
+
 bool StatsKeeper::get(const std::string& name, bool& achieved) {
   if (!loaded_) {
     UserFilesLock lock(folder_, LockWait::never);
@@ -50,9 +61,15 @@ void StatsKeeper::tryNow() {
   UserFilesLock lock(folder_, LockWait::never);
   if (!lock.held()) {
     // Held by another program: tried again at the next pump. Cannot be taken at all: a failure.
-    if (storeWanted_) unstored_ = lock.why();
+    // Who holds them, once named, stays named while they stay held.
+    const bool stillHeld = held_ && lock.busy();
+    held_ = lock.busy();
+    if (storeWanted_ && !(stillHeld && holderNamed_)) {
+      unstored_ = lock.why();
+      holderNamed_ = false;
+    }
+    notBefore_ = std::chrono::steady_clock::now() + (lock.busy() ? kRetryWhileHeld : kRetryAfterFailure);
     if (lock.busy()) return;
-    notBefore_ = std::chrono::steady_clock::now() + kRetryAfterFailure;
     if (loadWanted_) {
       loadWanted_ = false;
       UserStatsReceived_t answer{};
@@ -70,6 +87,7 @@ void StatsKeeper::tryNow() {
   // Read under the lock, so that a change another program makes under it (an achievements reset,
   // which checks under it that the game is not running) is seen whole or not at all.
   if (!loaded_ || loadWanted_) loaded_ = store_.load(path_);
+  held_ = false;
   if (loadWanted_) {
     loadWanted_ = false;
     UserStatsReceived_t answer{};

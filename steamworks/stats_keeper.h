@@ -27,7 +27,7 @@ class StatsKeeper {
   bool get(const std::string& name, bool& achieved);
   void set(const std::string& name, bool achieved) { store_.set(name, achieved); }
   // Why what StoreStats asked for is not in the file yet; empty when all of it is.
-  const std::string& unstoredReason() const { return unstored_; }
+  const std::string& unstoredReason();
 
  private:
 
@@ -37,7 +37,9 @@ class StatsKeeper {
   StatsStore store_;
   bool loaded_ = false, loadWanted_ = false, storeWanted_ = false;
   std::string unstored_;
-  // After a failed store, the next try waits a little: a full disk is not tried at every frame.
+  // The files were held by another program at the last try: who holds them is looked up when asked.
+  bool held_ = false, holderNamed_ = false;
+  // The next try waits a little after a failed one: a full disk is not tried at every frame.
   std::chrono::steady_clock::time_point notBefore_{};
 };
 

@@ -38,10 +38,15 @@ void closeBoth(int& file, int& folderFd) {
   file = folderFd = -1;
 }
 
+// "held by pid 1234 (steamctl)" when describe is set; reading the system's lock table may take a
+// while on a busy machine, so it is done only when the words will be shown.
+std::string heldBy(int fd, bool describe) { return "held by " + (describe ? lockHolderOf(fd) : "another program"); }
+
 // The lock of one user's folder, without waiting. heldFile and heldFolder are the locks this
 // process took just before (the other user of a pair), or -1: a folder or files.lock that is
 // theirs under another name (a link) is held already, and locking it again would wait for itself.
-Try tryFolder(const std::string& folder, int heldFile, int heldFolder, int& file, int& folderFd, std::string& why) {
+Try tryFolder(const std::string& folder, int heldFile, int heldFolder, bool describe, int& file, int& folderFd,
+              std::string& why) {
   struct stat held[2];
   const bool haveHeld = heldFile >= 0 && fstat(heldFile, &held[0]) == 0 && fstat(heldFolder, &held[1]) == 0;
   // A files.lock replaced between its open and its lock is opened again; a few rounds are plenty
@@ -70,7 +75,7 @@ Try tryFolder(const std::string& folder, int heldFile, int heldFolder, int& file
     }
     if (!(haveHeld && sameFile(opened, held[0])) && ::flock(file, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
-      why = error == EWOULDBLOCK ? ownerOf(folder) + ", held by " + lockHolderOf(file)
+      why = error == EWOULDBLOCK ? ownerOf(folder) + ", " + heldBy(file, describe)
                                  : "cannot lock " + path + " (" + std::strerror(error) + ")";
       closeBoth(file, folderFd);
       return error == EWOULDBLOCK ? Try::busy : Try::failed;
@@ -82,7 +87,7 @@ Try tryFolder(const std::string& folder, int heldFile, int heldFolder, int& file
     }
     if (!(haveHeld && sameFile(folderStat, held[1])) && ::flock(folderFd, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
-      why = error == EWOULDBLOCK ? ownerOf(folder) + ", held by " + lockHolderOf(folderFd)
+      why = error == EWOULDBLOCK ? ownerOf(folder) + ", " + heldBy(folderFd, describe)
                                  : "cannot lock " + folder + " (" + std::strerror(error) + ")";
       closeBoth(file, folderFd);
       return error == EWOULDBLOCK ? Try::busy : Try::failed;
@@ -94,38 +99,52 @@ Try tryFolder(const std::string& folder, int heldFile, int heldFolder, int& file
 }
 
 // Runs attempt until it takes its lock, fails, or (waiting patiently) the process's patience runs
-// out; says once that it waits. why is attempt's last word, or that the wait gave up.
-Try tryPatiently(LockWait wait, std::string& why, const std::function<Try()>& attempt) {
+// out; says once that it waits. attempt is told when its words will be shown (to name the holder).
+// why is attempt's last word, or that the wait gave up.
+Try tryPatiently(LockWait wait, std::string& why, const std::function<Try(bool describe)>& attempt) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   // Said once the wait is more than a moment, so that the short waits of two changes at once stay quiet.
   const auto sayAfter = std::chrono::milliseconds(200);
+  const Clock::duration limit = std::chrono::milliseconds(g_patience.waitMs);
   auto pause = std::chrono::milliseconds(1);
   bool said = false;
   for (;;) {
-    const Try result = attempt();
+    const Clock::duration waited = Clock::now() - start;
+    const bool last = wait == LockWait::patiently && waited >= limit;
+    const bool sayNow = wait == LockWait::patiently && !said && g_patience.sayWaiting && waited >= sayAfter;
+    const Try result = attempt(last || sayNow);
     if (result == Try::taken) why.clear();
     if (result != Try::busy || wait == LockWait::never) return result;
-    const Clock::duration waited = Clock::now() - start;
-    const Clock::duration limit = std::chrono::milliseconds(g_patience.waitMs);
-    if (waited >= limit) {
+    if (last) {
       why = "gave up after " + spanText(g_patience.waitMs) + " waiting for " + why + g_patience.advice;
       return result;
     }
-    const bool willSay = !said && g_patience.sayWaiting;
-    if (willSay && waited >= sayAfter) {
+    if (sayNow) {
       g_patience.sayWaiting(why);
       said = true;
     }
     Clock::duration nap = std::min<Clock::duration>(pause, limit - waited);
-    if (willSay && !said) nap = std::min<Clock::duration>(nap, sayAfter - waited);
-    std::this_thread::sleep_for(nap);
+    if (!said && g_patience.sayWaiting && waited < sayAfter) nap = std::min<Clock::duration>(nap, sayAfter - waited);
+    std::this_thread::sleep_for(std::max<Clock::duration>(nap, Clock::duration::zero()));
     pause = std::min(pause * 2, std::chrono::milliseconds(50));
   }
 }
 }  // namespace
 
 void setLockPatience(const LockPatience& patience) { g_patience = patience; }
+
+std::string whoHoldsFilesOf(const std::string& userFolder) {
+  const int folderFd = ::open(userFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return ownerOf(userFolder) + ", held by another program";
+  const int file = ::openat(folderFd, "files.lock", O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  // The holder of files.lock, or of the folder when files.lock was deleted under it.
+  std::string holder = file >= 0 ? lockHolderOf(file) : "another program";
+  if (holder == "another program") holder = lockHolderOf(folderFd);
+  if (file >= 0) ::close(file);
+  ::close(folderFd);
+  return ownerOf(userFolder) + ", held by " + holder;
+}
 
 UserFilesLock::UserFilesLock(const std::string& userFolder, LockWait wait) { take(userFolder, std::string(), wait); }
 
@@ -147,10 +166,10 @@ void UserFilesLock::release() {
 }
 
 void UserFilesLock::take(const std::string& first, const std::string& second, LockWait wait) {
-  const Try result = tryPatiently(wait, why_, [&] {
-    Try r = tryFolder(first, -1, -1, first_.file, first_.folder, why_);
+  const Try result = tryPatiently(wait, why_, [&](bool describe) {
+    Try r = tryFolder(first, -1, -1, describe, first_.file, first_.folder, why_);
     if (r == Try::taken && !second.empty()) {
-      r = tryFolder(second, first_.file, first_.folder, second_.file, second_.folder, why_);
+      r = tryFolder(second, first_.file, first_.folder, describe, second_.file, second_.folder, why_);
       if (r != Try::taken) release();
     }
     return r;
@@ -160,13 +179,13 @@ void UserFilesLock::take(const std::string& first, const std::string& second, Lo
 
 int takeRootLock(const std::string& path, std::string& why) {
   int fd = -1;
-  const Try result = tryPatiently(LockWait::patiently, why, [&] {
+  const Try result = tryPatiently(LockWait::patiently, why, [&](bool describe) {
     fd = takeLock(path, true, false);
     if (fd >= 0) return Try::taken;
     const int error = errno;
     const int probe = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (error == EWOULDBLOCK && probe >= 0) {
-      why = path + ", held by " + lockHolderOf(probe);
+      why = path + ", " + heldBy(probe, describe);
       ::close(probe);
       return Try::busy;
     }

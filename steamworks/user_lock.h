@@ -28,6 +28,11 @@ struct LockPatience {
 };
 void setLockPatience(const LockPatience& patience);
 
+// "the files of alice, held by pid 1234 (steamctl)": who holds the user's files now. It reads the
+// system's lock table, which may take a while on a busy machine: never at every frame. (A lock that
+// is not waited for says "held by another program".)
+std::string whoHoldsFilesOf(const std::string& userFolder);
+
 // A lock file of the root (accounts.lock), taken as the process's patience allows: its descriptor
 // (release it with closeLock), or -1 with why.
 int takeRootLock(const std::string& path, std::string& why);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "steamworks/disk_files.h"
 #include "steamworks/steam_api.h"
 
 extern char** environ;
@@ -116,13 +117,14 @@ struct StoredCount {
 };
 
 // Frames at 60 a second; at frame 10 an achievement is unlocked and stored, as the engine does.
-void frames(int holdSeconds) {
+void frames(const std::string& filesLock, int holdSeconds) {
   StoredCount stored;
   const auto start = Clock::now();
   auto last = start;
-  double longest = 0, storedAt = -1;
+  double longest = 0, longestHeld = 0, longestFree = 0, storedAt = -1;
   int frame = 0;
   while (since(start) < holdSeconds + 10 && (storedAt < 0 || since(start) < holdSeconds + 1)) {
+    const bool held = steamlocal::isLocked(filesLock);
     const auto now = Clock::now();
     longest = std::max(longest, std::chrono::duration<double>(now - last).count());
     last = now;
@@ -131,12 +133,15 @@ void frames(int holdSeconds) {
       SteamUserStats()->SetAchievement("BENCH_UNLOCK");
       SteamUserStats()->StoreStats();
     }
+    double& longestCalls = held ? longestHeld : longestFree;
+    longestCalls = std::max(longestCalls, std::chrono::duration<double>(Clock::now() - now).count());
     if (stored.ok && storedAt < 0) storedAt = since(start);
     frame++;
     std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
   }
-  std::printf("frames while flock holds the user's files for %d s: %d frames, longest gap %.3f s; achievement %s\n",
-              holdSeconds, frame, longest,
+  std::printf("frames while flock holds the user's files for %d s: %d frames, longest gap %.3f s; longest Steam "
+              "calls of a frame %.2f ms while held, %.2f ms after; achievement %s\n",
+              holdSeconds, frame, longest, longestHeld * 1000, longestFree * 1000,
               storedAt < 0 ? "NOT STORED" : ("stored " + std::to_string(storedAt).substr(0, 5) + " s after the first frame").c_str());
 }
 
@@ -202,7 +207,7 @@ int main(int argc, char** argv) {
   startAs("alice");
   {
     Child holder = holdFiles(root, "alice", hold);
-    frames(hold);
+    frames(root + "/users/alice/files.lock", hold);
     finish(holder, hold + 30);
   }
   SteamAPI_Shutdown();
