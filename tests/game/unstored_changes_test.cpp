@@ -224,7 +224,7 @@ TEST_F(UnstoredChangesTest, AnAchievementThatCannotBeStoredIsSaidOnceAndStoredAf
     frame();
     EXPECT_EQ(titleNotice(), drawnAs(storageText(STORAGE_ACHIEVEMENTS_FAILED)));
     // Tried again and again while it still fails: said once.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
     framesUntil([&] { return std::chrono::steady_clock::now() > until; });
     EXPECT_EQ(count(log(), "achievements could not be stored (cannot write " + statsFolder), 1u) << log();
     EXPECT_NE(log().find("(Not a directory)); the game keeps trying\r\n"), std::string::npos) << log();

@@ -199,31 +199,34 @@ TEST(HeldFiles, SteamctlSaysForWhomItWaitsAndGivesUpWithNothingChanged) {
       {"achievements", "reset", "alice"},
       {"user", "repair", "alice"},
   };
+  aliceAndBob("held-steamctl");
+  const auto before = usersFiles();
+  auto holder = spawned::holdLock(userFile("alice", "files.lock"));
+  ASSERT_TRUE(holder);
+  // All at once: each waits for the holder alone.
+  std::vector<std::unique_ptr<Process>> runs;
   for (const std::vector<std::string>& change : changes) {
-    std::string shown;
-    for (const std::string& word : change) shown += word + " ";
-    SCOPED_TRACE(shown);
-    aliceAndBob("held-steamctl");
-    const auto before = usersFiles();
-    auto holder = spawned::holdLock(userFile("alice", "files.lock"));
-    ASSERT_TRUE(holder);
     std::vector<std::string> args = {"--wait", "1"};
     args.insert(args.end(), change.begin(), change.end());
-    Process ctl(ctlArgs(args));
-    const std::string waiting = "steamctl: waiting for the files of alice, " + heldBy(*holder, "flock");
+    runs.push_back(std::make_unique<Process>(ctlArgs(args)));
+  }
+  const std::string waiting = "steamctl: waiting for the files of alice, " + heldBy(*holder, "flock");
+  for (size_t i = 0; i < runs.size(); i++) {
+    Process& ctl = *runs[i];
+    SCOPED_TRACE(changes[i][0] + " " + changes[i][1]);
     EXPECT_TRUE(ctl.waitForText(waiting)) << ctl.text();
     EXPECT_EQ(ctl.wait(), 1) << ctl.text();
     EXPECT_LT(ctl.text().find(waiting), ctl.text().find("gave up")) << "said while it waited";
     EXPECT_TRUE(contains(ctl.text(), "steamctl: gave up after 1 s waiting for the files of alice, " +
                                          heldBy(*holder, "flock") + "; nothing was changed"))
         << ctl.text();
-    EXPECT_TRUE(holder->running());
-    EXPECT_EQ(usersFiles(), before);
   }
+  EXPECT_TRUE(holder->running());
+  EXPECT_EQ(usersFiles(), before);
+  holder->end();
 
   // A change waits for as long as it may, and is made once the holder lets go.
-  aliceAndBob("held-steamctl-done");
-  auto holder = spawned::holdLock(userFile("alice", "files.lock"));
+  holder = spawned::holdLock(userFile("alice", "files.lock"));
   ASSERT_TRUE(holder);
   Process ctl(ctlArgs({"user", "persona", "alice", "Alicia"}));
   EXPECT_TRUE(ctl.waitForText("steamctl: waiting for the files of alice")) << ctl.text();
@@ -242,15 +245,15 @@ TEST(HeldFiles, TheLockFileCanNeitherBeBypassedNorTurnedAgainstItsTaker) {
     const char* what;
     bool stoppedChange;                                  // a steamctl holds alice's files meanwhile
     std::function<void(const std::string& root)> tamper;  // done to alice's files.lock
-    std::vector<std::string> change;                     // then run, with --wait 2
+    std::vector<std::string> change;                     // then run, with --wait 1
     int exitCode;
     const char* says;
   } cases[] = {
       {"deleted while held", true, [](const std::string&) { removeFile(userFile("alice", "files.lock")); },
-       {"user", "persona", "alice", "Alicia"}, 1, "gave up after 2 s waiting for the files of alice, held by pid"},
+       {"user", "persona", "alice", "Alicia"}, 1, "gave up after 1 s waiting for the files of alice, held by pid"},
       {"replaced while held", true,
        [](const std::string&) { writeFileAtomic(userFile("alice", "files.lock"), std::string(), 0600); },
-       {"user", "persona", "alice", "Alicia"}, 1, "gave up after 2 s waiting for the files of alice, held by pid"},
+       {"user", "persona", "alice", "Alicia"}, 1, "gave up after 1 s waiting for the files of alice, held by pid"},
       {"a link to bob's lock", false,
        [](const std::string&) {
          removeFile(userFile("alice", "files.lock"));
@@ -280,7 +283,7 @@ TEST(HeldFiles, TheLockFileCanNeitherBeBypassedNorTurnedAgainstItsTaker) {
     c.tamper(root);
     const auto rootBefore = listFolder(root);
     const std::string profileBefore = bytesOf(userFile("alice", "profile"));
-    std::vector<std::string> args = {"--wait", "2"};
+    std::vector<std::string> args = {"--wait", "1"};
     args.insert(args.end(), c.change.begin(), c.change.end());
     Process ctl(ctlArgs(args));
     EXPECT_EQ(ctl.wait(), c.exitCode) << ctl.text();
