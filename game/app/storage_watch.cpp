@@ -11,8 +11,10 @@
 #include "game/core/unstored_changes.h"
 #include "game/ui/title_menu.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -89,9 +91,14 @@ void drawStorageNotice()
 
 void reportUnstoredAtExit(int windowClosed)
 {
+    // A last moment for what waits for another program's lock: the window is no longer drawn.
     if (config.unsaved)
         config.save();
-    gaming.runCallbacks();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (unstoredChanges() && std::chrono::steady_clock::now() < giveUp) {
+        gaming.runCallbacks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const int unstored = unstoredChanges();
     if (!unstored)
         return;
@@ -103,9 +110,13 @@ void reportUnstoredAtExit(int windowClosed)
     std::snprintf(line, sizeof line, "the game ended before %s could be stored%s%s%s: they are lost", what,
                   achievements ? " (" : "", achievements ? gaming.unstoredAchievements() : "", achievements ? ")" : "");
     logInit(line);
-    // The desktop's box when the window is gone; it says it on stderr too.
-    if (windowClosed)
-        showWarningBox(productTitle, line);
-    else
+    if (!windowClosed) {
         std::fprintf(stderr, "%s: %s\n", productTitle, line);
+        return;
+    }
+    // The desktop's box when the window is gone (it says it on stderr too); its lines are not wrapped.
+    char box[1200];
+    std::snprintf(box, sizeof box, "The game ended before %s could be stored: they are lost.%s%s", what,
+                  achievements ? "\n\nWhy: " : "", achievements ? gaming.unstoredAchievements() : "");
+    showWarningBox(productTitle, box);
 }
