@@ -154,7 +154,8 @@ bool givenAsIs(const char* table, int row, int lang)
 
 using TextTablesTest = DrawingTest;
 
-// Checks one text: present, font bytes only, inside its place (unless the design gives it as is).
+// Checks one text: present, font bytes only, inside its place (unless the design gives it as is),
+// and every mark over a capital clear of the letters above it.
 void expectFits(const std::string& what, const char* text, const Place& p, bool mayBeEmpty = false,
                 bool givenAsIs = false)
 {
@@ -164,6 +165,8 @@ void expectFits(const std::string& what, const char* text, const Place& p, bool 
     for (const unsigned char* b = reinterpret_cast<const unsigned char*>(text); *b; b++)
         EXPECT_TRUE(fontDraws(*b)) << what << " (byte 0x" << std::hex << int(*b) << " has no glyph)";
     const Measured m = measure(text, p);
+    const std::vector<std::string> crowded = crowdedMarks();
+    EXPECT_TRUE(crowded.empty()) << what << " (" << (crowded.empty() ? "" : crowded.front()) << ")";
     EXPECT_GT(m.glyphs, 0) << what << " (nothing drawn)";
     if (m.glyphs == 0 || givenAsIs)
         return;
