@@ -203,6 +203,11 @@ TEST_F(TextTablesTest, EveryDrawnRowIsWrittenDrawableAndFitsItsBox)
         {&interfaceTexts, {16, 18, 19, 20, 43}, ALL_LANGUAGES, [](int lang, int) { return messageBox(lang); }},
         {&interfaceTexts, {90, 96}, ALL_LANGUAGES, [](int lang, int) { return messageBox(lang, 8, TEXT_SLOW); }},
         {&interfaceTexts, {91}, ALL_LANGUAGES, [](int, int) { return screenLine(16, 24, 21, TEXT_SLOW); }},
+        // The game's own notices: a line of the title's half-size notice each (the Steam client's
+        // reason follows the friends' line), and the editors' damaged test map in the message box.
+        {&interfaceTexts, {121, 122, 123, 124, 126, 127}, ALL_LANGUAGES,
+         [](int, int) { return Place{4, 4, TEXT_HALF, 4, 4 + 62 * 4, 1}; }},
+        {&interfaceTexts, {125}, ALL_LANGUAGES, [](int lang, int) { return messageBox(lang); }},
         // HUD: labels before their bars, the flash and the no-time text on the timer row.
         {&hudTexts, {0, 1}, ALL_LANGUAGES, [](int, int) { return Place{24, 0, 0, 24, 40, 1}; }},
         {&hudTexts, {2}, ALL_LANGUAGES, [](int, int) { return Place{152, 0, 0, 152, 256 - 8 * 8, 1}; }},
