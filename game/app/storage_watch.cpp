@@ -6,6 +6,7 @@
 #include "game/app/startup.h"
 #include "game/core/app_globals.h"
 #include "game/core/game.h"
+#include "game/core/interface_texts.h"
 #include "game/core/settings.h"
 #include "game/core/text.h"
 #include "game/core/unstored_changes.h"
@@ -28,25 +29,27 @@ float settingsRetryTimer = 0;
 int noticeRow = 0;
 float noticeTimer = 0;
 
-// On the title, a line of its notice (until the player chooses an entry); elsewhere a line at the
-// foot of the screen for a few seconds.
-void say(int row, const char* logLine)
+// On the title, a line of its notice with the reason (until the player chooses an entry);
+// elsewhere a line at the foot of the screen for a few seconds.
+void say(int row, const char* reason, const char* logLine)
 {
     logInit(logLine);
     if (game.screen == SCREEN_TITLE) {
-        titleMenu.addNotice(storageText(row), "");
+        char detail[320];
+        std::snprintf(detail, sizeof detail, "(%s)", reason);
+        titleMenu.addNotice(row, detail);
         return;
     }
     noticeRow = row;
     noticeTimer = NOTICE_SECONDS;
 }
 
-template <class... Args>
-void sayFormat(int row, const char* format, Args... args)
+// The reason is also the format's one argument.
+void sayFormat(int row, const char* format, const char* reason)
 {
     char line[1024];
-    std::snprintf(line, sizeof line, format, args...);
-    say(row, line);
+    std::snprintf(line, sizeof line, format, reason);
+    say(row, reason, line);
 }
 
 const char* settingsWhy()
@@ -60,7 +63,7 @@ void watchStorage()
 {
     if (gaming.statsStoreFailed && !achievementsTold) {
         achievementsTold = 1;
-        sayFormat(STORAGE_ACHIEVEMENTS_FAILED, "achievements could not be stored (%s); the game keeps trying",
+        sayFormat(ROW_ACHIEVEMENTS_NOT_STORED, "achievements could not be stored (%s); the game keeps trying",
                   gaming.unstoredAchievements());
     } else if (achievementsTold && !gaming.statsStoreFailed && !(unstoredChanges() & UNSTORED_ACHIEVEMENTS)) {
         achievementsTold = 0;
@@ -69,7 +72,7 @@ void watchStorage()
     if (config.unsaved && !settingsTold) {
         settingsTold = 1;
         settingsRetryTimer = SETTINGS_RETRY_SECONDS;
-        sayFormat(STORAGE_SETTINGS_FAILED,
+        sayFormat(ROW_SETTINGS_NOT_SAVED,
                   "settings file config_lumabrook.bin could not be saved (%s); the game tries again", settingsWhy());
     } else if (config.unsaved && tools.countDownDt(&settingsRetryTimer)) {
         settingsRetryTimer = SETTINGS_RETRY_SECONDS;
@@ -86,7 +89,7 @@ void drawStorageNotice()
     if (noticeTimer <= 0)
         return;
     drawBox(0, 168, 30, 1, 1);
-    drawText(storageText(noticeRow), 8, 176, 0, 0xFFFF60, TEXT_HALF);
+    drawText(interfaceText(noticeRow), 8, 176, 0, 0xFFFF60, TEXT_HALF);
 }
 
 void reportUnstoredAtExit(int windowClosed)

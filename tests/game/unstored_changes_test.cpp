@@ -10,6 +10,7 @@
 #include "game/app/storage_watch.h"
 #include "game/core/app_globals.h"
 #include "game/core/game.h"
+#include "game/core/interface_texts.h"
 #include "game/core/menu_widgets.h"
 #include "game/core/settings.h"
 #include "game/core/text.h"
@@ -19,7 +20,7 @@
 #include "game/ui/twitch_friends.h"
 #include "steamworks/disk_files.h"
 #include "steamworks/profile.h"
-#include "tests/support/spawned_process.h"
+#include "tests/support/held_lock.h"
 #include "tests/support/cloud_bytes.h"
 #include "tests/support/headless_game.h"
 #include "tests/support/recorded_text.h"
@@ -79,6 +80,13 @@ std::string titleNotice()
         lines += (lines.empty() ? "" : "|") + line;
     }
     return lines;
+}
+
+// The notice's words as one text: a long line is wrapped at a space.
+std::string unwrapped(std::string notice)
+{
+    std::replace(notice.begin(), notice.end(), '|', ' ');
+    return notice;
 }
 
 class UnstoredChangesTest : public ::testing::Test {
@@ -171,8 +179,8 @@ protected:
 
 TEST_F(UnstoredChangesTest, AnAchievementWaitingForAnotherProgramIsNamedAtQuitInEveryLanguage)
 {
-    auto holder = spawned::holdLock(userFolder + "/files.lock");
-    ASSERT_TRUE(holder);
+    Process holder;
+    ASSERT_TRUE(holdLock(holder, userFolder + "/files.lock"));
     achievements.unlock(ACHIEVEMENT_ALL_TWITCHERS);
     for (int i = 0; i < 20; i++)
         frame();
@@ -181,7 +189,7 @@ TEST_F(UnstoredChangesTest, AnAchievementWaitingForAnotherProgramIsNamedAtQuitIn
     EXPECT_EQ(log().find("achievements"), std::string::npos) << log();
 
     const std::string holderWords = "THE FILES OF " + std::string(steamlocal::steamUserName()) + ", HELD BY PID " +
-                                    std::to_string(holder->pid()) + " (FLOCK)";
+                                    std::to_string(holder.pid()) + " (SLEEP)";
     for (int lang = 0; lang < LANGUAGES; lang++) {
         SCOPED_TRACE("language " + std::to_string(lang));
         language = lang;
@@ -192,11 +200,8 @@ TEST_F(UnstoredChangesTest, AnAchievementWaitingForAnotherProgramIsNamedAtQuitIn
         for (char& c : upper)
             c = char(std::toupper(static_cast<unsigned char>(c)));
         const std::string notice = titleNotice();
-        EXPECT_EQ(notice.rfind(drawnAs(std::string(storageText(STORAGE_ACHIEVEMENTS_UNSTORED)) + ": "), 0), 0u) << notice;
-        EXPECT_NE(notice.find(drawnAs(storageText(STORAGE_QUIT_AGAIN))), std::string::npos) << notice;
-        std::string joined = notice;
-        joined.erase(std::remove(joined.begin(), joined.end(), '|'), joined.end());
-        EXPECT_NE(joined.find(upper.substr(0, 20)), std::string::npos) << notice;
+        EXPECT_EQ(unwrapped(notice), drawnAs(std::string(interfaceText(ROW_ACHIEVEMENTS_NOT_STORED)) + " (" + upper +
+                                             ") " + interfaceText(ROW_QUIT_AGAIN)));
     }
     // A second QUIT ends the game without them, and says so at the end.
     chooseQuit();
@@ -206,7 +211,7 @@ TEST_F(UnstoredChangesTest, AnAchievementWaitingForAnotherProgramIsNamedAtQuitIn
     EXPECT_EQ(count(log(), "the game ended before its achievements could be stored (the files of"), 1u) << log();
 
     // Once the holder lets go, the achievement is stored, and QUIT quits at once.
-    holder->end();
+    holder.kill();
     ASSERT_TRUE(framesUntil([] { return unstoredChanges() == 0; }));
     language = 0;
     titleMenu.quitWarned = 0;
@@ -222,7 +227,11 @@ TEST_F(UnstoredChangesTest, AnAchievementThatCannotBeStoredIsSaidOnceAndStoredAf
     achievements.unlock(ACHIEVEMENT_ALL_TWITCHERS);
     ASSERT_TRUE(framesUntil([] { return gaming.statsStoreFailed != 0; }));
     frame();
-    EXPECT_EQ(titleNotice(), drawnAs(storageText(STORAGE_ACHIEVEMENTS_FAILED)));
+    // The client's reason follows, in capitals (a path longer than a line is cut where it must be).
+    const std::string notice = unwrapped(titleNotice());
+    EXPECT_EQ(notice.rfind(drawnAs(std::string(interfaceText(ROW_ACHIEVEMENTS_NOT_STORED)) + " (CANNOT WRITE /"), 0), 0u)
+        << notice;
+    EXPECT_EQ(notice.substr(notice.size() - 19), " (NOT A DIRECTORY))") << notice;
     // Tried again and again while it still fails: said once.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
     framesUntil([&] { return std::chrono::steady_clock::now() > until; });
@@ -250,8 +259,12 @@ TEST_F(UnstoredChangesTest, SettingsThatCannotBeSavedAreSaidOnceAndSavedAgain)
         config.save();
         EXPECT_EQ(config.unsaved, 1);
         frame();
-        const std::string line = drawnAs(storageText(STORAGE_SETTINGS_FAILED));
-        EXPECT_EQ(onTitle ? titleNotice() : textAt(8, 176, 4), line);
+        const std::string line = drawnAs(interfaceText(ROW_SETTINGS_NOT_SAVED));
+        if (onTitle) {
+            EXPECT_EQ(titleNotice(), line + " (NOT A DIRECTORY)");
+        } else {
+            EXPECT_EQ(textAt(8, 176, 4), line);
+        }
         // Frame time passes: tried again every two seconds, said once.
         for (int i = 0; i < 160; i++)
             frame();
@@ -266,7 +279,7 @@ TEST_F(UnstoredChangesTest, SettingsThatCannotBeSavedAreSaidOnceAndSavedAgain)
         if (onTitle) {
             chooseQuit();
             EXPECT_EQ(quitRequested, 0);
-            EXPECT_EQ(titleNotice().rfind(drawnAs(storageText(STORAGE_SETTINGS_UNSTORED)), 0), 0u) << titleNotice();
+            EXPECT_EQ(titleNotice(), line + "|" + drawnAs(interfaceText(ROW_QUIT_AGAIN))) << titleNotice();
         }
 
         fs::remove(cloudFolder);

@@ -4,19 +4,22 @@
 // waits behind another; steamctl says what it waits for and gives up after its bound with nothing
 // changed; the lock file can neither be bypassed nor turned against the process that takes it; and an
 // achievements reset waiting beside a starting game wipes nothing the game shows.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "steamworks/friends_store.h"
-#include "tests/support/spawned_process.h"
+#include "steamworks/user_lock.h"
 #include "tests/steam/steam_test_support.h"
+#include "tests/support/held_lock.h"
+#include "tests/support/output_file.h"
 
 using namespace steamtest;
 using namespace steamlocal;
-using spawned::Process;
 
 namespace {
 
@@ -24,15 +27,37 @@ std::string userFile(const std::string& user, const std::string& file) {
   return steamRoot() + "/users/" + user + "/" + file;
 }
 
-std::vector<std::string> ctlArgs(const std::vector<std::string>& args) {
-  std::vector<std::string> line = {steamctlPath(), "--root", steamRoot()};
-  line.insert(line.end(), args.begin(), args.end());
-  return line;
-}
+// steamctl on the current root, what it says read as it comes.
+class SteamctlRun {
+ public:
+  explicit SteamctlRun(const std::vector<std::string>& args, const Environment& environment = {})
+      : out_("steamctl-" + std::to_string(++runs_) + ".out") {
+    std::vector<std::string> line = {"--root", steamRoot()};
+    line.insert(line.end(), args.begin(), args.end());
+    process_.start({.program = steamctlPath(), .args = line, .environment = environment, .output = out_.path(),
+                    .errors = out_.path()});
+  }
+  Process& process() { return process_; }
+  pid_t pid() const { return process_.pid(); }
+  std::string text() const { return out_.text(); }
+  bool waitFor(const std::string& part) const { return out_.waitFor(part, "steamctl"); }
+  int wait() { return process_.wait("steamctl to end"); }
 
-std::string driverPath() {
-  const char* build = std::getenv("LUMA_BUILD_DIR");
-  return std::string(build ? build : ".") + "/tests/steam/held_files_driver";
+ private:
+  static inline int runs_ = 0;
+  Process process_;
+  OutputFile out_;
+};
+
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    const size_t end = line.find(' ', pos);
+    out.push_back(line.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    pos = end == std::string::npos ? line.size() : end + 1;
+  }
+  return out;
 }
 
 // alice and bob on a fresh root; bob has asked alice, so that alice's answer makes them friends.
@@ -44,30 +69,72 @@ void aliceAndBob(const std::string& tag) {
   ASSERT_EQ(steamctl("friend add bob alice", &out), 0) << out;
 }
 
-// A steamctl that holds alice's and bob's files in the middle of a change (between the two records of
-// their friendship), then paused as a debugger or a slow disk would pause it.
-std::unique_ptr<Process> stoppedSteamctl() {
-  auto ctl = std::make_unique<Process>(ctlArgs({"friend", "add", "alice", "bob"}),
-                                       std::vector<std::string>{"LUMA_STEAMCTL_TEST_STOP_BETWEEN_FRIEND_RECORDS=1"});
-  if (!ctl->waitForText("stopped between the friend records")) {
-    ADD_FAILURE() << "steamctl did not stop in its change: " << ctl->text();
-    return nullptr;
-  }
-  ctl->signal(SIGSTOP);
-  return ctl;
+// What holds alice's files: flock(1), or a steamctl that holds alice's and bob's files in the middle
+// of a change (between the two records of their friendship), then paused as a debugger or a slow disk
+// would pause it.
+struct Holder {
+  Process flock;
+  std::unique_ptr<SteamctlRun> stopped;
+  const char* command = "";  // what the system's lock table names it
+
+  pid_t pid() const { return stopped ? stopped->pid() : flock.pid(); }
+  bool running() { return stopped ? stopped->process().running() : flock.running(); }
+  void end() { stopped ? (void)stopped->process().kill() : (void)flock.kill(); }
+};
+
+bool holdWithFlock(Holder& holder) {
+  holder.command = "sleep";  // flock -F runs it in its own process
+  return holdLock(holder.flock, userFile("alice", "files.lock"));
 }
 
-struct Holder {
-  const char* what;
-  std::function<std::unique_ptr<Process>()> start;
-};
-const Holder kHolders[] = {
-    {"flock(1)", [] { return spawned::holdLock(userFile("alice", "files.lock")); }},
-    {"a stopped steamctl", stoppedSteamctl},
-};
+bool holdWithStoppedSteamctl(Holder& holder) {
+  holder.command = "steamctl";
+  holder.stopped = std::make_unique<SteamctlRun>(words("friend add alice bob"),
+                                                 Environment{"LUMA_STEAMCTL_TEST_STOP_BETWEEN_FRIEND_RECORDS=1"});
+  if (!holder.stopped->waitFor("stopped between the friend records")) return false;
+  kill(holder.stopped->pid(), SIGSTOP);
+  return true;
+}
 
-std::string heldBy(const Process& holder, const char* command) {
-  return "held by pid " + std::to_string(holder.pid()) + " (" + command + ")";
+struct HolderKind {
+  const char* what;
+  bool (*start)(Holder&);
+};
+const HolderKind kHolders[] = {{"flock(1)", holdWithFlock}, {"a stopped steamctl", holdWithStoppedSteamctl}};
+
+std::string heldBy(pid_t pid, const char* command) {
+  return "held by pid " + std::to_string(pid) + " (" + command + ")";
+}
+
+// A game stand-in: starts the client (with the patience given, in ms, for the root's lock), says
+// how that went, and runs its callbacks until asked to end.
+struct StartWords {
+  char text[512];
+};
+LUMA_CHILD(gameStart) {
+  if (child.argCount() > 0) {
+    LockPatience patience;
+    patience.waitMs = int(child.integer(0));
+    setLockPatience(patience);
+  }
+  StartWords said{};
+  const bool started = SteamAPI_Init();
+  std::snprintf(said.text, sizeof said.text, "%s%s", started ? "started" : "cannot start: ",
+                started ? "" : SteamAPI_LastInitError());
+  child.report(said);
+  if (!started) return 1;
+  while (child.poll() != 'q') {
+    SteamAPI_RunCallbacks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  SteamAPI_Shutdown();
+  return 0;
+}
+
+std::string startWords(Child& game, const std::string& what) {
+  StartWords said{};
+  if (!game.receive(said, what)) return "(nothing)";
+  return said.text;
 }
 
 struct StoredResults {
@@ -113,12 +180,12 @@ std::map<std::string, std::string> usersFiles() {
 
 // The frame's calls return while the holder still holds the files: nothing in them waited for it.
 TEST(HeldFiles, TheGameStartsAndPlaysWhileAnotherProgramHoldsItsFilesAndStoresOnceTheyAreFree) {
-  for (const Holder& h : kHolders) {
+  for (const HolderKind& kind : kHolders) {
     for (int frameMs : {16, 40}) {
-      SCOPED_TRACE(std::string(h.what) + ", frames of " + std::to_string(frameMs) + " ms");
+      SCOPED_TRACE(std::string(kind.what) + ", frames of " + std::to_string(frameMs) + " ms");
       aliceAndBob("held-game");
-      auto holder = h.start();
-      ASSERT_TRUE(holder);
+      Holder holder;
+      ASSERT_TRUE(kind.start(holder));
       useUser("alice");
       ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
       EXPECT_TRUE(isLocked(userFile("alice", "files.lock"))) << "the start returned only once the files were free";
@@ -132,15 +199,14 @@ TEST(HeldFiles, TheGameStartsAndPlaysWhileAnotherProgramHoldsItsFilesAndStoresOn
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
       }
-      EXPECT_TRUE(holder->running() && isLocked(userFile("alice", "files.lock")))
+      EXPECT_TRUE(holder.running() && isLocked(userFile("alice", "files.lock")))
           << "every frame's calls returned while the files were held";
       EXPECT_EQ(stored.ok, 0);
       EXPECT_EQ(stored.failed, 0) << "held is not failed: it is stored later";
-      EXPECT_TRUE(contains(SteamAPI_UnstoredStatsReason(),
-                           heldBy(*holder, std::string(h.what) == "flock(1)" ? "flock" : "steamctl")))
+      EXPECT_TRUE(contains(SteamAPI_UnstoredStatsReason(), "the files of alice, " + heldBy(holder.pid(), holder.command)))
           << SteamAPI_UnstoredStatsReason();
 
-      holder->end();
+      holder.end();
       EXPECT_TRUE(pumpUntil([&] { return stored.ok > 0; })) << "stored once the files were free";
       EXPECT_STREQ(SteamAPI_UnstoredStatsReason(), "");
       EXPECT_TRUE(contains(bytesOf(userFile("alice", "stats/" + std::to_string(k_lumaAppId))), "HELD_UNLOCK=1\n"));
@@ -153,89 +219,77 @@ TEST(HeldFiles, TheGameStartsAndPlaysWhileAnotherProgramHoldsItsFilesAndStoresOn
 
 TEST(HeldFiles, NoStartWaitsBehindAStartOfAUserWhoseFilesAreHeld) {
   aliceAndBob("held-starts");
-  auto holder = spawned::holdLock(userFile("alice", "files.lock"));
-  ASSERT_TRUE(holder);
-  const std::string driver = driverPath();
-  Process alice({driver, "start"}, {"LUMA_STEAM_USER=alice"});
-  EXPECT_TRUE(alice.waitForText("started\n")) << alice.text();
+  Process holder;
+  ASSERT_TRUE(holdLock(holder, userFile("alice", "files.lock")));
+  Child alice, bob, carol;
+  ASSERT_TRUE(alice.start(gameStart, {steamUser("alice")}));
+  EXPECT_EQ(startWords(alice, "alice's game to start"), "started");
   // Others start, and a user is made, while alice's game runs and her files are held.
-  Process bob({driver, "start"}, {"LUMA_STEAM_USER=bob"});
-  Process carol({driver, "start"}, {"LUMA_STEAM_USER=carol"});
-  EXPECT_TRUE(bob.waitForText("started\n")) << bob.text();
-  EXPECT_TRUE(carol.waitForText("started\n")) << "a first start: " << carol.text();
-  Process dave(ctlArgs({"user", "add", "dave"}));
-  EXPECT_EQ(dave.wait(), 0) << dave.text();
+  ASSERT_TRUE(bob.start(gameStart, {steamUser("bob")}));
+  ASSERT_TRUE(carol.start(gameStart, {steamUser("carol")}));
+  EXPECT_EQ(startWords(bob, "bob's game to start"), "started");
+  EXPECT_EQ(startWords(carol, "carol's first start"), "started");
+  std::string out;
+  EXPECT_EQ(steamctl("user add dave", &out), 0) << out;
   EXPECT_TRUE(isLocked(userFile("alice", "files.lock")));
-  for (Process* game : {&alice, &bob, &carol}) {
-    game->closeInput();
-    EXPECT_EQ(game->wait(), 0) << game->text();
-  }
+  for (Child* game : {&alice, &bob, &carol}) EXPECT_EQ(game->finish(), 0);
 
   // The root's lock held by another program: users that exist start; a first start and a new user
   // give up after their bound, naming the holder.
-  auto rootHolder = spawned::holdLock(steamRoot() + "/accounts.lock");
-  ASSERT_TRUE(rootHolder);
-  Process again({driver, "start"}, {"LUMA_STEAM_USER=alice"});
-  EXPECT_TRUE(again.waitForText("started\n")) << again.text();
-  Process erin({driver, "start", "300"}, {"LUMA_STEAM_USER=erin"});
-  EXPECT_EQ(erin.wait(), 1) << erin.text();
-  EXPECT_TRUE(contains(erin.text(), "cannot start: gave up after 300 ms waiting for " + steamRoot() +
-                                        "/accounts.lock, " + heldBy(*rootHolder, "flock")))
-      << erin.text();
-  Process frank(ctlArgs({"--wait", "1", "user", "add", "frank"}));
-  EXPECT_EQ(frank.wait(), 1) << frank.text();
-  EXPECT_TRUE(contains(frank.text(), "gave up after 1 s waiting for " + steamRoot() + "/accounts.lock")) << frank.text();
-  again.closeInput();
-  EXPECT_EQ(again.wait(), 0) << again.text();
+  Process rootHolder;
+  ASSERT_TRUE(holdLock(rootHolder, steamRoot() + "/accounts.lock"));
+  Child again, erin;
+  ASSERT_TRUE(again.start(gameStart, {steamUser("alice")}));
+  EXPECT_EQ(startWords(again, "alice's game to start again"), "started");
+  ASSERT_TRUE(erin.start(gameStart, {steamUser("erin")}, {300}));
+  EXPECT_EQ(startWords(erin, "erin's first start to give up"),
+            "cannot start: gave up after 300 ms waiting for " + steamRoot() + "/accounts.lock, " +
+                heldBy(rootHolder.pid(), "sleep"));
+  EXPECT_EQ(erin.wait("erin's game to end"), 1);
+  EXPECT_EQ(steamctl("--wait 1 user add frank", &out), 1) << out;
+  EXPECT_TRUE(contains(out, "gave up after 1 s waiting for " + steamRoot() + "/accounts.lock")) << out;
+  EXPECT_EQ(again.finish(), 0);
   EXPECT_FALSE(fileExists(steamRoot() + "/users/erin/profile"));
   EXPECT_FALSE(fileExists(steamRoot() + "/users/frank/profile"));
 }
 
 TEST(HeldFiles, SteamctlSaysForWhomItWaitsAndGivesUpWithNothingChanged) {
-  const std::vector<std::vector<std::string>> changes = {
-      {"user", "persona", "alice", "Alicia"},
-      {"user", "listen", "alice", "127.0.0.1:27999"},
-      {"friend", "add", "alice", "bob"},
-      {"achievements", "reset", "alice"},
-      {"user", "repair", "alice"},
+  const char* const changes[] = {
+      "user persona alice Alicia", "user listen alice 127.0.0.1:27999", "friend add alice bob",
+      "achievements reset alice",  "user repair alice",
   };
   aliceAndBob("held-steamctl");
   const auto before = usersFiles();
-  auto holder = spawned::holdLock(userFile("alice", "files.lock"));
-  ASSERT_TRUE(holder);
+  Process holder;
+  ASSERT_TRUE(holdLock(holder, userFile("alice", "files.lock")));
   // All at once: each waits for the holder alone.
-  std::vector<std::unique_ptr<Process>> runs;
-  for (const std::vector<std::string>& change : changes) {
-    std::vector<std::string> args = {"--wait", "1"};
-    args.insert(args.end(), change.begin(), change.end());
-    runs.push_back(std::make_unique<Process>(ctlArgs(args)));
-  }
-  const std::string waiting = "steamctl: waiting for the files of alice, " + heldBy(*holder, "flock");
+  std::vector<std::unique_ptr<SteamctlRun>> runs;
+  for (const char* change : changes) runs.push_back(std::make_unique<SteamctlRun>(words(std::string("--wait 1 ") + change)));
+  const std::string waiting = "steamctl: waiting for the files of alice, " + heldBy(holder.pid(), "sleep");
   for (size_t i = 0; i < runs.size(); i++) {
-    Process& ctl = *runs[i];
-    SCOPED_TRACE(changes[i][0] + " " + changes[i][1]);
-    EXPECT_TRUE(ctl.waitForText(waiting)) << ctl.text();
+    SteamctlRun& ctl = *runs[i];
+    SCOPED_TRACE(changes[i]);
+    EXPECT_TRUE(ctl.waitFor(waiting));
     EXPECT_EQ(ctl.wait(), 1) << ctl.text();
     EXPECT_LT(ctl.text().find(waiting), ctl.text().find("gave up")) << "said while it waited";
     EXPECT_TRUE(contains(ctl.text(), "steamctl: gave up after 1 s waiting for the files of alice, " +
-                                         heldBy(*holder, "flock") + "; nothing was changed"))
+                                         heldBy(holder.pid(), "sleep") + "; nothing was changed"))
         << ctl.text();
   }
-  EXPECT_TRUE(holder->running());
+  EXPECT_TRUE(holder.running());
   EXPECT_EQ(usersFiles(), before);
-  holder->end();
+  holder.kill();
 
   // A change waits for as long as it may, and is made once the holder lets go.
-  holder = spawned::holdLock(userFile("alice", "files.lock"));
-  ASSERT_TRUE(holder);
-  Process ctl(ctlArgs({"user", "persona", "alice", "Alicia"}));
-  EXPECT_TRUE(ctl.waitForText("steamctl: waiting for the files of alice")) << ctl.text();
-  holder->end();
+  ASSERT_TRUE(holdLock(holder, userFile("alice", "files.lock")));
+  SteamctlRun ctl(words("user persona alice Alicia"));
+  EXPECT_TRUE(ctl.waitFor("steamctl: waiting for the files of alice"));
+  holder.kill();
   EXPECT_EQ(ctl.wait(), 0) << ctl.text();
   EXPECT_TRUE(contains(bytesOf(userFile("alice", "profile")), "persona=Alicia\n"));
-  Process badWait(ctlArgs({"--wait", "soon", "users"}));
-  EXPECT_EQ(badWait.wait(), 1);
-  EXPECT_TRUE(contains(badWait.text(), "--wait needs whole seconds")) << badWait.text();
+  std::string out;
+  EXPECT_EQ(steamctl("--wait soon users", &out), 1);
+  EXPECT_TRUE(contains(out, "--wait needs whole seconds")) << out;
 }
 
 // files.lock deleted or replaced under a stopped change, a link in its place: a second writer stays
@@ -279,20 +333,23 @@ TEST(HeldFiles, TheLockFileCanNeitherBeBypassedNorTurnedAgainstItsTaker) {
     const std::string root = steamRoot();
     std::string out;
     ASSERT_EQ(steamctl("user persona bob Bobby", &out), 0) << "makes bob's files.lock: " << out;
-    std::unique_ptr<Process> stopped = c.stoppedChange ? stoppedSteamctl() : nullptr;
+    Holder stopped;
+    if (c.stoppedChange) {
+      ASSERT_TRUE(holdWithStoppedSteamctl(stopped));
+    }
     c.tamper(root);
     const auto rootBefore = listFolder(root);
     const std::string profileBefore = bytesOf(userFile("alice", "profile"));
     std::vector<std::string> args = {"--wait", "1"};
     args.insert(args.end(), c.change.begin(), c.change.end());
-    Process ctl(ctlArgs(args));
+    SteamctlRun ctl(args);
     EXPECT_EQ(ctl.wait(), c.exitCode) << ctl.text();
     EXPECT_TRUE(contains(ctl.text(), c.says)) << ctl.text();
     if (c.exitCode != 0) {
       EXPECT_EQ(bytesOf(userFile("alice", "profile")), profileBefore);
     }
-    if (stopped) {
-      EXPECT_TRUE(contains(ctl.text(), heldBy(*stopped, "steamctl"))) << ctl.text();
+    if (c.stoppedChange) {
+      EXPECT_TRUE(contains(ctl.text(), heldBy(stopped.pid(), "steamctl"))) << ctl.text();
     }
 
     // The game as the other writer: its achievement waits for the change, or is refused and said.
@@ -322,17 +379,17 @@ TEST(HeldFiles, AResetWaitingBesideAStartingGameWipesNothingTheGameShows) {
   aliceAndBob("held-reset");
   const std::string stats = userFile("alice", "stats/" + std::to_string(k_lumaAppId));
   ASSERT_TRUE(makeFolders(userFile("alice", "stats")) && writeFileAtomic(stats, "EARNED_BEFORE=1\n"));
-  auto holder = spawned::holdLock(userFile("alice", "files.lock"));
-  ASSERT_TRUE(holder);
-  Process reset(ctlArgs({"achievements", "reset", "alice"}));
-  ASSERT_TRUE(reset.waitForText("steamctl: waiting for the files of alice")) << reset.text();
+  Process holder;
+  ASSERT_TRUE(holdLock(holder, userFile("alice", "files.lock")));
+  SteamctlRun reset(words("achievements reset alice"));
+  ASSERT_TRUE(reset.waitFor("steamctl: waiting for the files of alice"));
   useUser("alice");
   ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
   StoredResults stored;
   SteamUserStats()->RequestCurrentStats();
   SteamUserStats()->SetAchievement("EARNED_NOW");
   SteamUserStats()->StoreStats();
-  holder->end();
+  holder.kill();
   EXPECT_EQ(reset.wait(), 1) << reset.text();
   EXPECT_TRUE(contains(reset.text(), "user alice is playing")) << reset.text();
   EXPECT_TRUE(pumpUntil([&] { return stored.ok > 0; }));

@@ -3,7 +3,6 @@
 // once and stream both ways lose and reorder nothing; a quiet friend on another "machine" never
 // reads as not playing; a friend whose game stops is found.
 #include <signal.h>
-#include <spawn.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,8 +16,6 @@
 #include "tests/steam/steam_test_support.h"
 #include "tests/support/held_port.h"
 
-extern char** environ;
-
 using namespace steamtest;
 using Clock = std::chrono::steady_clock;
 
@@ -28,19 +25,14 @@ constexpr const char* kKeepAliveMs = "100";  // a dead connection is found after
 std::string driverPath() { return std::string(std::getenv("LUMA_BUILD_DIR")) + "/tests/steam/steam_peer_driver"; }
 
 // The driver as another user's game, its output into `log`.
-pid_t spawnDriver(const std::string& root, const std::string& user, const std::vector<std::string>& arguments,
-                  const std::string& log) {
-  std::vector<std::string> args = {"env", "LUMA_STEAM_ROOT=" + root, "LUMA_STEAM_USER=" + user,
-                                   std::string("LUMA_STEAM_KEEPALIVE_MS=") + kKeepAliveMs, "sh", "-c",
-                                   "exec \"$0\" \"$@\" >" + log + " 2>&1", driverPath()};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, "env", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  liveChildren().push_back(pid);
-  return pid;
+bool startDriver(Process& game, const std::string& root, const std::string& user,
+                 const std::vector<std::string>& arguments, const std::string& log) {
+  return game.start({.program = driverPath(),
+                     .args = arguments,
+                     .environment = {"LUMA_STEAM_ROOT=" + root, steamUser(user),
+                                     std::string("LUMA_STEAM_KEEPALIVE_MS=") + kKeepAliveMs},
+                     .output = log,
+                     .errors = log});
 }
 
 std::string readAll(const std::string& path) {
@@ -72,8 +64,8 @@ TEST(PeerStreams, FriendsWhoConnectAtOnceStreamBothWaysWithNothingLostOrReordere
   struct Case {
     int aliceFrameMs, bobFrameMs;
     std::string root = "", aliceLog = "", bobLog = "";
-    pid_t alice = -1, bob = -1;
-  } cases[] = {{16, 16, "", "", "", -1, -1}, {40, 16, "", "", "", -1, -1}, {16, 40, "", "", "", -1, -1}};
+    Process alice, bob;
+  } cases[] = {{16, 16, "", "", "", {}, {}}, {40, 16, "", "", "", {}, {}}, {16, 40, "", "", "", {}, {}}};
   const std::string base = freshRoot("streams");
   const std::string seconds = "8", start = std::to_string(wallClockMs() + 2000);
   // The pairs run side by side, each on a root of its own.
@@ -88,17 +80,15 @@ TEST(PeerStreams, FriendsWhoConnectAtOnceStreamBothWaysWithNothingLostOrReordere
     const CSteamID alice = idOf(c.root, "alice"), bob = idOf(c.root, "bob");
     c.aliceLog = c.root + "/alice.log";
     c.bobLog = c.root + "/bob.log";
-    c.alice = spawnDriver(c.root, "alice",
-                          {"stream", std::to_string(bob.ConvertToUint64()), seconds, std::to_string(c.aliceFrameMs), start},
-                          c.aliceLog);
-    c.bob = spawnDriver(c.root, "bob",
-                        {"stream", std::to_string(alice.ConvertToUint64()), seconds, std::to_string(c.bobFrameMs), start},
-                        c.bobLog);
-    ASSERT_GT(c.alice, 0);
-    ASSERT_GT(c.bob, 0);
+    ASSERT_TRUE(startDriver(c.alice, c.root, "alice",
+                            {"stream", std::to_string(bob.ConvertToUint64()), seconds, std::to_string(c.aliceFrameMs), start},
+                            c.aliceLog));
+    ASSERT_TRUE(startDriver(c.bob, c.root, "bob",
+                            {"stream", std::to_string(alice.ConvertToUint64()), seconds, std::to_string(c.bobFrameMs), start},
+                            c.bobLog));
   }
   for (Case& c : cases) {
-    const int aliceExit = waitChild(c.alice), bobExit = waitChild(c.bob);
+    const int aliceExit = c.alice.wait("alice's stream to end"), bobExit = c.bob.wait("bob's stream to end");
     const std::string aliceSays = readAll(c.aliceLog), bobSays = readAll(c.bobLog);
     std::printf("frames %d/%d ms\n  alice %s  bob   %s", c.aliceFrameMs, c.bobFrameMs, aliceSays.c_str(), bobSays.c_str());
     EXPECT_EQ(aliceExit, 0) << aliceSays;
@@ -136,8 +126,8 @@ TEST(PeerStreams, AQuietRemoteFriendNeverBlinksAndAStoppedOneIsFound) {
   const CSteamID bob = idOf(rootB, "bob");
   portA.release();
   portB.release();
-  pid_t quiet = spawnDriver(rootB, "bob", {"quiet", "120"}, base + "/bob.log");
-  ASSERT_GT(quiet, 0);
+  Process quiet;
+  ASSERT_TRUE(startDriver(quiet, rootB, "bob", {"quiet", "120"}, base + "/bob.log"));
 
   setenv("LUMA_STEAM_ROOT", rootA.c_str(), 1);
   setenv("LUMA_STEAM_KEEPALIVE_MS", kKeepAliveMs, 1);
@@ -162,13 +152,12 @@ TEST(PeerStreams, AQuietRemoteFriendNeverBlinksAndAStoppedOneIsFound) {
   std::printf("a quiet friend watched for %d frames: %d not playing\n", frames, blinks);
   EXPECT_EQ(blinks, 0);
 
-  ASSERT_EQ(kill(quiet, SIGSTOP), 0);
+  ASSERT_EQ(kill(quiet.pid(), SIGSTOP), 0);
   const auto stopped = Clock::now();
   EXPECT_TRUE(pumpUntil([&] { return !playing(); }, 60000)) << "a stopped game is found";
   const double found = std::chrono::duration<double>(Clock::now() - stopped).count();
   std::printf("bob's stopped game found after %.3f s (dead-connection time %.3f s)\n", found,
               double(steamlocal::client()->network->keepAliveTime().count()) * steamlocal::kDeadKeepAlives / 1000);
-  kill(quiet, SIGKILL);
-  waitChild(quiet);
+  quiet.kill();
   SteamAPI_Shutdown();
 }
