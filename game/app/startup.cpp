@@ -12,6 +12,7 @@
 #include "game/actors/actor_links.h"
 #include "game/app/engine_links.h"
 #include "game/app/fault_guard.h"
+#include "game/app/storage_watch.h"
 #include "game/core/app_globals.h"
 #include "game/core/game.h"
 #include "game/core/image_banks.h"
@@ -209,6 +210,7 @@ int gameMain(int argc, char** argv)
     while (!quitRequested && !mainWindow.closed)
         mainLoopTurn();
 
+    reportUnstoredAtExit(mainWindow.closed);
     game.shutdownSteam();
 
     mainWindow.release();

@@ -1,6 +1,7 @@
 #include "game/ui/title_menu.h"
 
 #include "engine/render/sprite.h"
+#include "engine/steam/gaming.h"
 #include "game/core/app_globals.h"
 #include "game/core/game.h"
 #include "game/core/image_banks.h"
@@ -12,6 +13,7 @@
 #include "game/editor/editor.h"
 #include "game/troll/troll_link.h"
 #include "game/core/interface_texts.h"
+#include "game/core/unstored_changes.h"
 #include "game/ui/menu_links.h"
 #include "game/ui/options_menu.h"
 
@@ -37,6 +39,26 @@ char fontCharacter(char c)
     if ((unsigned char)c < 32 || (unsigned char)c > 126)
         return '?';
     return c;
+}
+
+// Names what is not stored yet on the notice; 0 when all is stored.
+int warnUnstoredAtQuit()
+{
+    const int unstored = unstoredChanges();
+    if (!unstored)
+        return 0;
+    if (unstored & UNSTORED_ACHIEVEMENTS) {
+        char why[320];
+        std::snprintf(why, sizeof why, "(%s)", gaming.unstoredAchievements());
+        titleMenu.addNotice(ROW_ACHIEVEMENTS_NOT_STORED, why);
+    }
+    if (unstored & UNSTORED_SETTINGS)
+        titleMenu.addNotice(ROW_SETTINGS_NOT_SAVED);
+    titleMenu.addNotice(ROW_QUIT_AGAIN);
+    titleMenu.quitWarned = 1;
+    // The menu afresh, its cursor still on QUIT: a chosen entry would be chosen again.
+    titleMenu.rebuildCursor = menuList.cursor + 1;
+    return 1;
 }
 
 } // namespace
@@ -170,6 +192,8 @@ void t_titleMenu::update()
 
     if (menuList.selectedId)
         clearNotice();
+    if (menuList.selectedId && menuList.selectedId != TITLE_QUIT)
+        quitWarned = 0;
 
     drawMapLoadFailure(80);
 
@@ -186,7 +210,8 @@ void t_titleMenu::update()
         rebuildCursor = menuList.cursor + 1;
         break;
     case TITLE_QUIT:
-        quitRequested = 1;
+        if (quitWarned || !warnUnstoredAtQuit())
+            quitRequested = 1;
         break;
     case TITLE_TROLL:
         trollReturnCursor = menuList.cursor;

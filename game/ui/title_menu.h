@@ -29,6 +29,9 @@ struct t_titleMenu {
     // was made). A line of the half-size font holds 62 characters; longer lines are wrapped at spaces.
     t_noticeLine noticeLines[NOTICE_LINES];
     int noticeLineCount;
+    // QUIT was chosen while achievements or settings were not stored yet, and the notice says so:
+    // QUIT again ends the game without them.
+    int quitWarned;
     // The notice in words, written for noticeLanguage.
     char notice[640];
     int noticeLanguage;
