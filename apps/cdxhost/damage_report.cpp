@@ -16,6 +16,7 @@ class Report {
   bool print() {
     for (size_t p = 0; p < survey_.problems.size(); ++p) problem(p);
     unexplained();
+    decoderFailure();
     links();
     streamEnd();
     if (whole_) return true;
@@ -34,7 +35,7 @@ class Report {
   void problem(size_t index) {
     const StreamProblem& problem = survey_.problems[index];
     const PositionJumps& jumps = account_.problems[index];
-    const int64_t start = addSaturated(timeline_.linkStart(problem.link), problem.at);
+    const int64_t start = timeline_.position(problem.link, problem.at);
     const bool startsInside = account_.startProblem == static_cast<int>(index);
     const bool jumped = jumps.largestAhead > 0 || jumps.largestBack > 0;
     if (start < account_.firstPosition && !startsInside && !jumped) return;  // before the part decoded
@@ -62,6 +63,10 @@ class Report {
       causes.push_back(problem.repeatedPages == 1 ? "1 page appears twice"
                                                    : std::to_string(problem.repeatedPages) + " pages appear twice");
     if (problem.pagesOutOfOrder > 0) causes.push_back(countText(problem.pagesOutOfOrder, "page", "pages") + " out of order");
+    if (problem.strayStartPages > 0)
+      causes.push_back(problem.strayStartPages == 1 ? "a start page of another stream stands inside it"
+                                                     : std::to_string(problem.strayStartPages) +
+                                                           " start pages of other streams stand inside it");
     std::vector<std::string> effects;
     if (outOfOrder > 0) effects.push_back(samples(outOfOrder, problem.link) + " out of order");
     if (repeated > 0) effects.push_back(samples(repeated, problem.link) + " played twice");
@@ -102,6 +107,24 @@ class Report {
     }
   }
 
+  void decoderFailure() {
+    if (!account_.decoderFailed) return;
+    const int links = static_cast<int>(survey_.links.size());
+    const int link = timeline_.linkAt(account_.lastPosition);
+    std::string what = "the decoder failed on the stream's data";
+    if (link >= 0 && account_.lastPosition == timeline_.linkStart(link)) {
+      const std::string part = links > 1 ? "link " + std::to_string(link + 1) + " of the chained stream" : "the stream";
+      what = part + " cannot be decoded: " +
+             (survey_.links[static_cast<size_t>(link)].commentsRead ? "the decoder rejects its set-up header"
+                                                                     : "its comment header is damaged");
+    }
+    const int64_t lost = account_.lostAfterFailure;
+    say("from " + at(account_.lastPosition) + ": " + what + "; " +
+        (lost > 0 ? samples(lost, link) + " lost" : std::string("the audio after that is lost")));
+    whole_ = false;
+    lost_ = addSaturated(lost_, lost);
+  }
+
   void links() {
     const int links = static_cast<int>(survey_.links.size());
     for (int link = 0; link < links; ++link) {
@@ -109,7 +132,11 @@ class Report {
       const int64_t start = timeline_.linkStart(link), end = timeline_.linkEnd(link);
       const bool decoded = end > account_.firstPosition || (link == links - 1);
       if (!decoded) continue;
-      const std::string part = "link " + std::to_string(link + 1) + " of the chained stream";
+      const std::string part = links > 1 ? "link " + std::to_string(link + 1) + " of the chained stream" : "the stream";
+      if (!info.otherTracks.empty() && (link == 0 || start >= account_.firstPosition))
+        say((link == 0 ? std::string("it holds ") : "from " + at(start) + ": " + part + " holds ") +
+            std::to_string(info.otherTracks.size() + 1) + " Vorbis tracks side by side; " + in_.output +
+            " has the first, and the " + (info.otherTracks.size() == 1 ? "other was" : "others were") + " left out");
       if (link > 0 && start >= account_.firstPosition && account_.linkStartUnclear[static_cast<size_t>(link)]) {
         say("at " + at(start) + ": " + part + " begins inside damaged data; the samples written there may be garbled");
         whole_ = false;

@@ -25,9 +25,23 @@ void PositionJumps::add(int64_t jump) {
   largestBack = std::max(largestBack, -jump);
 }
 
-StreamTimeline::StreamTimeline(const StreamSurvey& stream) : survey(stream) {
+StreamTimeline::StreamTimeline(const StreamSurvey& stream, int64_t firstLinkSamples) : survey(stream) {
+  if (!survey.links.empty() && firstLinkSamples >= 0 && firstLinkSamples <= survey.links[0].end)
+    firstLinkBegin = survey.links[0].end - firstLinkSamples;
   linkStarts.push_back(0);
-  for (const StreamLink& link : survey.links) linkStarts.push_back(addSaturated(linkStarts.back(), std::max<int64_t>(link.end, 0)));
+  for (size_t link = 0; link < survey.links.size(); ++link) {
+    const int64_t length = std::max<int64_t>(survey.links[link].end - (link == 0 ? firstLinkBegin : 0), 0);
+    linkStarts.push_back(addSaturated(linkStarts.back(), length));
+  }
+}
+
+double StreamTimeline::linkSeconds(int link) const {
+  return static_cast<double>(linkEnd(link) - linkStart(link)) / survey.links[static_cast<size_t>(link)].format.rate;
+}
+
+int64_t StreamTimeline::position(int link, int64_t granule) const {
+  const int64_t begin = link == 0 ? firstLinkBegin : 0;
+  return addSaturated(linkStart(link), std::max<int64_t>(granule - begin, 0));
 }
 
 int StreamTimeline::linkAt(int64_t position) const {
@@ -72,8 +86,8 @@ class Decode {
     account_.problems.resize(survey_.problems.size());
     account_.linkStartUnclear.resize(survey_.links.size());
     for (const StreamProblem& problem : survey_.problems) {
-      starts_.push_back(addSaturated(timeline_.linkStart(problem.link), problem.at));
-      resumes_.push_back(problem.resumeAt >= 0 ? addSaturated(timeline_.linkStart(problem.link), problem.resumeAt)
+      starts_.push_back(timeline_.position(problem.link, problem.at));
+      resumes_.push_back(problem.resumeAt >= 0 ? timeline_.position(problem.link, problem.resumeAt)
                                                : timeline_.linkEnd(problem.link));
     }
   }
@@ -142,11 +156,18 @@ class Decode {
       if (account_.writeFailed) break;
     }
     account_.lastPosition = codec_.decoderPcmTell(decoder_);
+    const int64_t end = links > 0 ? timeline_.linkEnd(links - 1) : account_.lastPosition;
+    // A decoder that failed answers even an impossible seek with its failure; a working one
+    // refuses that seek and is left as it was.
+    if (!account_.writeFailed && codec_.decoderSeekPcm(decoder_, -1) != DECODER_SEEK_INVALID) {
+      account_.decoderFailed = true;
+      account_.lostAfterFailure = std::max<int64_t>(end - account_.lastPosition, 0);
+      return account_;
+    }
     // The decoder does not place the samples of a last page by its position: audio lost after
     // the last position it took from a page shows only here. Where no problem is open there,
     // every page after the last one was whole and in order, and it is the last position that
     // claims too much.
-    const int64_t end = links > 0 ? timeline_.linkEnd(links - 1) : account_.lastPosition;
     if (account_.lastPosition < end && !account_.writeFailed) {
       const int open = problemAround(account_.lastPosition);
       if (open >= 0)

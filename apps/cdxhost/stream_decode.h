@@ -36,15 +36,24 @@ struct DecodeAccount {
   int64_t seekShortfall = 0;
   int startProblem = -1;
   std::vector<bool> linkStartUnclear;  // a link boundary inside damage: the split is a guess
+  // The decoder failed on the stream at lastPosition and decoded nothing after it.
+  bool decoderFailed = false;
+  int64_t lostAfterFailure = 0;
   bool writeFailed = false;
 };
 
 // Decoder positions of the survey's links and problems, as the decoder counts them: links
-// follow one another, each from its first sample.
+// follow one another, each from its first sample. The first link's positions may start anywhere
+// (a capture of a live stream): its length is the decoder's, and its positions count from where
+// that length puts its first sample. Later links are taken to start at 0.
 struct StreamTimeline {
-  explicit StreamTimeline(const StreamSurvey& survey);
+  // firstLinkSamples: the decoder's length of the first link, or -1 for none.
+  StreamTimeline(const StreamSurvey& survey, int64_t firstLinkSamples);
   int64_t linkStart(int link) const { return linkStarts[static_cast<size_t>(link)]; }
   int64_t linkEnd(int link) const { return linkStarts[static_cast<size_t>(link) + 1]; }
+  double linkSeconds(int link) const;
+  // The decoder position of a granule position in a link.
+  int64_t position(int link, int64_t granule) const;
   int linkAt(int64_t position) const;  // the link a decoder position lies in
   double seconds(int64_t position) const;
   // The decoder position a seek to this time asks for, as the decoder computes it.
@@ -52,6 +61,7 @@ struct StreamTimeline {
 
   const StreamSurvey& survey;
   std::vector<int64_t> linkStarts;  // one more than there are links: the end
+  int64_t firstLinkBegin = 0;       // granule position of the first link's first sample
 };
 
 // Decodes from the decoder's current position to the end. askedStart is where a seek asked to
