@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "apps/cdxhost/channel_order.h"
 #include "apps/cdxhost/damage_report.h"
 #include "apps/cdxhost/number_text.h"
 #include "apps/cdxhost/output_file.h"
@@ -321,7 +322,7 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
   OutputFile output;
   if (!output.begin(options.output, 0666 & ~currentUmask(), error)) return fail(error);
   WavWriter wav;
-  if (!wav.create(output.temp, format->rate, format->channels, error))
+  if (!wav.create(output.temp, format->rate, format->channels, waveChannelMask(format->channels), error))
     return fail(options.output + ": cannot write the file");
   errno = 0;
   const DecodeAccount account = decodeStream(codec, decoder.get(), timeline, format->channels, askedStart, wav);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "apps/cdxhost/channel_mix.h"
+#include "apps/cdxhost/channel_order.h"
 #include "apps/cdxhost/saturating_math.h"
 #include "apps/cdxhost/wav_file.h"
 
@@ -202,11 +203,12 @@ class Decode {
     account_.unexplainedTo = std::max(account_.unexplainedTo, to);
   }
 
-  void write(const unsigned char* pcm, size_t bytes, int link) {
+  void write(unsigned char* pcm, size_t bytes, int link) {
     const int channels = channelsOf(link);
     const size_t frames = bytes / static_cast<size_t>(channels * 2);
     account_.frames += static_cast<int64_t>(frames);
     if (channels == outputChannels_) {
+      vorbisToWaveOrder(pcm, channels, frames);
       account_.writeFailed = account_.writeFailed || !wav_.write(pcm, bytes);
       return;
     }
