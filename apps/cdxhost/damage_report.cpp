@@ -49,6 +49,17 @@ class Report {
         how += "go " + countText(jumps.largestBack, "sample", "samples") + " back";
       else
         how += "do not match the audio of the pages there";
+      // Ahead, and never back before the end page: the decoder takes the end page's position as
+      // the end and cuts off as many samples as the positions ran ahead.
+      const StreamLink& link = survey_.links[static_cast<size_t>(problem.link)];
+      const bool runsToTheEnd = link.ended && (problem.resumeAt < 0 || problem.resumeAt >= link.end);
+      if (runsToTheEnd && jumps.net > 0 && account_.lastPosition >= timeline_.linkEnd(problem.link)) {
+        say("at " + at(start) + ": " + how + ", and the end page's position then cuts " + samples(jumps.net, problem.link) +
+            " off the end: lost");
+        whole_ = false;
+        lost_ = addSaturated(lost_, jumps.net);
+        return;
+      }
       say("at " + at(start) + ": " + how + "; no audio is missing there");
       return;
     }

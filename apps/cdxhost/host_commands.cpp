@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,7 +16,6 @@
 #include "apps/cdxhost/number_text.h"
 #include "apps/cdxhost/output_file.h"
 #include "apps/cdxhost/printable_text.h"
-#include "apps/cdxhost/saturating_math.h"
 #include "apps/cdxhost/stream_decode.h"
 #include "apps/cdxhost/stream_survey.h"
 #include "apps/cdxhost/wav_file.h"
@@ -199,6 +199,14 @@ std::string declaredFormat(const CodecInterface& codec, const VorbisIdentificati
   return text;
 }
 
+// Seconds as asked: fixed with three decimals, or as short as can be where that would be too long.
+std::string secondsText(double seconds) {
+  if (seconds < 1e12) return fixedText(seconds, 3);
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, seconds);
+  return std::string(text, result.ptr);
+}
+
 // A file the decoder refuses: what its pages show of why, where they show it.
 int failToOpen(const std::string& input, int err) {
   StreamSurvey survey;
@@ -301,7 +309,7 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
   const StreamTimeline timeline(survey, codec.decoderPcmTotal(decoder.get()));
   const bool endMissing = !survey.links.empty() && !survey.links.back().ended;
   const std::string whatEnds = endMissing ? "; its end is missing)" : ")";
-  const int64_t streamSamples = timeline.linkStarts.back();
+  const int64_t streamSamples = timeline.streamLength();
   double streamSeconds = 0;
   for (size_t link = 0; link < survey.links.size(); ++link) streamSeconds += timeline.linkSeconds(static_cast<int>(link));
   int64_t askedStart = -1;
@@ -313,7 +321,7 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
   }
   if (options.startTime >= 0) {
     if (codec.decoderSeekTime(decoder.get(), options.startTime) != 0)
-      return fail(options.input + ": cannot seek to " + fixedText(options.startTime, 3) + " s (the stream lasts " +
+      return fail(options.input + ": cannot seek to " + secondsText(options.startTime) + " s (the stream lasts " +
                   fixedText(streamSeconds, 3) + " s" + whatEnds);
     askedStart = timeline.positionOfTime(options.startTime);
   }
@@ -354,14 +362,11 @@ int showInfo(const CodecInterface& codec, const std::string& input) {
   std::string error;
   if (!surveyStream(input, SurveyDepth::WholeFile, survey, error)) return fail(error);
   // The decoder gives the first link's length; the later links' come from their pages.
-  int64_t samples = codec.decoderPcmTotal(decoder.get());
-  double seconds = codec.decoderTimeTotal(decoder.get());
-  const StreamTimeline timeline(survey, samples);
+  const StreamTimeline timeline(survey, codec.decoderPcmTotal(decoder.get()));
   const int links = static_cast<int>(survey.links.size());
-  for (int link = 1; link < links; ++link) {
-    samples = addSaturated(samples, timeline.linkEnd(link) - timeline.linkStart(link));
-    seconds += timeline.linkSeconds(link);
-  }
+  const int64_t samples = links > 0 ? timeline.streamLength() : codec.decoderPcmTotal(decoder.get());
+  double seconds = links > 0 ? 0 : codec.decoderTimeTotal(decoder.get());
+  for (int link = 0; link < links; ++link) seconds += timeline.linkSeconds(link);
   std::printf("file: %s\nformat: %s\nchannels: %d\nrate: %d\nsamples: %lld\nseconds: %s\n", input.c_str(),
               survey.links.empty() ? "Vorbis" : declaredFormat(codec, survey.links[0].format).c_str(),
               format->channels, format->rate, static_cast<long long>(samples), fixedText(seconds, 3).c_str());
@@ -373,7 +378,7 @@ int showInfo(const CodecInterface& codec, const std::string& input) {
   for (int link = 0; link < links; ++link) {
     const StreamLink& info = survey.links[static_cast<size_t>(link)];
     std::printf("link %d: from %s s, %lld samples, %s s%s\n", link + 1, fixedText(timeline.seconds(timeline.linkStart(link)), 3).c_str(),
-                static_cast<long long>(timeline.linkEnd(link) - timeline.linkStart(link)),
+                static_cast<long long>(timeline.linkLength(link)),
                 fixedText(timeline.linkSeconds(link), 3).c_str(), info.ended ? "" : " (its end is missing)");
     if (link == 0) continue;
     std::printf("  format: %s\n", declaredFormat(codec, info.format).c_str());

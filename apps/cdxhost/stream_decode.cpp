@@ -17,6 +17,7 @@ constexpr int64_t kNoTarget = std::numeric_limits<int64_t>::max();
 // Over pages whose positions are out of line, reads this small see a jump ahead apart from the
 // jump back that may follow it a page later; they span a page or two at most.
 constexpr int64_t kCloseReadFrames = 1024;
+constexpr int64_t kLargestPosition = int64_t{1} << 62;
 
 }  // namespace
 
@@ -30,20 +31,20 @@ StreamTimeline::StreamTimeline(const StreamSurvey& stream, int64_t firstLinkSamp
   if (!survey.links.empty() && firstLinkSamples >= 0 && firstLinkSamples <= survey.links[0].end)
     firstLinkBegin = survey.links[0].end - firstLinkSamples;
   linkStarts.push_back(0);
-  for (size_t link = 0; link < survey.links.size(); ++link) {
-    const int64_t length = std::max<int64_t>(survey.links[link].end - (link == 0 ? firstLinkBegin : 0), 0);
-    linkStarts.push_back(addSaturated(linkStarts.back(), length));
-  }
+  for (const StreamLink& link : survey.links) linkStarts.push_back(addSaturated(linkStarts.back(), std::max<int64_t>(link.end, 0)));
 }
 
 double StreamTimeline::linkSeconds(int link) const {
-  return static_cast<double>(linkEnd(link) - linkStart(link)) / survey.links[static_cast<size_t>(link)].format.rate;
+  return static_cast<double>(linkLength(link)) / survey.links[static_cast<size_t>(link)].format.rate;
 }
 
-int64_t StreamTimeline::position(int link, int64_t granule) const {
-  const int64_t begin = link == 0 ? firstLinkBegin : 0;
-  return addSaturated(linkStart(link), std::max<int64_t>(granule - begin, 0));
+int64_t StreamTimeline::streamLength() const {
+  int64_t length = 0;
+  for (size_t link = 0; link < survey.links.size(); ++link) length = addSaturated(length, linkLength(static_cast<int>(link)));
+  return length;
 }
+
+int64_t StreamTimeline::position(int link, int64_t granule) const { return addSaturated(linkStart(link), granule); }
 
 int StreamTimeline::linkAt(int64_t position) const {
   const int links = static_cast<int>(survey.links.size());
@@ -125,7 +126,7 @@ class Decode {
       const int asked = std::max(static_cast<int>(want) * frameBytes, largestFrameBytes_);
       const int got = codec_.decoderRead(decoder_, buffer_.data(), asked);
       if (got <= 0) break;
-      const int64_t after = codec_.decoderPcmTell(decoder_);
+      const int64_t after = saneTell(addSaturated(position, static_cast<int64_t>(got) / frameBytes));
       size_t ownBytes = static_cast<size_t>(got);
       size_t nextLinkBytes = 0;
       if (linkFollows && after > timeline_.linkEnd(link)) {
@@ -156,7 +157,7 @@ class Decode {
       position = after;
       if (account_.writeFailed) break;
     }
-    account_.lastPosition = codec_.decoderPcmTell(decoder_);
+    account_.lastPosition = saneTell(position);
     const int64_t end = links > 0 ? timeline_.linkEnd(links - 1) : account_.lastPosition;
     // A decoder that failed answers even an impossible seek with its failure; a working one
     // refuses that seek and is left as it was.
@@ -180,6 +181,13 @@ class Decode {
   }
 
  private:
+  // The decoder's position, unless a damaged page put it out of all reason (negative, or past
+  // thousands of years): then where the audio it gave puts it.
+  int64_t saneTell(int64_t fallback) const {
+    const int64_t position = codec_.decoderPcmTell(decoder_);
+    return position >= 0 && position <= kLargestPosition ? position : fallback;
+  }
+
   // The problem whose damage a position lies in, or -1.
   int problemAround(int64_t position) const {
     int around = -1;
@@ -193,6 +201,8 @@ class Decode {
   }
 
   void charge(int problem, int64_t jump, int64_t from, int64_t to) {
+    // Ahead over the first link's lead-in: where its positions start, not audio lost.
+    if (jump > 0 && from < timeline_.firstLinkBegin) jump -= std::min(jump, timeline_.firstLinkBegin - from);
     if (jump == 0) return;
     if (problem >= 0) {
       account_.problems[static_cast<size_t>(problem)].add(jump);

@@ -44,14 +44,16 @@ struct DecodeAccount {
 
 // Decoder positions of the survey's links and problems, as the decoder counts them: links
 // follow one another, each from its first sample. The first link's positions may start anywhere
-// (a capture of a live stream): its length is the decoder's, and its positions count from where
-// that length puts its first sample. Later links are taken to start at 0.
+// (a capture of a live stream): the decoder gives its positions as they stand, and the part
+// before its first sample (its length is the decoder's) is a lead-in that holds no audio.
 struct StreamTimeline {
   // firstLinkSamples: the decoder's length of the first link, or -1 for none.
   StreamTimeline(const StreamSurvey& survey, int64_t firstLinkSamples);
   int64_t linkStart(int link) const { return linkStarts[static_cast<size_t>(link)]; }
   int64_t linkEnd(int link) const { return linkStarts[static_cast<size_t>(link) + 1]; }
+  int64_t linkLength(int link) const { return linkEnd(link) - linkStart(link) - (link == 0 ? firstLinkBegin : 0); }
   double linkSeconds(int link) const;
+  int64_t streamLength() const;  // of every link, lead-in left out
   // The decoder position of a granule position in a link.
   int64_t position(int link, int64_t granule) const;
   int linkAt(int64_t position) const;  // the link a decoder position lies in
