@@ -1,6 +1,5 @@
 #include "vorbisplug/vorbis_decoder.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -27,19 +26,15 @@ bool fieldNameIs(const char* comment, size_t nameLength, const char* name) {
   return true;
 }
 
-// The library reads the file through these, with the serials of chained links made distinct.
+// The library reads the file through its view (decoder_view.h).
 size_t readStream(void* into, size_t size, size_t count, void* source) {
   auto* decoder = static_cast<VorbisDecoder*>(source);
-  const long offset = std::ftell(decoder->stream);
-  const size_t got = std::fread(into, size, count, decoder->stream);
-  if (offset >= 0) decoder->serials.patch(offset, static_cast<unsigned char*>(into), got * size);
-  return got;
+  return decoder->view.read(decoder->stream, into, size, count);
 }
 
 int seekStream(void* source, ogg_int64_t offset, int whence) {
   auto* decoder = static_cast<VorbisDecoder*>(source);
-  if (offset > LONG_MAX || offset < LONG_MIN) return -1;
-  return std::fseek(decoder->stream, static_cast<long>(offset), whence);
+  return decoder->view.seek(decoder->stream, offset, whence);
 }
 
 int closeStream(void* source) { return std::fclose(static_cast<VorbisDecoder*>(source)->stream); }
@@ -47,7 +42,7 @@ int closeStream(void* source) { return std::fclose(static_cast<VorbisDecoder*>(s
 long tellStream(void* source) { return std::ftell(static_cast<VorbisDecoder*>(source)->stream); }
 
 constexpr ov_callbacks kStreamCallbacks = {readStream, seekStream, closeStream, tellStream};
-static_assert(DECODER_SEEK_INVALID == OV_EINVAL && DECODER_FAILED_BAD_LINK == OV_EBADLINK);
+static_assert(DECODER_SEEK_INVALID == OV_EINVAL && DECODER_ENDED_AT_REFUSED_LINK == OV_EBADHEADER);
 
 constexpr ov_callbacks kUnseekableCallbacks = {readStream, nullptr, closeStream, tellStream};
 
@@ -82,18 +77,17 @@ VorbisDecoder* VorbisDecoder::openFile(const char* path, int sampleFormat, int* 
   decoder->sampleFormat = sampleFormat;
   decoder->link = 0;
   decoder->stream = stream;
-  new (&decoder->serials) LinkSerials();
-  // A file that cannot be read through is opened as it is: the library says what it makes of it.
-  decoder->serials.scan(stream);
-  // The library reads the headers of every link first and refuses the whole file when any is
-  // damaged; read as a stream that cannot seek, only the first link's must be whole, and decoding
-  // ends where a damaged link begins.
+  new (&decoder->view) DecoderView();
+  decoder->view.prepare(stream);
+  // Should the library still refuse to open the file for seeking (a link it reads where the view
+  // saw none), it reads it as a stream that cannot seek: then only the first link's headers must
+  // be whole, and decoding ends where a damaged link begins.
   if (ov_open_callbacks(decoder, &decoder->file, nullptr, 0, kStreamCallbacks) != 0 &&
       (std::fseek(stream, 0, SEEK_SET) != 0 ||
        ov_open_callbacks(decoder, &decoder->file, nullptr, 0, kUnseekableCallbacks) != 0)) {
     // libvorbisfile leaves the stream open after a failed open.
     std::fclose(stream);
-    decoder->serials.~LinkSerials();
+    decoder->view.~DecoderView();
     std::free(decoder);
     setError(err, CODEC_ERR_NOT_VORBIS);
     return nullptr;
@@ -158,7 +152,7 @@ int VorbisDecoder::close(VorbisDecoder* decoder) {
   const bool streamClosedByLibrary = decoder->file.callbacks.close_func != nullptr;
   ov_clear(&decoder->file);
   if (!streamClosedByLibrary && decoder->stream != nullptr) std::fclose(decoder->stream);
-  decoder->serials.~LinkSerials();
+  decoder->view.~DecoderView();
   std::free(decoder);
   return 0;
 }
@@ -166,7 +160,7 @@ int VorbisDecoder::close(VorbisDecoder* decoder) {
 int VorbisDecoder::seekPcm(VorbisDecoder* decoder, int64_t sample) {
   if (decoder == nullptr) return OV_EINVAL;
   if (decoder->failure != 0) return decoder->failure;
-  if (sample < 0) return OV_EINVAL;
+  if (sample < 0) return decoder->linkRefused ? OV_EBADHEADER : OV_EINVAL;
   return seekResult(decoder, ov_pcm_seek(&decoder->file, sample));
 }
 
@@ -212,7 +206,10 @@ int VorbisDecoder::read(VorbisDecoder* decoder, void* buffer, int capacity) {
     if (frameBytes <= 0 || capacity - filled < frameBytes) break;
     int bitstream = 0;
     const long count = ov_read(&decoder->file, out + filled, capacity - filled, 0, 2, 1, &bitstream);
-    if (count == 0) break;
+    if (count == 0) {
+      decoder->linkRefused = decoder->view.end >= 0;
+      break;
+    }
     if (count == OV_HOLE) {
       if (++holesInARow >= kMaxHolesInARow) break;
       continue;

@@ -68,11 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 // Most mutated inputs get their pages' checksums set again, so that mutations reach the set-up
 // header and the link boundaries of chains.
-
-// libvorbisfile 1.3.7 keeps its list of serial numbers when an open fails on damaged headers:
-// the system library's leak, not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
-
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
