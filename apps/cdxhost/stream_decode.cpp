@@ -28,7 +28,13 @@ void PositionJumps::add(int64_t jump) {
 }
 
 StreamTimeline::StreamTimeline(const StreamSurvey& stream, int64_t firstLinkSamples) : survey(stream) {
-  if (!survey.links.empty() && firstLinkSamples >= 0 && firstLinkSamples <= survey.links[0].end)
+  // The decoder finds where the positions start from the first page of audio in the file: where
+  // that page is not the first one of the stream (the first is missing, damaged or out of order),
+  // its figure is no lead-in.
+  bool firstAudioInOrder = true;
+  for (const StreamProblem& problem : survey.problems)
+    if (problem.link == 0 && problem.at == 0 && problem.kind == StreamProblem::Kind::Pages) firstAudioInOrder = false;
+  if (!survey.links.empty() && firstAudioInOrder && firstLinkSamples >= 0 && firstLinkSamples <= survey.links[0].end)
     firstLinkBegin = survey.links[0].end - firstLinkSamples;
   linkStarts.push_back(0);
   for (const StreamLink& link : survey.links) linkStarts.push_back(addSaturated(linkStarts.back(), std::max<int64_t>(link.end, 0)));
@@ -42,6 +48,11 @@ int64_t StreamTimeline::streamLength() const {
   int64_t length = 0;
   for (size_t link = 0; link < survey.links.size(); ++link) length = addSaturated(length, linkLength(static_cast<int>(link)));
   return length;
+}
+
+int64_t StreamTimeline::linkAudioEnd(int link) const {
+  const StreamLink& info = survey.links[static_cast<size_t>(link)];
+  return info.endPageAt > info.end ? position(link, info.endPageAt) : linkEnd(link);
 }
 
 int64_t StreamTimeline::position(int link, int64_t granule) const { return addSaturated(linkStart(link), granule); }
@@ -87,10 +98,11 @@ class Decode {
         outputChannels_(outputChannels), wav_(wav) {
     account_.problems.resize(survey_.problems.size());
     account_.linkStartUnclear.resize(survey_.links.size());
+    account_.unexplained.resize(std::max<size_t>(survey_.links.size(), 1));
     for (const StreamProblem& problem : survey_.problems) {
       starts_.push_back(timeline_.position(problem.link, problem.at));
       resumes_.push_back(problem.resumeAt >= 0 ? timeline_.position(problem.link, problem.resumeAt)
-                                               : timeline_.linkEnd(problem.link));
+                                               : timeline_.linkAudioEnd(problem.link));
     }
   }
 
@@ -158,7 +170,7 @@ class Decode {
       if (account_.writeFailed) break;
     }
     account_.lastPosition = saneTell(position);
-    const int64_t end = links > 0 ? timeline_.linkEnd(links - 1) : account_.lastPosition;
+    const int64_t end = links > 0 ? timeline_.linkAudioEnd(links - 1) : account_.lastPosition;
     // A decoder that failed answers even an impossible seek with its failure; a working one
     // refuses that seek and is left as it was.
     if (!account_.writeFailed && codec_.decoderSeekPcm(decoder_, -1) != DECODER_SEEK_INVALID) {
@@ -166,17 +178,21 @@ class Decode {
       account_.lostAfterFailure = std::max<int64_t>(end - account_.lastPosition, 0);
       return account_;
     }
+    if (account_.writeFailed) return account_;
     // The decoder does not place the samples of a last page by its position: audio lost after
     // the last position it took from a page shows only here. Where no problem is open there,
     // every page after the last one was whole and in order, and it is the last position that
     // claims too much.
-    if (account_.lastPosition < end && !account_.writeFailed) {
+    if (account_.lastPosition < end) {
       const int open = problemAround(account_.lastPosition);
       if (open >= 0)
         charge(open, end - account_.lastPosition, account_.lastPosition, end);
       else
         account_.endClaimedBeyondAudio = end - account_.lastPosition;
     }
+    // Audio past the end page's position: the end padding, which the decoder cuts off by its own
+    // count of the samples, and that count was out of line with the positions.
+    if (account_.lastPosition > end) charge(problemAround(end - 1), end - account_.lastPosition, end, account_.lastPosition);
     return account_;
   }
 
@@ -208,9 +224,10 @@ class Decode {
       account_.problems[static_cast<size_t>(problem)].add(jump);
       return;
     }
-    account_.unexplained.add(jump);
-    if (account_.unexplainedFrom < 0) account_.unexplainedFrom = from;
-    account_.unexplainedTo = std::max(account_.unexplainedTo, to);
+    UnexplainedJumps& unexplained = account_.unexplained[static_cast<size_t>(std::max(timeline_.linkAt(from), 0))];
+    unexplained.jumps.add(jump);
+    if (unexplained.from < 0) unexplained.from = from;
+    unexplained.to = std::max(unexplained.to, to);
   }
 
   void write(unsigned char* pcm, size_t bytes, int link) {

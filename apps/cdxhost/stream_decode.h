@@ -22,14 +22,19 @@ struct PositionJumps {
   void add(int64_t jump);
 };
 
+struct UnexplainedJumps {
+  PositionJumps jumps;
+  int64_t from = -1, to = -1;  // decoder positions of the reads they came in
+};
+
 struct DecodeAccount {
   int64_t frames = 0;          // written to the WAVE file
   int64_t firstPosition = 0;   // the decoder's position where decoding began
   int64_t lastPosition = 0;    // ... and where it ended
   std::vector<PositionJumps> problems;  // by survey problem
-  // Jumps where the pages show no problem: audio data that could not be decoded.
-  PositionJumps unexplained;
-  int64_t unexplainedFrom = -1, unexplainedTo = -1;
+  // Jumps where the pages show no problem, by link: audio data that could not be decoded, or
+  // positions out of line with the audio.
+  std::vector<UnexplainedJumps> unexplained;
   // Samples the stream's last position claims beyond what its whole pages hold.
   int64_t endClaimedBeyondAudio = 0;
   // A seek that landed past where it was asked; the problem whose damage the asked start lies in.
@@ -51,6 +56,9 @@ struct StreamTimeline {
   StreamTimeline(const StreamSurvey& survey, int64_t firstLinkSamples);
   int64_t linkStart(int link) const { return linkStarts[static_cast<size_t>(link)]; }
   int64_t linkEnd(int link) const { return linkStarts[static_cast<size_t>(link) + 1]; }
+  // Where the link's audio ends, as its end-of-stream page gives it. The decoder counts a link to
+  // its last page in the file; pages out of order can put another one after the end page.
+  int64_t linkAudioEnd(int link) const;
   int64_t linkLength(int link) const { return linkEnd(link) - linkStart(link) - (link == 0 ? firstLinkBegin : 0); }
   double linkSeconds(int link) const;
   int64_t streamLength() const;  // of every link, lead-in left out

@@ -51,7 +51,9 @@ class Surveyor {
   // False once nothing more is wanted.
   bool take(OggPage page, uint64_t skippedBytes) {
     walk_.damagedBytes += skippedBytes;
-    if (page.granule < 0 || page.granule > kLargestPosition) page.granule = -1;
+    // A position out of all reason is no position: the page is taken as one that carries none.
+    absurdPosition_ = page.granule < -1 || page.granule > kLargestPosition;
+    if (absurdPosition_) page.granule = -1;
     if (page.beginsStream) {
       takeStartPage(page);
       return wantMore();
@@ -179,6 +181,7 @@ class Surveyor {
       walk_.gatheringComments = false;
       stretch(problem, page.granule);
     }
+    if (absurdPosition_) ++survey_.problems[problemHere(StreamProblem::Kind::Positions)].absurdPositions;
     walk_.highestSequence = sequence;
     ++walk_.pagesInOrder;
     gatherComments(page);
@@ -276,7 +279,10 @@ class Surveyor {
   void noteEnd(const OggPage& page) {
     StreamLink& link = survey_.links[walk_.link];
     if (page.granule != -1) link.end = page.granule;
-    if (page.endsStream) link.ended = true;
+    if (page.endsStream) {
+      link.ended = true;
+      link.endPageAt = page.granule;
+    }
   }
 
   // Collects the link's second packet, as far as its pages come in order.
@@ -312,6 +318,7 @@ class Surveyor {
   bool groupStarting_ = false;  // only start pages since the group's first
   bool groupHasLink_ = false;
   StrayStart stray_;
+  bool absurdPosition_ = false;  // the page being taken
 };
 
 }  // namespace

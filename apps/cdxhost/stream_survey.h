@@ -21,6 +21,9 @@ struct StreamLink {
   // samples as the decoder counts it, for a link whose positions start at 0.
   int64_t end = 0;
   bool ended = false;  // its end-of-stream page was read
+  // The position of its end-of-stream page, wherever that page stands (-1: none came with a usable
+  // one): where its audio ends. Only pages out of order make it differ from end.
+  int64_t endPageAt = -1;
   VorbisComments comments;
   bool commentsRead = false;
   std::vector<VorbisIdentification> otherTracks;  // Vorbis streams beside it, which the decoder leaves out
@@ -38,6 +41,7 @@ struct StreamProblem {
   int repeatedPages = 0;
   int pagesOutOfOrder = 0;
   int strayStartPages = 0;  // start pages of another stream inside this one, where it had not ended
+  int absurdPositions = 0;  // pages in order whose positions are out of all reason
 };
 
 struct StreamSurvey {

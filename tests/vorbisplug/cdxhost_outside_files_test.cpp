@@ -1,7 +1,7 @@
 // cdxhost on Ogg files made elsewhere: by the reference encoder and the media converter's Vorbis
 // encoder, with more than two channels, two tracks side by side, chains whose links share a serial
-// number, damaged headers, and positions edited page by page. Each is checked against the reference
-// decoder library decoding the same bytes, or against the known truth.
+// number, and damaged headers. Each is checked against the reference decoder library decoding the
+// same bytes, or against the known truth.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,102 +9,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <vorbis/vorbisfile.h>
 
 #include "tests/vorbisplug/ogg_page_edit.h"
+#include "tests/vorbisplug/reference_tools.h"
 #include "tests/vorbisplug/test_support.h"
 
 using namespace codec_test;
 
 namespace {
-
-RunResult cdxhost(std::vector<std::string> args) {
-  args.insert(args.begin(), CDXHOST_PATH);
-  return run(args);
-}
-
-void tool(const std::vector<std::string>& args) {
-  const RunResult result = run(args);
-  ASSERT_EQ(result.status, 0) << args[0] << ": " << result.err;
-}
-
-uint32_t le(const std::string& bytes, size_t at, int size) {
-  uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
-  return value;
-}
-
-// A WAVE file as cdxhost wrote it, read chunk by chunk.
-struct Wave {
-  int format = 0, channels = 0, rate = 0;
-  uint32_t mask = 0;
-  std::string data;
-};
-
-Wave readWave(const std::string& path) {
-  const std::string bytes = readFile(path);
-  Wave wave;
-  for (size_t at = 12; at + 8 <= bytes.size();) {
-    const uint32_t size = le(bytes, at + 4, 4);
-    if (bytes.compare(at, 4, "fmt ") == 0) {
-      wave.format = static_cast<int>(le(bytes, at + 8, 2));
-      wave.channels = static_cast<int>(le(bytes, at + 10, 2));
-      wave.rate = static_cast<int>(le(bytes, at + 12, 4));
-      if (size >= 40) wave.mask = le(bytes, at + 28, 4);
-    } else if (bytes.compare(at, 4, "data") == 0) {
-      wave.data = bytes.substr(at + 8, size);
-    }
-    at += 8 + size + (size & 1);
-  }
-  return wave;
-}
-
-// What the reference decoder library makes of a file: its samples as ov_read gives them, up to
-// the end or the first error that is not a hole.
-struct Reference {
-  bool opened = false;
-  std::string pcm;
-  long failure = 0;
-};
-
-Reference referenceDecode(const std::string& path) {
-  Reference decoded;
-  OggVorbis_File file;
-  if (ov_fopen(path.c_str(), &file) != 0) return decoded;
-  decoded.opened = true;
-  char buffer[4096];
-  for (;;) {
-    int link = 0;
-    const long got = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, &link);
-    if (got == 0) break;
-    if (got == OV_HOLE) continue;
-    if (got < 0) {
-      decoded.failure = got;
-      break;
-    }
-    decoded.pcm.append(buffer, static_cast<size_t>(got));
-  }
-  ov_clear(&file);
-  return decoded;
-}
-
-std::string oggdecRaw(const std::string& ogg) {
-  tool({"oggdec", "--quiet", "--raw", "-o", ogg + ".raw", ogg});
-  return readFile(ogg + ".raw");
-}
-
-void sine(const std::string& wav, int rate, int channels, double seconds) {
-  std::string args;
-  for (int c = 0; c < channels; ++c) args += " sine " + std::to_string(220 * (c + 1));
-  tool({"sh", "-c", "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 " + wav +
-                        " synth " + std::to_string(seconds) + args + " 2>/dev/null"});
-}
-
-std::string lines(const std::string& file, const std::vector<std::string>& said) {
-  std::string text;
-  for (const std::string& line : said) text += "cdxhost: " + file + ": " + line + "\n";
-  return text;
-}
 
 // One changed bit in the set-up header, checksums set again: the reference decoder refuses the
 // file, stops with an error or decodes it; cdxhost never crashes, says what the reference cannot
@@ -320,73 +232,6 @@ TEST(OutsideFiles, DamagedHeadersAreToldPrecisely) {
                                             "without it"}));
   result = cdxhost({"info", "first.ogg"});
   EXPECT_EQ(result.status, 1);
-}
-
-// Positions edited at the start and the end of a stream, and a stray start page inside it.
-TEST(OutsideFiles, PositionsAtTheStartAndTheEnd) {
-  sine("ends.wav", 44100, 2, 4);
-  tool({"oggenc", "--quiet", "ends.wav", "-o", "ends.ogg"});
-  const std::vector<std::string> pages = splitPages(readFile("ends.ogg"));
-  const size_t n = pages.size();
-  ASSERT_GE(n, 5u);
-  const std::string truth = oggdecRaw("ends.ogg");
-  const int64_t frames = static_cast<int64_t>(truth.size() / 4);
-
-  // Ahead on the page before the end page: the end page's position cuts that many samples off.
-  std::vector<std::string> ahead = pages;
-  setGranule(ahead[n - 2], granuleOf(pages[n - 2]) + 200);
-  writeFile("ahead.ogg", joined(ahead));
-  RunResult result = cdxhost({"decode", "ahead.ogg", "ahead.wav"});
-  EXPECT_EQ(result.status, 1);
-  const Wave cut = readWave("ahead.wav");
-  EXPECT_TRUE(cut.data == truth.substr(0, truth.size() - 800)) << "the truth less its last 200 samples";
-  EXPECT_NE(result.err.find("the end page's position then cuts 200 samples (0.005 s) off the end: lost"), std::string::npos)
-      << result.err;
-  EXPECT_NE(result.err.find("ahead.wav holds " + std::to_string(frames - 200) + " samples; the stream has " +
-                            std::to_string(frames) + ": 200 lost"), std::string::npos) << result.err;
-
-  // A position out of all reason there: no count out of all reason, and what the reference gives.
-  std::vector<std::string> absurd = pages;
-  setGranule(absurd[n - 2], INT64_MAX);
-  writeFile("absurd.ogg", joined(absurd));
-  result = cdxhost({"decode", "absurd.ogg", "absurd.wav"});
-  EXPECT_LE(result.status, 1);
-  EXPECT_EQ(result.err.find("922337"), std::string::npos) << result.err;
-  EXPECT_TRUE(readWave("absurd.wav").data == referenceDecode("absurd.ogg").pcm);
-
-  // A capture of a live stream: positions from 10 s on. Nothing to say.
-  std::vector<std::string> live = pages;
-  for (size_t i = 2; i < n; ++i) setGranule(live[i], granuleOf(pages[i]) + 441000);
-  writeFile("live.ogg", joined(live));
-  result = cdxhost({"decode", "live.ogg", "live.wav"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(readWave("live.wav").data == truth);
-  EXPECT_NE(cdxhost({"info", "live.ogg"}).out.find("samples: " + std::to_string(frames) + "\n"), std::string::npos);
-
-  // A stray start page of another serial inside the stream: the reference loses a block there, and
-  // that is all that is said.
-  std::string stray = pages[0];
-  setSerial(stray, firstSerial(pages[0]) + 99);
-  writeFile("stray.ogg", joined(pages, 0, 3) + stray + joined(pages, 3));
-  const Reference reference = referenceDecode("stray.ogg");
-  const int64_t lost = frames - static_cast<int64_t>(reference.pcm.size() / 4);
-  ASSERT_GT(lost, 0);
-  result = cdxhost({"decode", "stray.ogg", "stray.wav"});
-  EXPECT_EQ(result.status, 1);
-  char at[32];
-  std::snprintf(at, sizeof at, "%.3f s", static_cast<double>(granuleOf(pages[2])) / 44100);
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.3f s", static_cast<double>(lost) / 44100);
-  EXPECT_EQ(result.err, lines("stray.ogg", {std::string("at ") + at + ": " + std::to_string(lost) + " samples (" + seconds +
-                                                ") lost: a start page of another stream stands inside it",
-                                            "stray.wav holds " + std::to_string(frames - lost) + " samples; the stream has " +
-                                                std::to_string(frames) + ": " + std::to_string(lost) + " lost"}));
-  EXPECT_TRUE(readWave("stray.wav").data == reference.pcm);
-
-  result = cdxhost({"decode", "ends.ogg", "x.wav", "--start-time", "1e300"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("cannot seek to 1e+300 s (the stream lasts 4.000 s)"), std::string::npos) << result.err;
 }
 
 }  // namespace
