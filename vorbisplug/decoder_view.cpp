@@ -2,19 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include "vorbisplug/ogg_page_index.h"
-#include "vorbisplug/seekable_open.h"
-
-namespace {
-
-// The bytes every page begins with, by which the library finds pages.
-constexpr int64_t kCapturePatternBytes = 4;
-
-}  // namespace
 
 void DecoderView::prepare(FILE* stream) {
   serials.patches.clear();
@@ -51,10 +44,15 @@ size_t DecoderView::read(FILE* stream, void* into, size_t size, size_t count) co
   auto* bytes = static_cast<unsigned char*>(into);
   const int64_t readEnd = offset + static_cast<int64_t>(got * size);
   serials.patch(offset, bytes, got * size);
-  for (auto it = std::lower_bound(hiddenPages.begin(), hiddenPages.end(), offset - kCapturePatternBytes + 1);
-       it != hiddenPages.end() && *it < readEnd; ++it)
-    for (int64_t at = std::max<int64_t>(*it, offset); at < std::min(*it + kCapturePatternBytes, readEnd); ++at)
-      bytes[at - offset] = 0;
+  // Hidden pages do not overlap, so the first one that may reach into the bytes is the last one
+  // that begins before them, or the first after.
+  auto it = std::lower_bound(hiddenPages.begin(), hiddenPages.end(), offset,
+                             [](const HiddenPage& page, int64_t at) { return page.offset < at; });
+  if (it != hiddenPages.begin()) --it;
+  for (; it != hiddenPages.end() && it->offset < readEnd; ++it) {
+    const int64_t from = std::max(it->offset, offset), to = std::min(it->offset + it->size, readEnd);
+    if (from < to) std::memset(bytes + (from - offset), 0, static_cast<size_t>(to - from));
+  }
   return got;
 }
 

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "vorbisplug/link_serials.h"
+#include "vorbisplug/seekable_open.h"
 
 struct DecoderView {
   LinkSerials serials;
   int64_t end = -1;  // where the library's file ends: a refused link's first page; -1 for the file's end
-  std::vector<int64_t> hiddenPages;  // offsets of pages whose capture pattern the library does not see
+  std::vector<HiddenPage> hiddenPages;  // read as zeros
 
   // Reads the whole file once from its start and leaves it at its start. A file that cannot be
   // read through, or cannot go back to its start (a pipe), is left as it stands.

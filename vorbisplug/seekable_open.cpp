@@ -257,8 +257,9 @@ SeekableView seekableView(FILE* stream, const std::vector<IndexedPage>& pages, c
     if (!SeekableOpen(stream, visible, serials, end).refuses(refusal)) break;
     const IndexedPage& refused = visible[refusal.page];
     if (refusal.insideLink && view.hiddenPages.size() < kMostHiddenPages) {
-      view.hiddenPages.insert(std::lower_bound(view.hiddenPages.begin(), view.hiddenPages.end(), refused.offset),
-                              refused.offset);
+      view.hiddenPages.insert(std::lower_bound(view.hiddenPages.begin(), view.hiddenPages.end(), refused.offset,
+                                               [](const HiddenPage& page, int64_t at) { return page.offset < at; }),
+                              HiddenPage{refused.offset, refused.size});
       visible.erase(visible.begin() + static_cast<long>(refusal.page));
     } else {
       end = refused.offset;

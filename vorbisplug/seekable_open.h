@@ -15,12 +15,17 @@
 #include "vorbisplug/link_serials.h"
 #include "vorbisplug/ogg_page_index.h"
 
+struct HiddenPage {
+  int64_t offset, size;
+};
+
 // What the library may see of the file for it to take every link it finds.
 struct SeekableView {
   int64_t end = -1;  // a refused link's first page; -1 for the whole file
   // Pages inside a link where the library would look for the next link (a stray start page of
-  // another stream, a page of another stream), hidden from it so that it finds the real one.
-  std::vector<int64_t> hiddenPages;  // offsets, in file order
+  // another stream, a page of another stream), hidden from it so that it finds the real one. Each
+  // is hidden whole: a page's body can hold what reads as a page once its header is gone.
+  std::vector<HiddenPage> hiddenPages;  // in file order
 };
 
 // The view of a file of fileSize bytes. With the first link refused, the open fails cleanly: the
