@@ -44,8 +44,6 @@ long tellStream(void* source) { return std::ftell(static_cast<VorbisDecoder*>(so
 constexpr ov_callbacks kStreamCallbacks = {readStream, seekStream, closeStream, tellStream};
 static_assert(DECODER_SEEK_INVALID == OV_EINVAL && DECODER_ENDED_AT_REFUSED_LINK == OV_EBADHEADER);
 
-constexpr ov_callbacks kUnseekableCallbacks = {readStream, nullptr, closeStream, tellStream};
-
 // A seek that fails this way has left the library's decoder half built, as a read error does.
 bool seekBrokeTheDecoder(int result) { return result == OV_EBADLINK || result == OV_EFAULT || result == OV_EREAD; }
 
@@ -79,12 +77,7 @@ VorbisDecoder* VorbisDecoder::openFile(const char* path, int sampleFormat, int* 
   decoder->stream = stream;
   new (&decoder->view) DecoderView();
   decoder->view.prepare(stream);
-  // Should the library still refuse to open the file for seeking (a link it reads where the view
-  // saw none), it reads it as a stream that cannot seek: then only the first link's headers must
-  // be whole, and decoding ends where a damaged link begins.
-  if (ov_open_callbacks(decoder, &decoder->file, nullptr, 0, kStreamCallbacks) != 0 &&
-      (std::fseek(stream, 0, SEEK_SET) != 0 ||
-       ov_open_callbacks(decoder, &decoder->file, nullptr, 0, kUnseekableCallbacks) != 0)) {
+  if (ov_open_callbacks(decoder, &decoder->file, nullptr, 0, kStreamCallbacks) != 0) {
     // libvorbisfile leaves the stream open after a failed open.
     std::fclose(stream);
     decoder->view.~DecoderView();
