@@ -9,8 +9,8 @@ namespace {
 // The library's step when it looks through the file, and the most bytes it passes over between
 // two pages of a link's headers.
 constexpr int64_t kChunk = 65536;
-// Each page hidden costs one more walk; a file with more such pages ends at the next one.
-constexpr size_t kMostHiddenPages = 64;
+// Each page hidden and each earlier end costs one more walk through the links.
+constexpr int kMostWalks = 64;
 
 bool holds(const std::vector<uint32_t>& serials, uint32_t serial) {
   return std::find(serials.begin(), serials.end(), serial) != serials.end();
@@ -243,6 +243,17 @@ class SeekableOpen {
   size_t visible_ = 0;  // pages that end within the view
 };
 
+// Where the file must end for the library to take it for a single link: at the first page, after
+// the start pages it begins with, of a stream they do not start.
+int64_t endOfFirstLink(const std::vector<IndexedPage>& visible) {
+  std::vector<uint32_t> group;
+  size_t index = 0;
+  for (; index < visible.size() && visible[index].begins; ++index) group.push_back(visible[index].serial);
+  for (; index < visible.size(); ++index)
+    if (!holds(group, visible[index].serial)) return visible[index].offset;
+  return -1;
+}
+
 }  // namespace
 
 SeekableView seekableView(FILE* stream, const std::vector<IndexedPage>& pages, const LinkSerials& serials,
@@ -252,11 +263,17 @@ SeekableView seekableView(FILE* stream, const std::vector<IndexedPage>& pages, c
   SeekableView view;
   std::vector<IndexedPage> visible = pages;
   int64_t end = fileSize;
-  for (;;) {
+  for (int walks = 0;; ++walks) {
     Refusal refusal;
     if (!SeekableOpen(stream, visible, serials, end).refuses(refusal)) break;
+    if (walks == kMostWalks) {
+      // A file made to be walked without end: the library gets its first link alone.
+      const int64_t firstLinkEnd = endOfFirstLink(visible);
+      if (firstLinkEnd >= 0) view.end = firstLinkEnd;
+      break;
+    }
     const IndexedPage& refused = visible[refusal.page];
-    if (refusal.insideLink && view.hiddenPages.size() < kMostHiddenPages) {
+    if (refusal.insideLink) {
       view.hiddenPages.insert(std::lower_bound(view.hiddenPages.begin(), view.hiddenPages.end(), refused.offset,
                                                [](const HiddenPage& page, int64_t at) { return page.offset < at; }),
                               HiddenPage{refused.offset, refused.size});

@@ -29,6 +29,7 @@ struct SeekableView {
 };
 
 // The view of a file of fileSize bytes. With the first link refused, the open fails cleanly: the
-// view is the whole file.
+// view is the whole file. A file that needs more than a few dozen pages hidden or ends found ends
+// where its first link is first interrupted.
 SeekableView seekableView(FILE* stream, const std::vector<IndexedPage>& pages, const LinkSerials& serials,
                           int64_t fileSize);
