@@ -141,4 +141,26 @@ TEST_F(DecoderChains, AStrayStartPageInsideALinkCostsNothing) {
   }
 }
 
+// Each stray page hidden costs the decoder one more walk through the links before the library
+// opens the file: a file with a hundred of them gets the first link up to the first stray alone,
+// and reading says it ended at a link it could not take.
+TEST_F(DecoderChains, AHundredStrayStartPagesLeaveTheFirstLinkAlone) {
+  std::vector<std::string> first = pages(0);
+  const std::string before = joined(first, 0, 3);
+  for (uint32_t i = 0; i < 100; ++i) {
+    std::string start = pages(2)[0];
+    setSerial(start, 1000 + i);
+    first.insert(first.begin() + 3, start);
+  }
+  writeFile("strays.ogg", joined(first) + joined(pages(1)));
+  writeFile("before-strays.ogg", before);
+  int err = -1;
+  Decoder decoder(c.decoderOpenFile("strays.ogg", SAMPLE_FORMAT_PCM16, &err));
+  ASSERT_NE(decoder, nullptr);
+  const std::string pcm = readAll(decoder.get());
+  EXPECT_FALSE(pcm.empty());
+  EXPECT_TRUE(pcm == decodeWithPlugin("before-strays.ogg"));
+  EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_ENDED_AT_REFUSED_LINK);
+}
+
 }  // namespace
