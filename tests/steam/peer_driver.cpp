@@ -11,8 +11,14 @@
 //                                  then callbacks until he has left; prints the resident memory
 //   watch FRIEND SECONDS           whether a friend reads as playing, every frame
 //   quiet SECONDS                  a game that only runs its callbacks
-//   listen SECONDS                 a listening game: one packet a frame read and answered; prints
-//                                  the time its callbacks take
+//   listen SECONDS                 a listening game: one packet a frame read and answered, a save
+//                                  (a file written beside the user's profile and renamed into place)
+//                                  every 250 ms; prints the time its callbacks take, its most open
+//                                  descriptors and the saves that failed
+//   pings FRIEND SECONDS FRAME_MS  a small numbered packet a frame to a listening friend, then
+//                                  callbacks until each accepted one is answered (or 10 s pass);
+//                                  prints when the first answer came, packets accepted and answered
+//                                  and sessions told failed
 //   hellos PORT TARGET NAMED CONNECTIONS HOSTS SECONDS
 //                                  strangers keeping CONNECTIONS connections saying hello to TARGET in
 //                                  NAMED's name with this user's keys, from HOSTS addresses
@@ -21,6 +27,7 @@
 //                                  a friend flooding one channel of TARGET's game with small packets
 // Root and user come from LUMA_STEAM_ROOT and LUMA_STEAM_USER; FRIEND is a Steam id, TARGET and
 // NAMED user names of the root. Exit code 0 means all went well.
+#include <dirent.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,6 +44,7 @@
 #include "steamworks/friends_store.h"
 #include "steamworks/peer_network.h"
 #include "steamworks/steam_api.h"
+#include "sys/files/temp_files.h"
 #include "tests/steam/peer_scripts.h"
 
 namespace {
@@ -332,13 +340,39 @@ int quiet(double seconds) {
   return 0;
 }
 
+size_t openDescriptors() {
+  size_t n = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (readdir(dir)) n++;
+    closedir(dir);
+  }
+  return n > 3 ? n - 3 : 0;  // less ".", ".." and the folder's own
+}
+
+// A save as the game makes one: a temporary file beside the target, written, synced and renamed.
+bool save(const std::string& target, int index) {
+  std::string temp;
+  const int fd = tempfiles::createLocked(target, 0600, temp);
+  if (fd < 0) return false;
+  const std::string text = "save " + std::to_string(index) + "\n";
+  const bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size()) && fsync(fd) == 0 &&
+                  std::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  close(fd);
+  return ok;
+}
+
 int listen(double seconds) {
   Pacer pacer{std::chrono::milliseconds(16)};
   std::vector<unsigned char> buffer(kPacket);
   std::vector<double> times;
   times.reserve(size_t(seconds * 70) + 16);
+  const std::string saveFile = steamlocal::client()->profile.folder + "/driver_save.dat";
   const auto start = Clock::now();
+  auto lastSave = start;
   long answered = 0;
+  int saves = 0, savesFailed = 0;
+  size_t descriptors = 0;
   while (since(start) < seconds) {
     const auto t0 = Clock::now();
     SteamAPI_RunCallbacks();
@@ -348,6 +382,11 @@ int listen(double seconds) {
     if (SteamNetworking()->ReadP2PPacket(buffer.data(), kPacket, &size, &from, 0) &&
         SteamNetworking()->SendP2PPacket(from, "ack", 3, k_EP2PSendReliable, 0))
       answered++;
+    descriptors = std::max(descriptors, openDescriptors());
+    if (Clock::now() - lastSave >= std::chrono::milliseconds(250)) {
+      lastSave = Clock::now();
+      savesFailed += !save(saveFile, saves++);
+    }
     pacer.wait();
   }
   const double total = since(start);
@@ -357,9 +396,43 @@ int listen(double seconds) {
     most = std::max(most, t);
   }
   std::printf("listen: %zu frames in %.1f s (%.1f a second), callbacks %.3f ms a frame on average, %.3f ms at most, "
-              "%ld packets answered\n",
-              times.size(), total, double(times.size()) / total, times.empty() ? 0 : sum / double(times.size()), most, answered);
-  return 0;
+              "%ld packets answered, at most %zu descriptors open, %d of %d saves failed\n",
+              times.size(), total, double(times.size()) / total, times.empty() ? 0 : sum / double(times.size()), most, answered,
+              descriptors, savesFailed, saves);
+  return savesFailed == 0 ? 0 : 15;
+}
+
+int pings(CSteamID peer, double seconds, int frameMs, const Acceptor& acceptor) {
+  Pacer pacer{std::chrono::milliseconds(frameMs)};
+  const auto start = Clock::now();
+  long accepted = 0, answered = 0;
+  double first = -1;
+  auto readAnswers = [&] {
+    unsigned char buffer[64];
+    uint32_t size = 0;
+    CSteamID from;
+    while (SteamNetworking()->ReadP2PPacket(buffer, sizeof buffer, &size, &from, 0))
+      if (from == peer && size == 3 && std::memcmp(buffer, "ack", 3) == 0) {
+        if (first < 0) first = since(start);
+        answered++;
+      }
+  };
+  for (long index = 0; since(start) < seconds; index++) {
+    unsigned char packet[32] = {};
+    std::memcpy(packet, &index, sizeof index);
+    accepted += SteamNetworking()->SendP2PPacket(peer, packet, sizeof packet, k_EP2PSendReliable, 0);
+    SteamAPI_RunCallbacks();
+    readAnswers();
+    pacer.wait();
+  }
+  for (const auto end = Clock::now() + std::chrono::seconds(10); answered < accepted && Clock::now() < end;) {
+    SteamAPI_RunCallbacks();
+    readAnswers();
+    usleep(2000);
+  }
+  std::printf("pings: first answer after %.3f s, %ld accepted, %ld answered, %d failures told\n", first, accepted, answered,
+              acceptor.failures);
+  return accepted > 0 && answered == accepted && acceptor.failures == 0 ? 0 : 16;
 }
 
 bool loadUser(const std::string& name, steamlocal::Profile& profile, steamlocal::KeyPair* keys) {
@@ -419,6 +492,7 @@ int main(int argc, char** argv) {
   auto usage = [] {
     std::fprintf(stderr, "usage: steam_peer_driver send|receive FRIEND COUNT | stream FRIEND SECONDS FRAME_MS START_MS [QUIET_MS] | "
                          "burst FRIEND COUNT SIZE | late FRIEND COUNT SECONDS | fill FRIEND SIZE | watch FRIEND SECONDS | quiet SECONDS | listen SECONDS | "
+                         "pings FRIEND SECONDS FRAME_MS | "
                          "hellos PORT TARGET NAMED CONNECTIONS HOSTS SECONDS | logins PORT TARGET COUNT | "
                          "flood PORT TARGET CHANNEL SECONDS\n");
     return 2;
@@ -453,6 +527,8 @@ int main(int argc, char** argv) {
     result = quiet(double(number(1)));
   else if (mode == "listen" && args.size() == 2)
     result = listen(double(number(1)));
+  else if (mode == "pings" && args.size() == 4)
+    result = pings(peer, double(number(2)), int(number(3)), acceptor);
   else
     result = usage();
   std::fflush(stdout);

@@ -56,6 +56,8 @@ class PeerRelay {
   PeerRelay& operator=(const PeerRelay&) = delete;
 
   uint16_t port() const { return port_; }
+  // The listener's bytes go nowhere from now on: the friend never hears an answer.
+  void loseAnswers() { loseAnswers_ = true; }
   // A restarted listener listens elsewhere: connections made from now on go there.
   void setTarget(uint16_t target) { target_ = target; }
   // The hellos seen so far, first to last.
@@ -174,6 +176,7 @@ class PeerRelay {
         at += 2;
         if (fromFriend && !pass(l.friendSide, l.toListener, delay_, l.firstSeen ? nullptr : &l.first)) l.closed = true;
         if (fromListener && !pass(l.listenerSide, l.toFriend, delay_, nullptr)) l.closed = true;
+        if (loseAnswers_) l.toFriend.clear();
         size_t size = 0;
         if (!l.firstSeen && whole(l.first, size)) {
           l.firstSeen = true;
@@ -184,7 +187,11 @@ class PeerRelay {
           }
           if (copyHellos_) copy(hello);
         }
-        if (!deliver(l.listenerSide, l.toListener) || !deliver(l.friendSide, l.toFriend)) l.closed = true;
+        if (!deliver(l.listenerSide, l.toListener) || !deliver(l.friendSide, l.toFriend)) {
+          l.closed = true;
+          l.toListener.clear();
+          l.toFriend.clear();
+        }
       }
       for (size_t i = 0; i < copies_.size() && at < fds.size(); i++, at++) {
         if (!fds[at].revents) continue;
@@ -208,6 +215,7 @@ class PeerRelay {
   std::atomic<uint16_t> target_;
   std::chrono::milliseconds delay_;
   bool copyHellos_;
+  std::atomic<bool> loseAnswers_{false};
   int listen_ = -1;
   uint16_t port_ = 0;
   std::atomic<bool> running_{false};

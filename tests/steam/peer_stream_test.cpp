@@ -3,21 +3,17 @@
 // once and stream both ways lose and reorder nothing; a quiet friend on another "machine" never
 // reads as not playing; a friend whose game stops is found.
 #include <signal.h>
-#include <spawn.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "steamworks/friends_store.h"
 #include "steamworks/peer_network.h"
 #include "steamworks/profile.h"
+#include "tests/steam/peer_driver_process.h"
 #include "tests/steam/steam_test_support.h"
 #include "tests/support/held_port.h"
-
-extern char** environ;
 
 using namespace steamtest;
 using Clock = std::chrono::steady_clock;
@@ -25,30 +21,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 constexpr const char* kKeepAliveMs = "100";  // a dead connection is found after 400 ms
 
-std::string driverPath() { return std::string(std::getenv("LUMA_BUILD_DIR")) + "/tests/steam/steam_peer_driver"; }
-
-// The driver as another user's game, its output into `log`.
-pid_t spawnDriver(const std::string& root, const std::string& user, const std::vector<std::string>& arguments,
-                  const std::string& log) {
-  std::vector<std::string> args = {"env", "LUMA_STEAM_ROOT=" + root, "LUMA_STEAM_USER=" + user,
-                                   std::string("LUMA_STEAM_KEEPALIVE_MS=") + kKeepAliveMs, "sh", "-c",
-                                   "exec \"$0\" \"$@\" >" + log + " 2>&1", driverPath()};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, "env", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  liveChildren().push_back(pid);
-  return pid;
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+const DriverSettings kShortKeepAlive{kKeepAliveMs};
 
 CSteamID idOf(const std::string& root, const std::string& user) {
   steamlocal::Profile p;
@@ -90,15 +63,15 @@ TEST(PeerStreams, FriendsWhoConnectAtOnceStreamBothWaysWithNothingLostOrReordere
     c.bobLog = c.root + "/bob.log";
     c.alice = spawnDriver(c.root, "alice",
                           {"stream", std::to_string(bob.ConvertToUint64()), seconds, std::to_string(c.aliceFrameMs), start},
-                          c.aliceLog);
+                          c.aliceLog, kShortKeepAlive);
     c.bob = spawnDriver(c.root, "bob",
                         {"stream", std::to_string(alice.ConvertToUint64()), seconds, std::to_string(c.bobFrameMs), start},
-                        c.bobLog);
+                        c.bobLog, kShortKeepAlive);
     ASSERT_GT(c.alice, 0);
     ASSERT_GT(c.bob, 0);
   }
   for (Case& c : cases) {
-    const int aliceExit = waitChild(c.alice), bobExit = waitChild(c.bob);
+    const int aliceExit = waitDriver(c.alice, std::chrono::seconds(120)), bobExit = waitDriver(c.bob, std::chrono::seconds(120));
     const std::string aliceSays = readAll(c.aliceLog), bobSays = readAll(c.bobLog);
     std::printf("frames %d/%d ms\n  alice %s  bob   %s", c.aliceFrameMs, c.bobFrameMs, aliceSays.c_str(), bobSays.c_str());
     EXPECT_EQ(aliceExit, 0) << aliceSays;
@@ -136,7 +109,7 @@ TEST(PeerStreams, AQuietRemoteFriendNeverBlinksAndAStoppedOneIsFound) {
   const CSteamID bob = idOf(rootB, "bob");
   portA.release();
   portB.release();
-  pid_t quiet = spawnDriver(rootB, "bob", {"quiet", "120"}, base + "/bob.log");
+  pid_t quiet = spawnDriver(rootB, "bob", {"quiet", "120"}, base + "/bob.log", kShortKeepAlive);
   ASSERT_GT(quiet, 0);
 
   setenv("LUMA_STEAM_ROOT", rootA.c_str(), 1);
@@ -169,6 +142,6 @@ TEST(PeerStreams, AQuietRemoteFriendNeverBlinksAndAStoppedOneIsFound) {
   std::printf("bob's stopped game found after %.3f s (dead-connection time %.3f s)\n", found,
               double(steamlocal::client()->network->keepAliveTime().count()) * steamlocal::kDeadKeepAlives / 1000);
   kill(quiet, SIGKILL);
-  waitChild(quiet);
+  waitDriver(quiet, std::chrono::seconds(10));
   SteamAPI_Shutdown();
 }

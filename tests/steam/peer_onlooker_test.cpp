@@ -1,0 +1,196 @@
+// Two games on the real client (the driver program, each on a machine of its own: a root and a
+// listening address), the friend reaching the listener over a relay that stands for his path and
+// delays it, with an onlooker beside the listener copying hellos off the wire. A copied hello,
+// sent before the friend's own or long after, with both games restarted between, changes nothing
+// for the friend; a friend kept out is told; strangers trickling hellos from 253 addresses and a
+// friend looping connect, hello, close neither keep a friend out nor take the listener's
+// descriptors, and its saves go on.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <regex>
+
+#include "steamworks/peer_door.h"
+#include "tests/steam/peer_driver_process.h"
+#include "tests/steam/peer_machines.h"
+#include "tests/steam/peer_relay.h"
+#include "tests/steam/peer_scripts.h"
+#include "tests/steam/steam_test_support.h"
+
+using namespace steamtest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+constexpr std::chrono::seconds kDriverLimit{60};
+
+long number(const std::string& text, const std::string& pattern) {
+  std::smatch m;
+  return std::regex_search(text, m, std::regex(pattern)) ? std::stol(m[1]) : -1;
+}
+
+// Waits until `done` holds; false after `limit`.
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+  for (const auto until = Clock::now() + limit; Clock::now() < until;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+}  // namespace
+
+// Alice's path to bob is slow (0 to 50 ms each way); an onlooker beside bob copies each of her
+// hellos and sends it at once, so his copy always comes first. She gets in, every packet she sent
+// is answered, and no session fails. And where bob's answers never reach her, she is told: a
+// failed session, not packets accepted for ever.
+TEST(Onlooker, ACopiedHelloThatArrivesFirstKeepsNoFriendOut) {
+  struct Case {
+    int delayMs, frameMs;
+    bool answersLost;
+  } cases[] = {{0, 16, false}, {5, 40, false}, {20, 16, false}, {50, 40, false}, {5, 16, true}};
+  struct Run {
+    std::string base;
+    std::unique_ptr<PeerRelay> relay;
+    std::unique_ptr<Machines> machines;
+    pid_t alice = -1, bob = -1;
+  };
+  std::vector<Run> runs(std::size(cases));
+  // The cases run side by side, each pair on machines of its own.
+  for (size_t i = 0; i < runs.size(); i++) {
+    const Case& c = cases[i];
+    Run& r = runs[i];
+    r.base = freshRoot("onlooker" + std::to_string(i));
+    r.machines = std::make_unique<Machines>(r.base, [&](uint16_t bobPort) {
+      r.relay = std::make_unique<PeerRelay>(bobPort, std::chrono::milliseconds(c.delayMs), true);
+      if (c.answersLost) r.relay->loseAnswers();
+      return "127.0.0.1:" + std::to_string(r.relay->port());
+    });
+    ASSERT_TRUE(r.machines->ok()) << r.machines->error;
+    r.bob = spawnDriver(r.machines->rootB, "bob", {"listen", "9"}, r.base + "/bob.log", {"1000"});
+    ASSERT_GT(r.bob, 0);
+  }
+  for (Run& r : runs) ASSERT_TRUE(waitUntil([&] { return r.machines->bobRunning(); })) << "bob's game started";
+  for (size_t i = 0; i < runs.size(); i++) {
+    Run& r = runs[i];
+    r.alice = spawnDriver(r.machines->rootA, "alice", {"pings", r.machines->bobId(), "3", std::to_string(cases[i].frameMs)},
+                          r.base + "/alice.log", {"1000"});
+    ASSERT_GT(r.alice, 0);
+  }
+  for (size_t i = 0; i < runs.size(); i++) {
+    Run& r = runs[i];
+    const Case& c = cases[i];
+    const int aliceExit = waitDriver(r.alice, kDriverLimit), bobExit = waitDriver(r.bob, kDriverLimit);
+    const std::string aliceSays = readAll(r.base + "/alice.log"), bobSays = readAll(r.base + "/bob.log");
+    std::printf("%d ms each way, %d ms frames%s: %ld hellos copied, %ld copies answered with a challenge\n  alice %s  bob   %s",
+                c.delayMs, c.frameMs, c.answersLost ? ", bob's answers lost" : "", r.relay->copiesSent.load(),
+                r.relay->copiesAnswered.load(), aliceSays.c_str(), bobSays.c_str());
+    EXPECT_EQ(bobExit, 0) << bobSays;
+    EXPECT_GT(r.relay->copiesSent.load(), 0) << "the onlooker copied her hellos";
+    if (c.answersLost) {
+      EXPECT_NE(aliceExit, 0) << aliceSays;
+      EXPECT_GE(number(aliceSays, "(\\d+) failures told"), 1) << "she is told she is kept out: " << aliceSays;
+    } else {
+      EXPECT_EQ(aliceExit, 0) << "every packet she sent is answered, no session failed: " << aliceSays;
+    }
+  }
+}
+
+// Alice's hellos are recorded off the wire; both games stop. Bob's game starts again (its memory of
+// her gone) and so does hers, and she sends 200 packets that bob leaves unread for a while. Then
+// hellos recorded earlier are sent to bob again, from another connection: her hello from before
+// the restart (another incarnation of hers), or her current one 16 times. Nothing changes for her:
+// bob reads all 200, in order, and neither game sees a session fail.
+TEST(Onlooker, HellosReplayedAfterARestartChangeNothing) {
+  struct Case {
+    const char* what;
+    bool beforeRestart;
+    int copies;
+  } cases[] = {{"her hello from before the restart", true, 1}, {"her current hello, 16 times", false, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string base = freshRoot("replay");
+    std::unique_ptr<PeerRelay> relay;
+    Machines m(base, [&](uint16_t bobPort) {
+      relay = std::make_unique<PeerRelay>(bobPort, std::chrono::milliseconds(0), false);
+      return "127.0.0.1:" + std::to_string(relay->port());
+    });
+    ASSERT_TRUE(m.ok()) << m.error;
+    // First meeting: her hellos are recorded.
+    pid_t bob = spawnDriver(m.rootB, "bob", {"listen", "3"}, base + "/bob1.log");
+    ASSERT_TRUE(waitUntil([&] { return m.bobRunning(); }));
+    pid_t alice = spawnDriver(m.rootA, "alice", {"pings", m.bobId(), "1", "16"}, base + "/alice1.log");
+    EXPECT_EQ(waitDriver(alice, kDriverLimit), 0) << readAll(base + "/alice1.log");
+    EXPECT_EQ(waitDriver(bob, kDriverLimit), 0) << readAll(base + "/bob1.log");
+    const std::vector<std::string> earlier = relay->hellos();
+    ASSERT_FALSE(earlier.empty());
+
+    // Both games again: bob reads nothing for 3 s, alice sends 200 packets at once.
+    bob = spawnDriver(m.rootB, "bob", {"late", m.aliceId(), "200", "3"}, base + "/bob2.log");
+    ASSERT_TRUE(waitUntil([&] { return m.bobRunning(); }));
+    alice = spawnDriver(m.rootA, "alice", {"burst", m.bobId(), "200", "1024"}, base + "/alice2.log");
+    ASSERT_TRUE(waitUntil([&] { return relay->hellos().size() > earlier.size(); })) << "alice's new game says hello";
+    const std::string replayed = c.beforeRestart ? earlier.back() : relay->hellos().back();
+    for (int i = 0; i < c.copies; i++) relay->sendCopy(replayed);
+    ASSERT_TRUE(waitUntil([&] { return relay->copiesSent.load() >= c.copies; }));
+    const int aliceExit = waitDriver(alice, kDriverLimit), bobExit = waitDriver(bob, kDriverLimit);
+    const std::string aliceSays = readAll(base + "/alice2.log"), bobSays = readAll(base + "/bob2.log");
+    std::printf("%s: %ld copies sent, %ld answered with a challenge\n  alice %s  bob   %s", c.what, relay->copiesSent.load(),
+                relay->copiesAnswered.load(), aliceSays.c_str(), bobSays.c_str());
+    EXPECT_EQ(bobExit, 0) << "bob read all 200 in order: " << bobSays;
+    EXPECT_EQ(aliceExit, 0) << aliceSays;
+    EXPECT_EQ(number(aliceSays, "failures reported (\\d+)"), 0) << aliceSays;
+  }
+}
+
+// Strangers hold thousands of connections from 253 addresses, each trickling a hello a byte at a
+// time; a friend loops connect, hello, close as fast as he can. Bob's game runs under the usual
+// open-file limit of 1,024 and saves four times a second. Alice logs in again and again, his
+// descriptors stay well below the limit, and every save succeeds.
+TEST(Onlooker, TricklingStrangersAndAChurningFriendTakeNeitherLoginsNorSaves) {
+  rlimit files{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  const size_t strangers = std::min<size_t>(3000, size_t(files.rlim_cur) > 1200 ? size_t(files.rlim_cur) - 1200 : 0);
+  if (strangers < 1000) GTEST_SKIP() << "the open-file limit (" << files.rlim_cur << ") leaves no room for the strangers";
+  struct Case {
+    const char* what;
+    bool trickle, churn;
+  } cases[] = {{"strangers trickling hellos", true, false}, {"a friend looping connect, hello, close", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string base = freshRoot("loris");
+    Machines m(base, [](uint16_t bobPort) { return "127.0.0.1:" + std::to_string(bobPort); });
+    ASSERT_TRUE(m.ok()) << m.error;
+    const pid_t bob = spawnDriver(m.rootB, "bob", {"listen", "6"}, base + "/bob.log", {"", 1024});
+    ASSERT_GT(bob, 0);
+    ASSERT_TRUE(waitUntil([&] { return m.bobRunning(); }));
+    steamlocal::KeyPair malloryKeys;
+    crypto_sign_keypair(malloryKeys.publicKey, malloryKeys.secretKey);
+    const CSteamID alice = m.alice.steamId(), bobId = m.bob.steamId();
+    const std::string strangerHello = makeHellos(CSteamID::fromAccount(999), malloryKeys, bobId, m.bobKeys.publicKey, 1)[0];
+    SlowHellos trickle(m.bobPort, strangerHello, strangers, 253, std::chrono::milliseconds(250));
+    FriendChurn churn(m.bobPort, makeHellos(alice, m.aliceKeys, bobId, m.bobKeys.publicKey, 512));
+    if (c.trickle) {
+      trickle.start();
+      ASSERT_TRUE(waitUntil([&] { return size_t(trickle.opened.load()) >= strangers; })) << "the strangers connected";
+    }
+    if (c.churn) {
+      churn.start();
+      ASSERT_TRUE(waitUntil([&] { return churn.hellos.load() >= 1000; })) << "the friend churns";
+    }
+    int logins = 0;
+    for (int i = 0; i < 10; i++)
+      logins += friendRoundTrip(m.bobPort, alice, m.aliceKeys, bobId, m.bobKeys.publicKey, std::chrono::seconds(20));
+    trickle.stop();
+    churn.stop();
+    const int bobExit = waitDriver(bob, kDriverLimit);
+    const std::string says = readAll(base + "/bob.log");
+    std::printf("%s: %ld stranger connections, %ld bytes trickled; %ld churned hellos; %d of 10 logins\n  bob %s", c.what,
+                trickle.opened.load(), trickle.bytes.load(), churn.hellos.load(), logins, says.c_str());
+    EXPECT_EQ(logins, 10);
+    EXPECT_EQ(bobExit, 0) << "every save succeeded: " << says;
+    const long descriptors = number(says, "at most (\\d+) descriptors open");
+    EXPECT_GT(descriptors, 0) << says;
+    EXPECT_LE(descriptors, long(1024 / steamlocal::kDoorShareOfDescriptors) + 64) << "the door keeps to its share";
+  }
+}
