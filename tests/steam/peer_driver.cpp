@@ -4,9 +4,11 @@
 //                                  a 16 KiB packet a frame both ways, in spells with quiet between
 //                                  (three dead-connection times unless given), from START_MS (wall
 //                                  clock) on; counts lost and reordered packets
-//   burst FRIEND COUNT SIZE        COUNT packets of SIZE bytes sent at once, then callbacks until the
-//                                  friend says he is done
-//   late FRIEND COUNT SECONDS      a game that reads nothing for SECONDS, then reads a friend's packets
+//   burst FRIEND COUNT SIZE [await]
+//                                  COUNT packets of SIZE bytes sent at once (with await: once the
+//                                  friend is seen playing), then callbacks until he says he is done
+//   late FRIEND COUNT SECONDS      a game that reads nothing for SECONDS (saying when packets wait),
+//                                  then reads a friend's packets
 //   fill FRIEND SIZE               packets of SIZE bytes to a friend who never reads, until refused;
 //                                  then callbacks until he has left; prints the resident memory
 //   watch FRIEND SECONDS           whether a friend reads as playing, every frame
@@ -210,7 +212,12 @@ int stream(CSteamID peer, double seconds, int frameMs, long long startMs, long q
   return lost == 0 && reordered == 0 && refused == 0 && failures == 0 && theirLast && afterQuiet <= 1 ? 0 : 8;
 }
 
-int burst(CSteamID peer, int count, size_t size, const Acceptor& acceptor) {
+int burst(CSteamID peer, int count, size_t size, bool await, const Acceptor& acceptor) {
+  FriendGameInfo_t info;
+  for (int i = 0; i < 20000 && await && !SteamFriends()->GetFriendGamePlayed(peer, &info); i++) {
+    SteamAPI_RunCallbacks();
+    usleep(1000);
+  }
   std::vector<unsigned char> packet(size);
   int accepted = 0;
   for (int i = 0; i < count; i++) {
@@ -233,8 +240,15 @@ int burst(CSteamID peer, int count, size_t size, const Acceptor& acceptor) {
 
 int late(CSteamID peer, int count, double seconds) {
   const auto start = Clock::now();
+  bool waiting = false;
   while (since(start) < seconds) {
     SteamAPI_RunCallbacks();
+    uint32_t size = 0;
+    if (!waiting && SteamNetworking()->IsP2PPacketAvailable(&size, 0)) {
+      waiting = true;
+      std::printf("late: packets waiting\n");
+      std::fflush(stdout);
+    }
     usleep(16000);
   }
   std::vector<unsigned char> buffer(kPacket);
@@ -491,7 +505,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto usage = [] {
     std::fprintf(stderr, "usage: steam_peer_driver send|receive FRIEND COUNT | stream FRIEND SECONDS FRAME_MS START_MS [QUIET_MS] | "
-                         "burst FRIEND COUNT SIZE | late FRIEND COUNT SECONDS | fill FRIEND SIZE | watch FRIEND SECONDS | quiet SECONDS | listen SECONDS | "
+                         "burst FRIEND COUNT SIZE [await] | late FRIEND COUNT SECONDS | fill FRIEND SIZE | watch FRIEND SECONDS | quiet SECONDS | listen SECONDS | "
                          "pings FRIEND SECONDS FRAME_MS | "
                          "hellos PORT TARGET NAMED CONNECTIONS HOSTS SECONDS | logins PORT TARGET COUNT | "
                          "flood PORT TARGET CHANNEL SECONDS\n");
@@ -515,8 +529,8 @@ int main(int argc, char** argv) {
     result = sendOrReceive(mode, peer, int(number(2)));
   else if (mode == "stream" && (args.size() == 5 || args.size() == 6))
     result = stream(peer, double(number(2)), int(number(3)), number(4), long(number(5)), acceptor);
-  else if (mode == "burst" && args.size() == 4)
-    result = burst(peer, int(number(2)), size_t(number(3)), acceptor);
+  else if (mode == "burst" && (args.size() == 4 || (args.size() == 5 && args[4] == "await")))
+    result = burst(peer, int(number(2)), size_t(number(3)), args.size() == 5, acceptor);
   else if (mode == "fill" && args.size() == 3)
     result = fill(peer, size_t(number(2)));
   else if (mode == "late" && args.size() == 4)

@@ -18,6 +18,7 @@
 #include "tests/steam/peer_relay.h"
 #include "tests/steam/peer_scripts.h"
 #include "tests/steam/steam_test_support.h"
+#include "tests/support/held_port.h"
 
 using namespace steamtest;
 using Clock = std::chrono::steady_clock;
@@ -96,25 +97,23 @@ TEST(Onlooker, ACopiedHelloThatArrivesFirstKeepsNoFriendOut) {
   }
 }
 
-// Alice's hellos are recorded off the wire; both games stop. Bob's game starts again (its memory of
-// her gone) and so does hers, and she sends 200 packets that bob leaves unread for a while. Then
-// hellos recorded earlier are sent to bob again, from another connection: her hello from before
-// the restart (another incarnation of hers), or her current one 16 times. Nothing changes for her:
-// bob reads all 200, in order, and neither game sees a session fail.
+// Alice's hellos are recorded off the wire; both games stop. Both start again, bob's memory of her
+// gone; this time bob's game connects to hers, and she sends 200 packets that bob leaves unread for
+// a while. Then hellos recorded earlier are sent to bob from another connection: her hello from
+// before the restart (another incarnation of hers, newer than any hello this bob has seen), or the
+// same 16 times. Nothing changes for her: bob reads all 200, in order, and no session fails.
 TEST(Onlooker, HellosReplayedAfterARestartChangeNothing) {
-  struct Case {
-    const char* what;
-    bool beforeRestart;
-    int copies;
-  } cases[] = {{"her hello from before the restart", true, 1}, {"her current hello, 16 times", false, 16}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (int copies : {1, 16}) {
+    SCOPED_TRACE(std::to_string(copies) + " copies");
     const std::string base = freshRoot("replay");
     std::unique_ptr<PeerRelay> relay;
-    Machines m(base, [&](uint16_t bobPort) {
-      relay = std::make_unique<PeerRelay>(bobPort, std::chrono::milliseconds(0), false);
-      return "127.0.0.1:" + std::to_string(relay->port());
-    });
+    Machines m(
+        base,
+        [&](uint16_t bobPort) {
+          relay = std::make_unique<PeerRelay>(bobPort, std::chrono::milliseconds(0), false);
+          return "127.0.0.1:" + std::to_string(relay->port());
+        },
+        true);
     ASSERT_TRUE(m.ok()) << m.error;
     // First meeting: her hellos are recorded.
     pid_t bob = spawnDriver(m.rootB, "bob", {"listen", "3"}, base + "/bob1.log");
@@ -125,17 +124,21 @@ TEST(Onlooker, HellosReplayedAfterARestartChangeNothing) {
     const std::vector<std::string> earlier = relay->hellos();
     ASSERT_FALSE(earlier.empty());
 
-    // Both games again: bob reads nothing for 3 s, alice sends 200 packets at once.
+    // Both games again. Her way to him is cut, so his game connects to hers; she sends 200 packets
+    // once she sees him, and he reads nothing for 3 s.
+    {
+      HeldLoopbackPort closed;
+      relay->setTarget(uint16_t(closed.port()));
+    }
     bob = spawnDriver(m.rootB, "bob", {"late", m.aliceId(), "200", "3"}, base + "/bob2.log");
-    ASSERT_TRUE(waitUntil([&] { return m.bobRunning(); }));
-    alice = spawnDriver(m.rootA, "alice", {"burst", m.bobId(), "200", "1024"}, base + "/alice2.log");
-    ASSERT_TRUE(waitUntil([&] { return relay->hellos().size() > earlier.size(); })) << "alice's new game says hello";
-    const std::string replayed = c.beforeRestart ? earlier.back() : relay->hellos().back();
-    for (int i = 0; i < c.copies; i++) relay->sendCopy(replayed);
-    ASSERT_TRUE(waitUntil([&] { return relay->copiesSent.load() >= c.copies; }));
+    alice = spawnDriver(m.rootA, "alice", {"burst", m.bobId(), "200", "1024", "await"}, base + "/alice2.log");
+    ASSERT_TRUE(waitUntil([&] { return readAll(base + "/bob2.log").find("packets waiting") != std::string::npos; }))
+        << "her packets wait at bob's";
+    for (int i = 0; i < copies; i++) relay->sendCopy(earlier.back(), m.bobPort);
+    ASSERT_TRUE(waitUntil([&] { return relay->copiesSent.load() >= copies; }));
     const int aliceExit = waitDriver(alice, kDriverLimit), bobExit = waitDriver(bob, kDriverLimit);
     const std::string aliceSays = readAll(base + "/alice2.log"), bobSays = readAll(base + "/bob2.log");
-    std::printf("%s: %ld copies sent, %ld answered with a challenge\n  alice %s  bob   %s", c.what, relay->copiesSent.load(),
+    std::printf("%d copies of her hello from before the restart, %ld answered with a challenge\n  alice %s  bob   %s", copies,
                 relay->copiesAnswered.load(), aliceSays.c_str(), bobSays.c_str());
     EXPECT_EQ(bobExit, 0) << "bob read all 200 in order: " << bobSays;
     EXPECT_EQ(aliceExit, 0) << aliceSays;

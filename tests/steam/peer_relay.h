@@ -65,10 +65,10 @@ class PeerRelay {
     std::lock_guard guard(lock_);
     return hellos_;
   }
-  // Sends bytes copied earlier on a connection of the onlooker's own, held open.
-  void sendCopy(const std::string& bytes) {
+  // Sends bytes copied earlier on a connection of the onlooker's own to 127.0.0.1:port, held open.
+  void sendCopy(const std::string& bytes, uint16_t port) {
     std::lock_guard guard(lock_);
-    later_.push_back(bytes);
+    later_.push_back({bytes, port});
   }
   // Connections relayed, copies sent, and copies the listener wrote anything back on.
   std::atomic<long> relayed{0}, copiesSent{0}, copiesAnswered{0};
@@ -100,8 +100,8 @@ class PeerRelay {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     return fd;
   }
-  void copy(const std::string& bytes) {
-    const int fd = connectTo(target_);
+  void copy(const std::string& bytes, uint16_t port) {
+    const int fd = connectTo(port);
     if (fd < 0) return;
     if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size())) copiesSent++;
     copies_.push_back(fd);
@@ -142,7 +142,7 @@ class PeerRelay {
     while (running_) {
       {
         std::lock_guard guard(lock_);
-        for (const std::string& bytes : later_) copy(bytes);
+        for (const auto& [bytes, port] : later_) copy(bytes, port);
         later_.clear();
       }
       fds.clear();
@@ -185,7 +185,7 @@ class PeerRelay {
             std::lock_guard guard(lock_);
             hellos_.push_back(hello);
           }
-          if (copyHellos_) copy(hello);
+          if (copyHellos_) copy(hello, target_);
         }
         if (!deliver(l.listenerSide, l.toListener) || !deliver(l.friendSide, l.toFriend)) {
           l.closed = true;
@@ -224,7 +224,8 @@ class PeerRelay {
   std::vector<int> copies_;
   std::vector<bool> answered_;
   std::mutex lock_;
-  std::vector<std::string> hellos_, later_;
+  std::vector<std::string> hellos_;
+  std::vector<std::pair<std::string, uint16_t>> later_;
 };
 
 }  // namespace steamtest
