@@ -273,6 +273,7 @@ void PeerNetwork::takeFromDoor() {
 
 short PeerNetwork::eventsFor(const Connection& c) const {
   if (c.stage == Stage::kConnecting) return POLLOUT;
+  if (c.lingering) return POLLIN | POLLRDHUP;
   if (c.closing) return 0;
   const short out = c.out.empty() ? 0 : POLLOUT;
   // Held back: not read, but a hang-up or an error is still seen.
@@ -281,6 +282,7 @@ short PeerNetwork::eventsFor(const Connection& c) const {
 }
 
 void PeerNetwork::service(Connection& c, short revents, size_t& budget) {
+  if (c.lingering && revents) linger(c);
   if (c.closing) return;
   if (c.stage == Stage::kConnecting) {
     if (!(revents & (POLLOUT | POLLERR | POLLHUP))) return;
@@ -327,6 +329,29 @@ void PeerNetwork::readFrom(Connection& c, size_t& budget) {
   }
 }
 
+// Ends a connection after what was written on it: its end written, then what still comes dropped
+// until the far end closes too (a close with bytes unread would reset it, and the far end could
+// lose the last frame), kHandshakeTime at most.
+void PeerNetwork::closeAfterLastFrame(Connection& c) {
+  flush(c);
+  markClosed(c, true);
+  if (c.fd < 0 || ::shutdown(c.fd, SHUT_WR) != 0) return;
+  c.lingering = true;
+  c.deadline = now_ + kHandshakeTime;
+}
+
+void PeerNetwork::linger(Connection& c) {
+  unsigned char* into = plainScratch_.data();
+  for (;;) {
+    const ssize_t n = ::recv(c.fd, into, plainScratch_.size(), 0);
+    if (n > 0) continue;
+    if (n < 0 && (errno == EINTR)) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    c.lingering = false;
+    return;
+  }
+}
+
 void PeerNetwork::moveOutgoing(Connection& c) {
   std::string& out = c.session->outgoing();
   if (out.empty()) return;
@@ -358,6 +383,7 @@ void PeerNetwork::flush(Connection& c) {
 }
 
 void PeerNetwork::checkTimers(Connection& c) {
+  if (c.lingering && now_ > c.deadline) c.lingering = false;
   if (c.closing) return;
   if (c.stage != Stage::kOpen) {
     if (now_ > c.deadline) markClosed(c, false);
@@ -444,7 +470,7 @@ void PeerNetwork::poll() {
   }
   for (auto& c : connections_) flush(*c);
   for (size_t i = connections_.size(); i-- > 0;)
-    if (connections_[i]->closing) closeConnection(i);
+    if (connections_[i]->closing && !connections_[i]->lingering) closeConnection(i);
   releaseIdleMemory();
   reportFailures();
 }

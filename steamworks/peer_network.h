@@ -138,6 +138,7 @@ class PeerNetwork {
     bool retiredByUs = false, retiredByThem = false, doneByUs = false, doneByThem = false;
     bool held = false;          // not read: the friend's quota is full or his next packet is not due here
     bool closing = false, orderly = false;
+    bool lingering = false;     // closing, but read (and dropped) until the far end closes too
     bool timingPartial = false;
     Clock::time_point opened, deadline, lastHeard, lastSent, partialSince;
   };
@@ -185,6 +186,8 @@ class PeerNetwork {
   void service(Connection& c, short revents, size_t& budget);
   void readFrom(Connection& c, size_t& budget);
   void flush(Connection& c);
+  void closeAfterLastFrame(Connection& c);
+  void linger(Connection& c);
   void moveOutgoing(Connection& c);
   void checkTimers(Connection& c);
   void markClosed(Connection& c, bool orderly);
@@ -197,6 +200,7 @@ class PeerNetwork {
   bool process(Connection& c);
   void onOpen(Connection& c);
   bool admitIncarnation(Peer& peer, CSteamID id, uint64_t incarnation);
+  void supersede(Connection& c);
   void onSuperseded(Peer& peer, Connection& c);
   void failWaiting(Peer& peer, CSteamID id);
   bool startDue(const Connection& c, uint64_t sequence) const;

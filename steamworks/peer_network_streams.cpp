@@ -151,10 +151,7 @@ void PeerNetwork::onOpen(Connection& c) {
   Peer& peer = peerOf(c.peer);
   c.lastHeard = c.lastSent = now_;
   if (!admitIncarnation(peer, c.peer, c.session->peerIncarnation())) {
-    // An older game of his, after a newer one: told once, then closed.
-    appendControl(c, FrameType::kSuperseded, 0);
-    flush(c);
-    markClosed(c, true);
+    supersede(c);  // an older game of his, after a newer one
     return;
   }
   if (liveConnections(c.peer) > kMaxConnectionsPerPeer) {
@@ -172,8 +169,13 @@ bool PeerNetwork::admitIncarnation(Peer& peer, CSteamID id, uint64_t incarnation
   if (peer.incarnationKnown && peer.incarnation == incarnation) return true;
   if (std::find(peer.retired.begin(), peer.retired.end(), incarnation) != peer.retired.end()) return false;
   if (peer.incarnationKnown) {
-    for (auto& c : connections_)
-      if (c->peer == id && c->stage == Stage::kOpen && c->session->peerIncarnation() != incarnation) markClosed(*c, false);
+    // The older game is told why (it may still run, on another machine); what was sent to it and
+    // not confirmed read is a failed session here, as with any connection lost.
+    for (auto& c : connections_) {
+      if (c->peer != id || c->stage != Stage::kOpen || c->closing || c->session->peerIncarnation() == incarnation) continue;
+      if (c->sentData && !c->doneByThem) peer.failed = true;
+      supersede(*c);
+    }
     dropReceived(peer);
     peer.streamKnown = false;
     if (peer.retired.size() >= kRetiredIncarnations) peer.retired.erase(peer.retired.begin());
@@ -183,6 +185,12 @@ bool PeerNetwork::admitIncarnation(Peer& peer, CSteamID id, uint64_t incarnation
   peer.incarnation = incarnation;
   peer.superseded = false;  // his new game has not heard of ours being replaced
   return true;
+}
+
+// Tells the game at the other end that a newer game of its user took its place, and closes.
+void PeerNetwork::supersede(Connection& c) {
+  appendControl(c, FrameType::kSuperseded, 0);
+  closeAfterLastFrame(c);
 }
 
 // The friend took a newer game of this user in ours' place: one failed session tells the game,

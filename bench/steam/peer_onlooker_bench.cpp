@@ -92,10 +92,13 @@ void replay() {
   std::printf("== a hello recorded before both games restarted, sent again while 200 packets wait unread\n");
   const std::string base = freshBase("replay");
   std::unique_ptr<PeerRelay> relay;
-  Machines m(base, [&](uint16_t bobPort) {
-    relay = std::make_unique<PeerRelay>(bobPort, std::chrono::milliseconds(0), false);
-    return "127.0.0.1:" + std::to_string(relay->port());
-  });
+  Machines m(
+      base,
+      [&](uint16_t bobPort) {
+        relay = std::make_unique<PeerRelay>(bobPort, std::chrono::milliseconds(0), false);
+        return "127.0.0.1:" + std::to_string(relay->port());
+      },
+      true);
   if (!m.ok()) return;
   pid_t bob = spawnDriver(m.rootB, "bob", {"listen", "3"}, base + "/bob1.log");
   waitUntil([&] { return m.bobRunning(); });
@@ -104,15 +107,19 @@ void replay() {
   waitDriver(bob, kDriverLimit);
   const std::vector<std::string> earlier = relay->hellos();
   if (earlier.empty()) return;
+  // Her way to him cut: his game connects to hers, as after a restart either may.
+  {
+    HeldLoopbackPort closed;
+    relay->setTarget(uint16_t(closed.port()));
+  }
   bob = spawnDriver(m.rootB, "bob", {"late", m.aliceId(), "200", "3"}, base + "/bob2.log");
-  waitUntil([&] { return m.bobRunning(); });
-  alice = spawnDriver(m.rootA, "alice", {"burst", m.bobId(), "200", "1024"}, base + "/alice2.log");
-  waitUntil([&] { return relay->hellos().size() > earlier.size(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // her packets are at the listener, unread
-  relay->sendCopy(earlier.back());
+  alice = spawnDriver(m.rootA, "alice", {"burst", m.bobId(), "200", "1024", "await"}, base + "/alice2.log");
+  waitUntil([&] { return readAll(base + "/bob2.log").find("packets waiting") != std::string::npos; });
+  relay->sendCopy(earlier.back(), m.bobPort);
   waitDriver(alice, kDriverLimit);
   waitDriver(bob, kDriverLimit);
-  std::printf("listener: %s\nfriend:   %s\n", firstLine(readAll(base + "/bob2.log")).c_str(),
+  const std::string listener = readAll(base + "/bob2.log");
+  std::printf("listener: %s\nfriend:   %s\n", listener.substr(listener.find("late: ", 8)).c_str(),
               firstLine(readAll(base + "/alice2.log")).c_str());
 }
 
@@ -130,7 +137,7 @@ void loris() {
     const std::string base = freshBase("loris");
     Machines m(base, [](uint16_t bobPort) { return "127.0.0.1:" + std::to_string(bobPort); });
     if (!m.ok()) return;
-    const pid_t bob = spawnDriver(m.rootB, "bob", {"listen", "600"}, base + "/bob.log", {"", 1024});
+    const pid_t bob = spawnDriver(m.rootB, "bob", {"listen", "600"}, base + "/bob.log", {std::nullopt, 1024});
     waitUntil([&] { return m.bobRunning(); });
     steamlocal::KeyPair mallory;
     crypto_sign_keypair(mallory.publicKey, mallory.secretKey);
@@ -165,10 +172,10 @@ void churn() {
   const std::string base = freshBase("churn");
   Machines m(base, [](uint16_t bobPort) { return "127.0.0.1:" + std::to_string(bobPort); });
   if (!m.ok()) return;
-  const pid_t quietBob = spawnDriver(m.rootB, "bob", {"listen", "5"}, base + "/quiet.log", {"", 1024});
+  const pid_t quietBob = spawnDriver(m.rootB, "bob", {"listen", "5"}, base + "/quiet.log", {std::nullopt, 1024});
   waitDriver(quietBob, kDriverLimit);
   std::printf("no churn:  %s\n", firstLine(readAll(base + "/quiet.log")).c_str());
-  const pid_t bob = spawnDriver(m.rootB, "bob", {"listen", "10"}, base + "/bob.log", {"", 1024});
+  const pid_t bob = spawnDriver(m.rootB, "bob", {"listen", "10"}, base + "/bob.log", {std::nullopt, 1024});
   waitUntil([&] { return m.bobRunning(); });
   FriendChurn loop(m.bobPort, makeHellos(m.alice.steamId(), m.aliceKeys, m.bob.steamId(), m.bobKeys.publicKey, 4096), 256);
   const auto start = Clock::now();

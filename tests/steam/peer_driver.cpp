@@ -11,12 +11,14 @@
 //                                  then reads a friend's packets
 //   fill FRIEND SIZE               packets of SIZE bytes to a friend who never reads, until refused;
 //                                  then callbacks until he has left; prints the resident memory
-//   watch FRIEND SECONDS           whether a friend reads as playing, every frame
+//   watch FRIEND SECONDS [FRAME_MS]
+//                                  whether a friend reads as playing, every frame (16 ms unless
+//                                  given); fails when he ever reads as not playing or a session fails
 //   quiet SECONDS                  a game that only runs its callbacks
 //   listen SECONDS                 a listening game: one packet a frame read and answered, a save
 //                                  (a file written beside the user's profile and renamed into place)
 //                                  every 250 ms; prints the time its callbacks take, its most open
-//                                  descriptors and the saves that failed
+//                                  descriptors, the saves that failed and the sessions told failed
 //   pings FRIEND SECONDS FRAME_MS  a small numbered packet a frame to a listening friend, then
 //                                  callbacks until each accepted one is answered (or 10 s pass);
 //                                  prints when the first answer came, packets accepted and answered
@@ -315,8 +317,8 @@ int fill(CSteamID peer, size_t size) {
   return 0;
 }
 
-int watch(CSteamID peer, double seconds) {
-  Pacer pacer{std::chrono::milliseconds(16)};
+int watch(CSteamID peer, double seconds, int frameMs, const Acceptor& acceptor) {
+  Pacer pacer{std::chrono::milliseconds(frameMs)};
   const auto start = Clock::now();
   long frames = 0, notPlaying = 0;
   double firstSeen = -1, gapStart = -1, longest = 0;
@@ -339,9 +341,9 @@ int watch(CSteamID peer, double seconds) {
     pacer.wait();
   }
   if (gapStart >= 0) longest = std::max(longest, since(start) - gapStart);
-  std::printf("watch: seen playing after %.3f s, then %ld frames, %ld not playing (longest %.0f ms)\n", firstSeen, frames,
-              notPlaying, longest * 1000);
-  return firstSeen >= 0 && notPlaying == 0 ? 0 : 9;
+  std::printf("watch: seen playing after %.3f s, then %ld frames, %ld not playing (longest %.0f ms), %d failures told\n",
+              firstSeen, frames, notPlaying, longest * 1000, acceptor.failures);
+  return firstSeen >= 0 && notPlaying == 0 && acceptor.failures == 0 ? 0 : 9;
 }
 
 int quiet(double seconds) {
@@ -376,7 +378,7 @@ bool save(const std::string& target, int index) {
   return ok;
 }
 
-int listen(double seconds) {
+int listen(double seconds, const Acceptor& acceptor) {
   Pacer pacer{std::chrono::milliseconds(16)};
   std::vector<unsigned char> buffer(kPacket);
   std::vector<double> times;
@@ -410,9 +412,9 @@ int listen(double seconds) {
     most = std::max(most, t);
   }
   std::printf("listen: %zu frames in %.1f s (%.1f a second), callbacks %.3f ms a frame on average, %.3f ms at most, "
-              "%ld packets answered, at most %zu descriptors open, %d of %d saves failed\n",
+              "%ld packets answered, at most %zu descriptors open, %d of %d saves failed, %d failures told\n",
               times.size(), total, double(times.size()) / total, times.empty() ? 0 : sum / double(times.size()), most, answered,
-              descriptors, savesFailed, saves);
+              descriptors, savesFailed, saves, acceptor.failures);
   return savesFailed == 0 ? 0 : 15;
 }
 
@@ -505,7 +507,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto usage = [] {
     std::fprintf(stderr, "usage: steam_peer_driver send|receive FRIEND COUNT | stream FRIEND SECONDS FRAME_MS START_MS [QUIET_MS] | "
-                         "burst FRIEND COUNT SIZE [await] | late FRIEND COUNT SECONDS | fill FRIEND SIZE | watch FRIEND SECONDS | quiet SECONDS | listen SECONDS | "
+                         "burst FRIEND COUNT SIZE [await] | late FRIEND COUNT SECONDS | fill FRIEND SIZE | watch FRIEND SECONDS [FRAME_MS] | quiet SECONDS | listen SECONDS | "
                          "pings FRIEND SECONDS FRAME_MS | "
                          "hellos PORT TARGET NAMED CONNECTIONS HOSTS SECONDS | logins PORT TARGET COUNT | "
                          "flood PORT TARGET CHANNEL SECONDS\n");
@@ -535,12 +537,12 @@ int main(int argc, char** argv) {
     result = fill(peer, size_t(number(2)));
   else if (mode == "late" && args.size() == 4)
     result = late(peer, int(number(2)), double(number(3)));
-  else if (mode == "watch" && args.size() == 3)
-    result = watch(peer, double(number(2)));
+  else if (mode == "watch" && (args.size() == 3 || args.size() == 4))
+    result = watch(peer, double(number(2)), args.size() == 4 ? int(number(3)) : 16, acceptor);
   else if (mode == "quiet" && args.size() == 2)
     result = quiet(double(number(1)));
   else if (mode == "listen" && args.size() == 2)
-    result = listen(double(number(1)));
+    result = listen(double(number(1)), acceptor);
   else if (mode == "pings" && args.size() == 4)
     result = pings(peer, double(number(2)), int(number(3)), acceptor);
   else

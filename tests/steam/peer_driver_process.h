@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,7 +31,7 @@ inline std::string driverPath() {
 }
 
 struct DriverSettings {
-  std::string keepAliveMs;  // LUMA_STEAM_KEEPALIVE_MS, unless empty
+  std::optional<std::string> keepAliveMs;  // LUMA_STEAM_KEEPALIVE_MS, when given
   int openFiles = 0;        // the open-file limit the game runs under, unless 0
 };
 
@@ -38,7 +39,7 @@ struct DriverSettings {
 inline pid_t spawnDriver(const std::string& root, const std::string& user, const std::vector<std::string>& arguments,
                          const std::string& log, const DriverSettings& settings = {}) {
   std::vector<std::string> args = {"env", "LUMA_STEAM_ROOT=" + root, "LUMA_STEAM_USER=" + user};
-  if (!settings.keepAliveMs.empty()) args.push_back("LUMA_STEAM_KEEPALIVE_MS=" + settings.keepAliveMs);
+  if (settings.keepAliveMs) args.push_back("LUMA_STEAM_KEEPALIVE_MS=" + *settings.keepAliveMs);
   const std::string limit = settings.openFiles > 0 ? "ulimit -n " + std::to_string(settings.openFiles) + " && " : "";
   args.insert(args.end(), {"sh", "-c", limit + "exec \"$0\" \"$@\" >" + log + " 2>&1", driverPath()});
   args.insert(args.end(), arguments.begin(), arguments.end());

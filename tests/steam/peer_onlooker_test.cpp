@@ -164,7 +164,7 @@ TEST(Onlooker, TricklingStrangersAndAChurningFriendTakeNeitherLoginsNorSaves) {
     const std::string base = freshRoot("loris");
     Machines m(base, [](uint16_t bobPort) { return "127.0.0.1:" + std::to_string(bobPort); });
     ASSERT_TRUE(m.ok()) << m.error;
-    const pid_t bob = spawnDriver(m.rootB, "bob", {"listen", "6"}, base + "/bob.log", {"", 1024});
+    const pid_t bob = spawnDriver(m.rootB, "bob", {"listen", "6"}, base + "/bob.log", {std::nullopt, 1024});
     ASSERT_GT(bob, 0);
     ASSERT_TRUE(waitUntil([&] { return m.bobRunning(); }));
     steamlocal::KeyPair malloryKeys;

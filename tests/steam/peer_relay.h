@@ -72,6 +72,9 @@ class PeerRelay {
   }
   // Connections relayed, copies sent, and copies the listener wrote anything back on.
   std::atomic<long> relayed{0}, copiesSent{0}, copiesAnswered{0};
+  // Reads of the friend's bytes so far, and when the last one was (the relay's clock).
+  std::atomic<long> friendReads{0};
+  std::atomic<Clock::rep> lastFromFriend{0};
 
  private:
   struct Chunk {
@@ -175,6 +178,10 @@ class PeerRelay {
         const short fromFriend = fds[at].revents, fromListener = fds[at + 1].revents;
         at += 2;
         if (fromFriend && !pass(l.friendSide, l.toListener, delay_, l.firstSeen ? nullptr : &l.first)) l.closed = true;
+        if (fromFriend && !l.closed) {
+          lastFromFriend = Clock::now().time_since_epoch().count();
+          friendReads++;
+        }
         if (fromListener && !pass(l.listenerSide, l.toFriend, delay_, nullptr)) l.closed = true;
         if (loseAnswers_) l.toFriend.clear();
         size_t size = 0;
