@@ -18,8 +18,8 @@
 //
 // Limits and times (the values are the constants below):
 // - Keep-alives: a connection sends a keep-alive after kKeepAliveTime (5 s) without sending; one
-//   that is read and hears nothing for kSilenceLimit (25 s: kDeadTime, 20 s, plus the keep-alive
-//   the friend may have been about to send) is dead and closed. So a friend whose game stops for
+//   that is read and hears nothing for kDeadTime (20 s, 4 keep-alives) plus kKeepAliveTime (the
+//   keep-alive the friend may have been about to send), 25 s, is dead and closed. So a friend whose game stops for
 //   less than kDeadTime is never cut, and one whose machine or game stopped longer is found within
 //   kDeadTime plus a keep-alive of his last word, plus a frame. A held-back connection (below) is
 //   watched by TCP keep-alive probes instead (a dead machine is found in about kDeadTime too), and
@@ -83,7 +83,6 @@ constexpr size_t kMaxSpareChunks = 32;
 constexpr std::chrono::milliseconds kKeepAliveTime{5000};
 constexpr int kDeadKeepAlives = 4;
 constexpr std::chrono::milliseconds kDeadTime = kKeepAliveTime * kDeadKeepAlives;
-constexpr std::chrono::milliseconds kSilenceLimit = kDeadTime + kKeepAliveTime;
 constexpr size_t kRetiredIncarnations = 8;
 
 // Options of a friend's socket: no delay, and TCP keep-alive probes within `dead`.

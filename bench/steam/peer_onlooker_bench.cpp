@@ -112,8 +112,9 @@ void replay() {
     HeldLoopbackPort closed;
     relay->setTarget(uint16_t(closed.port()));
   }
-  bob = spawnDriver(m.rootB, "bob", {"late", m.aliceId(), "200", "3"}, base + "/bob2.log");
   alice = spawnDriver(m.rootA, "alice", {"burst", m.bobId(), "200", "1024", "await"}, base + "/alice2.log");
+  waitUntil([&] { return steamlocal::readPresence(m.rootA, "alice").running; });
+  bob = spawnDriver(m.rootB, "bob", {"late", m.aliceId(), "200", "6"}, base + "/bob2.log");
   waitUntil([&] { return readAll(base + "/bob2.log").find("packets waiting") != std::string::npos; });
   relay->sendCopy(earlier.back(), m.bobPort);
   waitDriver(alice, kDriverLimit);

@@ -125,13 +125,14 @@ TEST(Onlooker, HellosReplayedAfterARestartChangeNothing) {
     ASSERT_FALSE(earlier.empty());
 
     // Both games again. Her way to him is cut, so his game connects to hers; she sends 200 packets
-    // once she sees him, and he reads nothing for 3 s.
+    // once she sees him, and he reads nothing for 6 s.
     {
       HeldLoopbackPort closed;
       relay->setTarget(uint16_t(closed.port()));
     }
-    bob = spawnDriver(m.rootB, "bob", {"late", m.aliceId(), "200", "3"}, base + "/bob2.log");
     alice = spawnDriver(m.rootA, "alice", {"burst", m.bobId(), "200", "1024", "await"}, base + "/alice2.log");
+    waitUntil([&] { return steamlocal::readPresence(m.rootA, "alice").running; });
+    bob = spawnDriver(m.rootB, "bob", {"late", m.aliceId(), "200", "6"}, base + "/bob2.log");
     ASSERT_TRUE(waitUntil([&] { return readAll(base + "/bob2.log").find("packets waiting") != std::string::npos; }))
         << "her packets wait at bob's";
     for (int i = 0; i < copies; i++) relay->sendCopy(earlier.back(), m.bobPort);
