@@ -13,13 +13,27 @@ function(luma_add_subfolders)
   endforeach()
 endfunction()
 
+# luma_link_processes(target): the target starts other processes, its own child bodies among them
+# (tests/support/process.h, tests/support/child_process.h). The library is made on first use, so that
+# benchmarks have it in a build without tests.
+function(luma_link_processes target)
+  if(NOT TARGET luma_processes)
+    add_library(luma_processes STATIC
+      ${PROJECT_SOURCE_DIR}/tests/support/process.cpp ${PROJECT_SOURCE_DIR}/tests/support/child_process.cpp)
+    target_link_libraries(luma_processes PRIVATE luma_warnings)
+  endif()
+  target_link_libraries(${target} PRIVATE luma_processes)
+endfunction()
+
 # luma_add_test(NAME name LABELS unit|gl|e2e SOURCES a.cpp b.cpp LIBS engine ...)
 # A GoogleTest program registered with CTest under the given labels. Tests run in their own
-# scratch folder under the build tree so that they never touch the user's files.
+# scratch folder under the build tree so that they never touch the user's files. Its main
+# (tests/support/test_main.cpp) runs a child body instead when the program is started as one.
 function(luma_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock luma_warnings)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} luma_test_main GTest::gtest GTest::gmock luma_warnings)
+  luma_link_processes(${T_NAME})
   set(workdir ${CMAKE_BINARY_DIR}/test-scratch/${T_NAME})
   file(MAKE_DIRECTORY ${workdir})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${workdir})
@@ -67,8 +81,10 @@ function(luma_add_fuzzer)
 endfunction()
 
 # luma_add_bench(NAME name SOURCES a.cpp LIBS engine ...): a benchmark program that prints figures.
+# A benchmark that starts child bodies calls runChildIfAsked first thing in its main.
 function(luma_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} luma_warnings)
+  luma_link_processes(${B_NAME})
 endfunction()

@@ -69,6 +69,7 @@ struct Flood {
 
 int main(int argc, char** argv)
 {
+    runChildIfAsked(argc, argv);
     const Seconds stretch(argc > 1 ? std::atof(argv[1]) : 5.0);
     const double rate = argc > 2 ? std::atof(argv[2]) : 60;
     if (stretch.count() <= 0 || rate < 0) {
@@ -92,10 +93,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const CSteamID victim = users.victim.steamId();
-    ChildLink watcher, asker;
-    char ready = 0;
-    if (!watcher.start("alice", [victim](const ChildLink::Control& c) { return watchScreens(c, victim); }) ||
-        !watcher.receive(ready, 60)) {
+    Child watcher, asker;
+    if (!watcher.start(watchScreens, {steamUser("alice")}, {victim.ConvertToUint64()}) ||
+        !watcher.expect('r', "alice's first screen")) {
         std::fprintf(stderr, "the watcher did not get in\n");
         return 1;
     }
@@ -137,8 +137,8 @@ int main(int argc, char** argv)
         {"a friend flooding channel 0", friendFlooding(0), [&] { flooder.reset(); }},
         {"a friend asking for screens 300 times a second",
          [&] {
-             return asker.start("dave", [victim](const ChildLink::Control& c) { return askForScreens(c, victim, 300); }) &&
-                    asker.receive(ready, 60);
+             return asker.start(askForScreens, {steamUser("dave")}, {victim.ConvertToUint64(), 300.0}) &&
+                    asker.expect('r', "dave's first screen");
          },
          [&] { asker.finish(); }},
     };
@@ -161,7 +161,7 @@ int main(int argc, char** argv)
         long screens = 0;
         const bool measured = game.figures(f);
         watcher.send('r');
-        const bool counted = watcher.receive(screens);
+        const bool counted = watcher.receive(screens, "alice's count of screens");
         flood.stop();
         if (!measured || !counted) {
             std::printf("%-50s no figures (the game or the watcher stopped answering)\n", flood.name);

@@ -29,12 +29,13 @@
 #include "tests/steam/peer_machines.h"
 #include "tests/steam/peer_relay.h"
 #include "tests/steam/peer_scripts.h"
+#include "tests/support/child_process.h"
 
 using namespace steamtest;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-constexpr std::chrono::seconds kDriverLimit{120};
+constexpr double kDriverLimit = 120;
 
 std::string freshBase(const std::string& tag) {
   static int made = 0;
@@ -60,7 +61,7 @@ void onlooker() {
     std::string base;
     std::unique_ptr<PeerRelay> relay;
     std::unique_ptr<Machines> machines;
-    pid_t alice = -1, bob = -1;
+    Process alice, bob;
   };
   std::vector<Run> runs(std::size(delays));
   for (size_t i = 0; i < runs.size(); i++) {
@@ -74,15 +75,15 @@ void onlooker() {
       std::printf("cannot make the users: %s\n", r.machines->error.c_str());
       return;
     }
-    r.bob = spawnDriver(r.machines->rootB, "bob", {"listen", "34"}, r.base + "/bob.log");
+    startDriver(r.bob, r.machines->rootB, "bob", {"listen", "34"}, r.base + "/bob.log");
   }
   for (Run& r : runs) waitUntil([&] { return r.machines->bobRunning(); });
   for (Run& r : runs)
-    r.alice = spawnDriver(r.machines->rootA, "alice", {"pings", r.machines->bobId(), "20", "16"}, r.base + "/alice.log");
+    startDriver(r.alice, r.machines->rootA, "alice", {"pings", r.machines->bobId(), "20", "16"}, r.base + "/alice.log");
   for (size_t i = 0; i < runs.size(); i++) {
     Run& r = runs[i];
-    waitDriver(r.alice, kDriverLimit);
-    waitDriver(r.bob, kDriverLimit);
+    r.alice.wait("alice's pings", kDriverLimit);
+    r.bob.wait("bob's game", kDriverLimit);
     std::printf("%2d ms: %s; %ld hellos copied, %ld copies answered\n", delays[i],
                 firstLine(readAll(r.base + "/alice.log")).c_str(), r.relay->copiesSent.load(), r.relay->copiesAnswered.load());
   }
@@ -100,11 +101,12 @@ void replay() {
       },
       true);
   if (!m.ok()) return;
-  pid_t bob = spawnDriver(m.rootB, "bob", {"listen", "3"}, base + "/bob1.log");
+  Process bob, alice;
+  startDriver(bob, m.rootB, "bob", {"listen", "3"}, base + "/bob1.log");
   waitUntil([&] { return m.bobRunning(); });
-  pid_t alice = spawnDriver(m.rootA, "alice", {"pings", m.bobId(), "1", "16"}, base + "/alice1.log");
-  waitDriver(alice, kDriverLimit);
-  waitDriver(bob, kDriverLimit);
+  startDriver(alice, m.rootA, "alice", {"pings", m.bobId(), "1", "16"}, base + "/alice1.log");
+  alice.wait("alice's first game", kDriverLimit);
+  bob.wait("bob's first game", kDriverLimit);
   const std::vector<std::string> earlier = relay->hellos();
   if (earlier.empty()) return;
   // Her way to him cut: his game connects to hers, as after a restart either may.
@@ -112,13 +114,13 @@ void replay() {
     HeldLoopbackPort closed;
     relay->setTarget(uint16_t(closed.port()));
   }
-  alice = spawnDriver(m.rootA, "alice", {"burst", m.bobId(), "200", "1024", "await"}, base + "/alice2.log");
+  startDriver(alice, m.rootA, "alice", {"burst", m.bobId(), "200", "1024", "await"}, base + "/alice2.log");
   waitUntil([&] { return steamlocal::readPresence(m.rootA, "alice").running; });
-  bob = spawnDriver(m.rootB, "bob", {"late", m.aliceId(), "200", "6"}, base + "/bob2.log");
+  startDriver(bob, m.rootB, "bob", {"late", m.aliceId(), "200", "6"}, base + "/bob2.log");
   waitUntil([&] { return readAll(base + "/bob2.log").find("packets waiting") != std::string::npos; });
   relay->sendCopy(earlier.back(), m.bobPort);
-  waitDriver(alice, kDriverLimit);
-  waitDriver(bob, kDriverLimit);
+  alice.wait("alice's burst", kDriverLimit);
+  bob.wait("bob's late reading", kDriverLimit);
   const std::string listener = readAll(base + "/bob2.log");
   std::printf("listener: %s\nfriend:   %s\n", listener.substr(listener.find("late: ", 8)).c_str(),
               firstLine(readAll(base + "/alice2.log")).c_str());
@@ -138,7 +140,8 @@ void loris() {
     const std::string base = freshBase("loris");
     Machines m(base, [](uint16_t bobPort) { return "127.0.0.1:" + std::to_string(bobPort); });
     if (!m.ok()) return;
-    const pid_t bob = spawnDriver(m.rootB, "bob", {"listen", "600"}, base + "/bob.log", {std::nullopt, 1024});
+    Process bob;
+    startDriver(bob, m.rootB, "bob", {"listen", "600"}, base + "/bob.log", {std::nullopt, 1024});
     waitUntil([&] { return m.bobRunning(); });
     steamlocal::KeyPair mallory;
     crypto_sign_keypair(mallory.publicKey, mallory.secretKey);
@@ -159,8 +162,7 @@ void loris() {
     }
     const long opened = trickle.opened.load();
     trickle.stop();
-    kill(bob, SIGTERM);
-    waitDriver(bob, kDriverLimit);
+    bob.kill();
     std::sort(times.begin(), times.end());
     std::printf("logins: %zu of 20, shortest %.3f s, median %.3f s, longest %.3f s (%d failed); %ld stranger connections made\n",
                 times.size(), times.empty() ? 0 : times.front(), times.empty() ? 0 : times[times.size() / 2],
@@ -173,15 +175,16 @@ void churn() {
   const std::string base = freshBase("churn");
   Machines m(base, [](uint16_t bobPort) { return "127.0.0.1:" + std::to_string(bobPort); });
   if (!m.ok()) return;
-  const pid_t quietBob = spawnDriver(m.rootB, "bob", {"listen", "5"}, base + "/quiet.log", {std::nullopt, 1024});
-  waitDriver(quietBob, kDriverLimit);
+  Process quietBob, bob;
+  startDriver(quietBob, m.rootB, "bob", {"listen", "5"}, base + "/quiet.log", {std::nullopt, 1024});
+  quietBob.wait("bob's game without churn", kDriverLimit);
   std::printf("no churn:  %s\n", firstLine(readAll(base + "/quiet.log")).c_str());
-  const pid_t bob = spawnDriver(m.rootB, "bob", {"listen", "10"}, base + "/bob.log", {std::nullopt, 1024});
+  startDriver(bob, m.rootB, "bob", {"listen", "10"}, base + "/bob.log", {std::nullopt, 1024});
   waitUntil([&] { return m.bobRunning(); });
   FriendChurn loop(m.bobPort, makeHellos(m.alice.steamId(), m.aliceKeys, m.bob.steamId(), m.bobKeys.publicKey, 4096), 256);
   const auto start = Clock::now();
   loop.start();
-  waitDriver(bob, kDriverLimit);
+  bob.wait("bob's game", kDriverLimit);
   loop.stop();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("churning:  %s\nthe friend: %.0f hellos a second\n", firstLine(readAll(base + "/bob.log")).c_str(),
@@ -190,6 +193,7 @@ void churn() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  runChildIfAsked(argc, argv);
   if (sodium_init() < 0) return 1;
   std::vector<std::string> parts(argv + 1, argv + argc);
   if (parts.empty()) parts = {"onlooker", "replay", "loris", "churn"};

@@ -21,7 +21,7 @@
 #include "steamworks/friends_view.h"
 #include "steamworks/profile.h"
 #include "engine/platform/window.h"
-#include "tests/steam/steam_test_support.h"
+#include "tests/support/child_process.h"
 #include "tests/support/allocation_hooks.h"
 #include "tests/support/headless_game.h"
 
@@ -82,9 +82,6 @@ steamlocal::Profile makeWatchingFriend()
     return watcher;
 }
 
-// The trolling friend's game, as a real troller's: accepts the session, asks for a screen, asks
-// again after each screen, asks for the hero and the tileset every 5 s and fires a troll action
-// every 30 screens, until told to stop. Returns 0 when screens arrived.
 struct WatcherSession {
     CCallback<WatcherSession, P2PSessionRequest_t> callback;
     WatcherSession()
@@ -95,14 +92,20 @@ struct WatcherSession {
     ~WatcherSession() { callback.Unregister(); }
     void onRequest(P2PSessionRequest_t* r) { SteamNetworking()->AcceptP2PSessionWithUser(r->m_steamIDRemote); }
 };
-int trollUntilStopped(CSteamID victim, steamtest::Signal& ready, steamtest::Signal& firstScreen, steamtest::Signal& stop)
+
+// The trolling friend's game, as a real troller's (argument: the player's Steam id): accepts the
+// session, asks for a screen, asks again after each screen, asks for the hero and the tileset every
+// 5 s and fires a troll action every 30 screens, until told to quit. Reports 'r' once up and 's'
+// at its tenth screen. Returns 0 when screens, hero and tileset replies arrived.
+LUMA_CHILD(trollUntilStopped)
 {
+    const CSteamID victim(uint64_t(child.integer(0)));
     if (!SteamAPI_Init())
         return 1;
     int screens = 0, heroes = 0, tilesets = 0;
     {
         WatcherSession session;
-        ready.send();
+        child.report('r');
         static unsigned char packet[TROLL_MAX_PACKET];
         static unsigned char out[TROLL_MAX_PACKET];
         auto sendKind = [&](t_trollPacketKind kind, const void* payload, int length) {
@@ -112,7 +115,7 @@ int trollUntilStopped(CSteamID victim, steamtest::Signal& ready, steamtest::Sign
         // Until the first screen comes, asked again every 0.2 s (the game may not be up yet); then
         // once more with the first screen, so that the game's first answers fall in its warm-up.
         int lastAsk = -100;
-        for (int round = 0; !stop.poll(); round++) {
+        for (int round = 0; child.poll() != 'q'; round++) {
             SteamAPI_RunCallbacks();
             uint32_t size = 0;
             CSteamID from;
@@ -134,7 +137,7 @@ int trollUntilStopped(CSteamID victim, steamtest::Signal& ready, steamtest::Sign
                         sendKind(t_trollPacketKind::ACTION, action, TROLL_ACTION_BYTES);
                     }
                     if (screens == 10)
-                        firstScreen.send();
+                        child.report('s');
                 }
                 heroes += packet[3] == uint8_t(t_trollPacketKind::HERO_REPLY);
                 tilesets += packet[3] == uint8_t(t_trollPacketKind::TILESET_PICTURE) ||
@@ -189,16 +192,15 @@ int mobHealth()
 TEST(PlayFrameAllocations, NoneAfterWarmUpWithSoundsHitsAndAWatchingFriend)
 {
     const steamlocal::Profile watcher = makeWatchingFriend();
-    steamtest::Signal watcherReady, watcherSaw, watcherStop;
     const CSteamID playerId = [] {
         steamlocal::Profile me;
         std::string error;
         EXPECT_TRUE(steamlocal::openProfile(steamlocal::steamRoot(), steamlocal::steamUserName(), me, error)) << error;
         return me.steamId();
     }();
-    const pid_t watcherGame = steamtest::startChild(
-        "watcher", [&] { return trollUntilStopped(playerId, watcherReady, watcherSaw, watcherStop); });
-    ASSERT_TRUE(watcherReady.wait());
+    Child watcherGame;
+    ASSERT_TRUE(watcherGame.start(trollUntilStopped, {steamUser("watcher")}, {playerId.ConvertToUint64()}));
+    ASSERT_TRUE(watcherGame.expect('r', "the troller's game to start"));
     ASSERT_EQ(startHeadlessEngine(), "");
     // The audio engine as the game runs it: its thread live, the mix consumed in real time.
     vrxAudio.shutdown();
@@ -248,7 +250,7 @@ TEST(PlayFrameAllocations, NoneAfterWarmUpWithSoundsHitsAndAWatchingFriend)
         // The troller's requests and actions arrive over the connection and are read in the frame.
         runHeadlessFrame();
         mainWindow.present();
-        if (!connected && (connected = watcherSaw.poll()))
+        if (!connected && (connected = watcherGame.poll() == 's'))
             connectedAt = i;
         if (!counting_)
             continue;
@@ -281,6 +283,5 @@ TEST(PlayFrameAllocations, NoneAfterWarmUpWithSoundsHitsAndAWatchingFriend)
     EXPECT_GT(trolled, 0) << "the troller's actions landed";
     EXPECT_GT(plays, 0);
     stopHeadlessGame();
-    watcherStop.send();
-    EXPECT_EQ(steamtest::waitChild(watcherGame), 0) << "the troller lacked screens, hero or tileset replies";
+    EXPECT_EQ(watcherGame.finish(), 0) << "the troller lacked screens, hero or tileset replies";
 }

@@ -22,6 +22,11 @@ struct StatsListener {
   }
 };
 
+// The client started in another process as the user the test names: 0 when it starts, or, for
+// the second, when it is refused.
+LUMA_CHILD(clientStarts) { return SteamAPI_Init() ? 0 : 1; }
+LUMA_CHILD(clientIsRefused) { return SteamAPI_Init() ? 1 : 0; }
+
 // Registered by static construction, before any SteamAPI_Init, as the engine's objects are.
 StatsListener g_earlyListener;
 
@@ -77,11 +82,11 @@ TEST(SteamClient, SecondInstanceOfTheSameUserFails) {
   freshRoot("twice");
   useUser("alice");
   ASSERT_TRUE(SteamAPI_Init());
-  EXPECT_EQ(runChild("alice", [] { return SteamAPI_Init() ? 1 : 0; }), 0);
-  EXPECT_EQ(runChild("bob", [] { return SteamAPI_Init() ? 0 : 1; }), 0);
+  EXPECT_EQ(runChild("alice", clientIsRefused), 0);
+  EXPECT_EQ(runChild("bob", clientStarts), 0);
   SteamAPI_Shutdown();
   // Once the first instance has gone, the user starts again.
-  EXPECT_EQ(runChild("alice", [] { return SteamAPI_Init() ? 0 : 1; }), 0);
+  EXPECT_EQ(runChild("alice", clientStarts), 0);
 }
 
 TEST(SteamClient, DefaultsComeFromTheDataFolderAndTheLoginName) {

@@ -1,5 +1,3 @@
-#include <signal.h>
-
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -22,6 +20,22 @@ bool readsNothingMeanwhile(const FriendsView& view) {
   const unsigned long before = view.diskReads();
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   return view.diskReads() == before;
+}
+
+// The user's game: reports 'r' once started, then shuts down properly when told to quit.
+LUMA_CHILD(playUntilQuit) {
+  if (!SteamAPI_Init()) return 1;
+  child.report('r');
+  if (!child.waitFor('q')) return 2;
+  SteamAPI_Shutdown();
+  return 0;
+}
+
+// The user's game: reports 'r' once started, then runs until it is killed.
+LUMA_CHILD(playUntilKilled) {
+  if (!SteamAPI_Init()) return 1;
+  child.report('r');
+  for (;;) pause();
 }
 }  // namespace
 
@@ -47,18 +61,12 @@ TEST(Friends, ListFollowsOtherProcessesChangesAndIsNotReadWhileNothingChanges) {
   ASSERT_EQ(steamctl("friend add bob alice", &out), 0) << out;
   ASSERT_TRUE(waitFor([&] { return bobShows(false); })) << "a friend made by steamctl never showed";
 
-  steamtest::Signal ready;
-  const pid_t game = startChild("bob", [&] {
-    if (!SteamAPI_Init()) return 1;
-    ready.send();
-    pause();
-    return 0;
-  });
-  ASSERT_TRUE(ready.wait());
+  Child game;
+  ASSERT_TRUE(game.start(playUntilKilled, {steamUser("bob")}));
+  ASSERT_TRUE(game.expect('r', "bob's game to start"));
   EXPECT_TRUE(waitFor([&] { return bobShows(true); })) << "the friend's game start never showed";
   EXPECT_TRUE(readsNothingMeanwhile(view)) << "a friend's running game made the list read again";
-  kill(game, SIGKILL);
-  waitChild(game);
+  game.kill();
   EXPECT_TRUE(waitFor([&] { return bobShows(false); })) << "the friend's dead game still shows";
 
   ASSERT_EQ(steamctl("friend remove bob alice", &out), 0) << out;
@@ -98,34 +106,21 @@ TEST(Friends, FriendshipNeedsBothSidesAndShowsNamesAndPresence) {
   EXPECT_FALSE(bobPlays()) << "bob is not running";
 
   // Bob starts the game, quits properly, then starts again and dies without shutting down.
-  Signal ready, quit;
-  pid_t child = startChild("bob", [&] {
-    if (!SteamAPI_Init()) return 1;
-    ready.send();
-    quit.wait();
-    SteamAPI_Shutdown();
-    return 0;
-  });
-  ASSERT_TRUE(ready.wait());
+  Child game;
+  ASSERT_TRUE(game.start(playUntilQuit, {steamUser("bob")}));
+  ASSERT_TRUE(game.expect('r', "bob's game to start"));
   // Presence reaches the friend list within the client's refresh.
   FriendGameInfo_t info{};
   EXPECT_TRUE(pumpUntil([&] { return bobPlays(&info); }));
   EXPECT_EQ(info.m_gameID, uint64_t(k_lumaAppId));
-  quit.send();
-  EXPECT_EQ(waitChild(child), 0);
+  EXPECT_EQ(game.finish(), 0);
   EXPECT_TRUE(pumpUntil([&] { return !bobPlays(&info); }));
   EXPECT_EQ(info.m_gameID, 0u);
 
-  child = startChild("bob", [&] {
-    if (!SteamAPI_Init()) return 1;
-    ready.send();
-    pause();
-    return 0;
-  });
-  ASSERT_TRUE(ready.wait());
+  ASSERT_TRUE(game.start(playUntilKilled, {steamUser("bob")}));
+  ASSERT_TRUE(game.expect('r', "bob's game to start again"));
   EXPECT_TRUE(pumpUntil([&] { return bobPlays(); }));
-  kill(child, SIGKILL);
-  waitChild(child);
+  game.kill();
   EXPECT_TRUE(pumpUntil([&] { return !bobPlays(); })) << "presence of a dead process is stale";
   EXPECT_FALSE(f->GetFriendGamePlayed(carol.steamId(), &info));
   SteamAPI_Shutdown();

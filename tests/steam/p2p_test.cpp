@@ -39,15 +39,16 @@ struct Acceptor {
   }
 };
 
-// A receiving game: logs every packet as "<sender account> <size> <digest>" into `log` until told to
-// stop, answering each packet "ack" to its sender.
-int receiver(const std::string& log, Signal& ready, Signal& stop) {
+// A receiving game: logs every packet as "<sender account> <size> <digest>" into the log file (its
+// argument) until told to quit, answering each packet "ack" to its sender. Reports 'r' once up.
+LUMA_CHILD(receiver) {
+  const std::string log = child.arg(0);
   if (!SteamAPI_Init()) return 1;
   Acceptor acceptor;
-  ready.send();
+  child.report('r');
   std::ostringstream out;
   std::vector<unsigned char> buffer(kMaxP2PPacket);
-  while (!stop.poll()) {
+  while (child.poll() != 'q') {
     SteamAPI_RunCallbacks();
     uint32_t size = 0;
     while (SteamNetworking()->IsP2PPacketAvailable(&size, 0)) {
@@ -100,16 +101,115 @@ int acksFrom(CSteamID peer, int wanted) {
   return acks;
 }
 
+// Alice's game, up before bob's (reports 'r'): once bob is up ('u') sends him five packets, and
+// quits when told ('q').
+LUMA_CHILD(sendFiveOnceBobIsUp) {
+  const CSteamID bob(uint64_t(child.integer(0)));
+  if (!SteamAPI_Init()) return 1;
+  child.report('r');
+  if (!child.waitFor('u')) return 2;
+  for (int i = 0; i < 5; i++) SteamNetworking()->SendP2PPacket(bob, &i, sizeof i, k_EP2PSendReliable, 0);
+  pumpUntil([&] { return child.poll() == 'q'; });
+  SteamAPI_Shutdown();
+  return 0;
+}
+
+// Mallory's game, a friend of bob's on her side only: her send to bob is refused.
+LUMA_CHILD(halfFriendSends) {
+  const CSteamID bob(uint64_t(child.integer(0)));
+  if (!SteamAPI_Init()) return 1;
+  if (SteamNetworking()->SendP2PPacket(bob, "LBK\x0bhi", 6, k_EP2PSendReliable, 0)) return 2;
+  for (int i = 0; i < 300; i++) {
+    SteamAPI_RunCallbacks();
+    usleep(1000);
+  }
+  SteamAPI_Shutdown();
+  return 0;
+}
+
+// Bob's game reading nothing from alice (arguments: her Steam id, the log file) until she has hung
+// up and her connection is gone: reports 'r' once up and 'f' once her packets fill its quota; 'h'
+// tells it she hung up. Logs whether she was seen gone and what had arrived.
+LUMA_CHILD(readOnlyOnceAliceIsGone) {
+  const CSteamID alice(uint64_t(child.integer(0)));
+  const std::string log = child.arg(1);
+  if (!SteamAPI_Init()) return 1;
+  SteamNetworking()->AcceptP2PSessionWithUser(alice);
+  child.report('r');
+  PeerNetwork& net = *client()->network;
+  if (!pumpUntil([&] { return net.queuedFrom(alice).bytes + kMaxP2PPacket > kMaxQueuedBytesPerPeer; }, 60000))
+    return 2;
+  child.report('f');
+  bool hungUp = false;
+  bool gone = pumpUntil([&] {
+    hungUp = hungUp || child.poll() == 'h';
+    return hungUp && net.establishedWith(alice) == 0 && net.connectionCount() == 0;
+  }, 120000);
+  std::vector<unsigned char> buffer(kMaxP2PPacket);
+  int got = 0;
+  bool inOrder = true;
+  uint32_t size;
+  CSteamID from;
+  while (SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0)) {
+    int index;
+    std::memcpy(&index, buffer.data(), sizeof index);
+    inOrder = inOrder && index == got && size == kMaxP2PPacket;
+    got++;
+  }
+  std::ofstream(log) << (gone ? "gone " : "still there ") << got << (inOrder ? " in order" : " out of order");
+  SteamAPI_Shutdown();
+  return 0;
+}
+
+constexpr int kQuotaPackets = 1000;
+constexpr size_t kQuotaPacketSize = 16384;
+
+// Bob's game reading nothing from alice (arguments: her Steam id, the log file) until she has sent
+// all ('s'), then every packet: logs how many came, in order or not, and whether her client was
+// held at his quota. Reports 'r' once up, 'd' once done.
+LUMA_CHILD(readOnceAliceHasSentAll) {
+  const CSteamID alice(uint64_t(child.integer(0)));
+  const std::string log = child.arg(1);
+  if (!SteamAPI_Init()) return 1;
+  SteamNetworking()->AcceptP2PSessionWithUser(alice);
+  child.report('r');
+  PeerNetwork& net = *client()->network;
+  if (!pumpUntil([&] { return child.poll() == 's'; }, 120000)) return 2;
+  // Alice's client holds what did not fit: bob's queue is at its quota, no further.
+  pumpUntil([&] { return net.queuedFrom(alice).bytes + kQuotaPacketSize > kMaxQueuedBytesPerPeer; }, 20000);
+  const PeerNetwork::Queued held = net.queuedFrom(alice);
+  std::vector<unsigned char> buffer(kMaxP2PPacket);
+  int got = 0;
+  bool inOrder = true;
+  pumpUntil([&] {
+    uint32_t size;
+    CSteamID from;
+    while (SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0)) {
+      int index;
+      std::memcpy(&index, buffer.data(), sizeof index);
+      inOrder = inOrder && index == got && size == kQuotaPacketSize && buffer[kQuotaPacketSize - 1] == (unsigned char)index;
+      got++;
+    }
+    return got >= kQuotaPackets;
+  }, 120000);
+  std::ofstream(log) << got << (inOrder ? " in order" : " out of order") << ", held at "
+                     << (held.bytes <= kMaxQueuedBytesPerPeer ? "the quota" : "more than the quota");
+  child.report('d');
+  pumpUntil([] { return false; }, 200);
+  SteamAPI_Shutdown();
+  return 0;
+}
+
 }  // namespace
 
 TEST(PeerToPeer, FriendsExchangeFullSizePacketsInOrder) {
   std::string root = freshRoot("p2p");
   Profile alice, bob;
   ASSERT_TRUE(openFriends(root, alice, bob));
-  Signal ready, stop;
   std::string log = root + "/bob.log";
-  pid_t child = startChild("bob", [&] { return receiver(log, ready, stop); });
-  ASSERT_TRUE(ready.wait());
+  Child bobGame;
+  ASSERT_TRUE(bobGame.start(receiver, {steamUser("bob")}, {log}));
+  ASSERT_TRUE(bobGame.expect('r', "bob's game to start"));
 
   useUser("alice");
   ASSERT_TRUE(SteamAPI_Init());
@@ -129,8 +229,7 @@ TEST(PeerToPeer, FriendsExchangeFullSizePacketsInOrder) {
   EXPECT_EQ(acksFrom(bob.steamId(), 4), 4);
   FriendGameInfo_t info;
   EXPECT_TRUE(pumpUntil([&] { return SteamFriends()->GetFriendGamePlayed(bob.steamId(), &info); }));
-  stop.send();
-  EXPECT_EQ(waitChild(child), 0);
+  EXPECT_EQ(bobGame.finish(), 0);
   SteamAPI_Shutdown();
   EXPECT_EQ(readLog(log), expected + "request " + std::to_string(alice.account) + "\n");
 }
@@ -139,22 +238,14 @@ TEST(PeerToPeer, PacketsWaitForTheSessionToBeAccepted) {
   std::string root = freshRoot("p2phold");
   Profile alice, bob;
   ASSERT_TRUE(openFriends(root, alice, bob));
-  Signal ready, bobUp, sent;
-  pid_t child = startChild("alice", [&] {
-    if (!SteamAPI_Init()) return 1;
-    ready.send();
-    bobUp.wait();
-    for (int i = 0; i < 5; i++) SteamNetworking()->SendP2PPacket(CSteamID(bob.steamId()), &i, sizeof i, k_EP2PSendReliable, 0);
-    pumpUntil([&] { return sent.poll(); });
-    SteamAPI_Shutdown();
-    return 0;
-  });
-  ASSERT_TRUE(ready.wait());
+  Child aliceGame;
+  ASSERT_TRUE(aliceGame.start(sendFiveOnceBobIsUp, {steamUser("alice")}, {bob.steamId().ConvertToUint64()}));
+  ASSERT_TRUE(aliceGame.expect('r', "alice's game to start"));
   useUser("bob");
   ASSERT_TRUE(SteamAPI_Init());
   Acceptor acceptor;
   acceptor.acceptFriends = false;
-  bobUp.send();
+  aliceGame.send('u');
   ASSERT_TRUE(pumpUntil([&] { return !acceptor.requests.empty(); }));
   EXPECT_EQ(acceptor.requests[0], alice.steamId());
   uint32_t size = 0;
@@ -172,8 +263,7 @@ TEST(PeerToPeer, PacketsWaitForTheSessionToBeAccepted) {
     return got == 5;
   }));
   EXPECT_EQ(acceptor.requests.size(), 1u);
-  sent.send();
-  EXPECT_EQ(waitChild(child), 0);
+  EXPECT_EQ(aliceGame.finish(), 0);
   SteamAPI_Shutdown();
 }
 
@@ -197,10 +287,10 @@ TEST(PeerToPeer, StrangersImpostorsAndDamagedFramesReachNothing) {
   std::memcpy(bobForMallory.publicKey, bobKeys.publicKey, sizeof bobKeys.publicKey);
   ASSERT_TRUE(saveFriend(mallory, bobForMallory, error));
 
-  Signal ready, stop;
   std::string log = root + "/bob.log";
-  pid_t child = startChild("bob", [&] { return receiver(log, ready, stop); });
-  ASSERT_TRUE(ready.wait());
+  Child bobChild;
+  ASSERT_TRUE(bobChild.start(receiver, {steamUser("bob")}, {log}));
+  ASSERT_TRUE(bobChild.expect('r', "bob's game to start"));
   Presence bobGame = readPresence(root, "bob");
   ASSERT_TRUE(bobGame.running);
 
@@ -233,26 +323,14 @@ TEST(PeerToPeer, StrangersImpostorsAndDamagedFramesReachNothing) {
   }
   // Mallory through the client: half a friendship is none on her side either, and bob never
   // lets her in.
-  Signal malloryDone;
-  pid_t malloryChild = startChild("mallory", [&] {
-    if (!SteamAPI_Init()) return 1;
-    if (SteamNetworking()->SendP2PPacket(bob.steamId(), "LBK\x0bhi", 6, k_EP2PSendReliable, 0)) return 2;
-    for (int i = 0; i < 300; i++) {
-      SteamAPI_RunCallbacks();
-      usleep(1000);
-    }
-    SteamAPI_Shutdown();
-    return 0;
-  });
-  EXPECT_EQ(waitChild(malloryChild), 0);
+  EXPECT_EQ(runChild("mallory", halfFriendSends, {bob.steamId().ConvertToUint64()}), 0);
 
   // Carol, a friend on an untouched connection, still gets through.
   useUser("carol");
   ASSERT_TRUE(SteamAPI_Init());
   ASSERT_TRUE(SteamNetworking()->SendP2PPacket(bob.steamId(), "carol", 5, k_EP2PSendReliable, 0));
   EXPECT_EQ(acksFrom(bob.steamId(), 1), 1);
-  stop.send();
-  EXPECT_EQ(waitChild(child), 0);
+  EXPECT_EQ(bobChild.finish(), 0);
   SteamAPI_Shutdown();
   std::string expected = std::to_string(alice.account) + " 4 " + digest("good", 4) + "\n" +
                          std::to_string(carol.account) + " 5 " + digest("carol", 5) + "\n" +
@@ -267,38 +345,10 @@ TEST(PeerToPeer, AReceiverThatDoesNotReadHoldsTheSenderBackAndSeesHimHangUp) {
   std::string root = freshRoot("p2pcap");
   Profile alice, bob;
   ASSERT_TRUE(openFriends(root, alice, bob));
-  Signal ready, full, sent;
   std::string log = root + "/bob.log";
-  pid_t child = startChild("bob", [&] {
-    if (!SteamAPI_Init()) return 1;
-    SteamNetworking()->AcceptP2PSessionWithUser(alice.steamId());
-    ready.send();
-    // Not a packet read until alice has hung up and her connection is gone.
-    PeerNetwork& net = *client()->network;
-    if (!pumpUntil([&] { return net.queuedFrom(alice.steamId()).bytes + kMaxP2PPacket > kMaxQueuedBytesPerPeer; }, 60000))
-      return 2;
-    full.send();
-    bool hungUp = false;
-    bool gone = pumpUntil([&] {
-      hungUp = hungUp || sent.poll();
-      return hungUp && net.establishedWith(alice.steamId()) == 0 && net.connectionCount() == 0;
-    }, 120000);
-    std::vector<unsigned char> buffer(kMaxP2PPacket);
-    int got = 0;
-    bool inOrder = true;
-    uint32_t size;
-    CSteamID from;
-    while (SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0)) {
-      int index;
-      std::memcpy(&index, buffer.data(), sizeof index);
-      inOrder = inOrder && index == got && size == kMaxP2PPacket;
-      got++;
-    }
-    std::ofstream(log) << (gone ? "gone " : "still there ") << got << (inOrder ? " in order" : " out of order");
-    SteamAPI_Shutdown();
-    return 0;
-  });
-  ASSERT_TRUE(ready.wait());
+  Child bobGame;
+  ASSERT_TRUE(bobGame.start(readOnlyOnceAliceIsGone, {steamUser("bob")}, {alice.steamId().ConvertToUint64(), log}));
+  ASSERT_TRUE(bobGame.expect('r', "bob's game to start"));
   useUser("alice");
   ASSERT_TRUE(SteamAPI_Init());
   // Full-size packets as fast as her client takes them, until bob's quota is full and her own
@@ -315,7 +365,7 @@ TEST(PeerToPeer, AReceiverThatDoesNotReadHoldsTheSenderBackAndSeesHimHangUp) {
   };
   ASSERT_TRUE(pumpUntil([&] {
     while (offer()) {}
-    bobFull = bobFull || full.poll();
+    bobFull = bobFull || bobGame.poll() == 'f';
     return bobFull;
   }, 60000));
   ASSERT_TRUE(pumpUntil([&] {
@@ -324,8 +374,8 @@ TEST(PeerToPeer, AReceiverThatDoesNotReadHoldsTheSenderBackAndSeesHimHangUp) {
   const int kept = int(kMaxQueuedBytesPerPeer / kMaxP2PPacket);
   EXPECT_GE(accepted, kept + int(kMaxUnsentBytesPerPeer / kMaxP2PPacket) - 1);
   SteamAPI_Shutdown();
-  sent.send();
-  EXPECT_EQ(waitChild(child), 0);
+  bobGame.send('h');
+  EXPECT_EQ(bobGame.wait("bob's game to see alice gone and log what came"), 0);
   EXPECT_EQ(readLog(log), "gone " + std::to_string(kept) + " in order");
 }
 
@@ -335,58 +385,28 @@ TEST(PeerToPeer, ASenderPastTheQuotaIsHeldBackAndEveryPacketArrives) {
   std::string root = freshRoot("p2pquota");
   Profile alice, bob;
   ASSERT_TRUE(openFriends(root, alice, bob));
-  constexpr int kPackets = 1000;
-  constexpr size_t kSize = 16384;
-  Signal ready, sent, done;
   std::string log = root + "/bob.log";
-  pid_t child = startChild("bob", [&] {
-    if (!SteamAPI_Init()) return 1;
-    SteamNetworking()->AcceptP2PSessionWithUser(alice.steamId());
-    ready.send();
-    PeerNetwork& net = *client()->network;
-    if (!pumpUntil([&] { return sent.poll(); }, 120000)) return 2;
-    // Alice's client holds what did not fit: bob's queue is at its quota, no further.
-    pumpUntil([&] { return net.queuedFrom(alice.steamId()).bytes + kSize > kMaxQueuedBytesPerPeer; }, 20000);
-    const PeerNetwork::Queued held = net.queuedFrom(alice.steamId());
-    std::vector<unsigned char> buffer(kMaxP2PPacket);
-    int got = 0;
-    bool inOrder = true;
-    pumpUntil([&] {
-      uint32_t size;
-      CSteamID from;
-      while (SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0)) {
-        int index;
-        std::memcpy(&index, buffer.data(), sizeof index);
-        inOrder = inOrder && index == got && size == kSize && buffer[kSize - 1] == (unsigned char)index;
-        got++;
-      }
-      return got >= kPackets;
-    }, 120000);
-    std::ofstream(log) << got << (inOrder ? " in order" : " out of order") << ", held at "
-                       << (held.bytes <= kMaxQueuedBytesPerPeer ? "the quota" : "more than the quota");
-    done.send();
-    pumpUntil([] { return false; }, 200);
-    SteamAPI_Shutdown();
-    return 0;
-  });
-  ASSERT_TRUE(ready.wait());
+  Child bobGame;
+  ASSERT_TRUE(bobGame.start(readOnceAliceHasSentAll, {steamUser("bob")}, {alice.steamId().ConvertToUint64(), log}));
+  ASSERT_TRUE(bobGame.expect('r', "bob's game to start"));
   useUser("alice");
   ASSERT_TRUE(SteamAPI_Init());
   FailureCounter failures;
+  constexpr size_t kSize = kQuotaPacketSize;
   std::vector<unsigned char> packet(kSize);
-  for (int i = 0; i < kPackets; i++) {
+  for (int i = 0; i < kQuotaPackets; i++) {
     std::memcpy(packet.data(), &i, sizeof i);
     packet[kSize - 1] = (unsigned char)i;
     ASSERT_TRUE(SteamNetworking()->SendP2PPacket(bob.steamId(), packet.data(), uint32_t(kSize), k_EP2PSendReliable, 0)) << i;
   }
   pumpUntil([&] { return SteamNetworking() && client()->network->unsentTo(bob.steamId()) < 2 * kSize; }, 2000);
   EXPECT_GT(client()->network->unsentTo(bob.steamId()), 0u) << "bob's client held alice back";
-  sent.send();
-  EXPECT_TRUE(pumpUntil([&] { return done.poll(); }, 240000));
-  EXPECT_EQ(waitChild(child), 0);
+  bobGame.send('s');
+  EXPECT_TRUE(bobGame.expectWhile('d', "bob's game to read every packet", [] { SteamAPI_RunCallbacks(); }, 120));
+  EXPECT_EQ(bobGame.wait("bob's game to quit"), 0);
   EXPECT_EQ(failures.count, 0);
   SteamAPI_Shutdown();
-  EXPECT_EQ(readLog(log), std::to_string(kPackets) + " in order, held at the quota");
+  EXPECT_EQ(readLog(log), std::to_string(kQuotaPackets) + " in order, held at the quota");
 }
 
 // One friend floods a channel the game never reads, then opens more connections than his share and
@@ -403,10 +423,10 @@ TEST(PeerToPeer, AFriendFloodingAnUnreadChannelAndHoardingConnectionsLocksNobody
   KeyPair aliceKeys, bobKeys;
   ASSERT_TRUE(loadKeys(alice, aliceKeys, error));
   ASSERT_TRUE(loadKeys(bob, bobKeys, error));
-  Signal ready, stop;
   std::string log = root + "/bob.log";
-  pid_t child = startChild("bob", [&] { return receiver(log, ready, stop); });
-  ASSERT_TRUE(ready.wait());
+  Child bobChild;
+  ASSERT_TRUE(bobChild.start(receiver, {steamUser("bob")}, {log}));
+  ASSERT_TRUE(bobChild.expect('r', "bob's game to start"));
   Presence bobGame = readPresence(root, "bob");
   ASSERT_TRUE(bobGame.running);
   auto connectAlice = [&] { return std::make_unique<RawPeer>(bobGame.port, alice.steamId(), aliceKeys, bob.steamId(), bobKeys.publicKey); };
@@ -456,8 +476,7 @@ TEST(PeerToPeer, AFriendFloodingAnUnreadChannelAndHoardingConnectionsLocksNobody
   EXPECT_TRUE(again) << "alice is let in again after closing her connections";
   ASSERT_TRUE(SteamNetworking()->SendP2PPacket(bob.steamId(), "carol", 5, k_EP2PSendReliable, 0));
   EXPECT_EQ(acksFrom(bob.steamId(), 1), 1);
-  stop.send();
-  EXPECT_EQ(waitChild(child), 0);
+  EXPECT_EQ(bobChild.finish(), 0);
   SteamAPI_Shutdown();
   std::string a = std::to_string(alice.account), c = std::to_string(carol.account);
   std::string expected = a + " 5 " + digest("after", 5) + "\n" + c + " 5 " + digest("carol", 5) + "\n";

@@ -28,11 +28,50 @@ struct User {
   KeyPair keys;
 };
 
+// Bob's game (arguments: the Steam ids of the friends it accepts, then its log file): a frame every
+// 16 ms that reads one packet and answers it, timing its callbacks, until told to quit. Reports 'r'
+// once up; logs its frames and their callbacks' mean and longest time in ms.
+LUMA_CHILD(answeringGame) {
+  const CSteamID first(uint64_t(child.integer(0))), second(uint64_t(child.integer(1)));
+  const std::string log = child.arg(2);
+  if (!SteamAPI_Init()) return 1;
+  SteamNetworking()->AcceptP2PSessionWithUser(first);
+  SteamNetworking()->AcceptP2PSessionWithUser(second);
+  child.report('r');
+  std::vector<unsigned char> buffer(kMaxP2PPacket);
+  double total = 0, most = 0;
+  long frames = 0;
+  while (child.poll() != 'q') {
+    const auto start = Clock::now();
+    SteamAPI_RunCallbacks();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    total += ms;
+    most = std::max(most, ms);
+    frames++;
+    uint32_t size;
+    CSteamID from;
+    if (SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0))
+      SteamNetworking()->SendP2PPacket(from, "ack", 3, k_EP2PSendReliable, 0);
+    usleep(16000);
+  }
+  std::ofstream(log) << frames << " " << total / double(frames ? frames : 1) << " " << most;
+  SteamAPI_Shutdown();
+  return 0;
+}
+
+// A game that never reads: reports 'r' once up and runs until told to quit.
+LUMA_CHILD(neverReads) {
+  if (!SteamAPI_Init()) return 1;
+  child.report('r');
+  pumpUntil([&] { return child.poll() == 'q'; }, 600000);
+  SteamAPI_Shutdown();
+  return 0;
+}
+
 struct Listener : ::testing::Test {
   std::string root;
   User bob, alice, carol, mallory;  // bob listens; alice and carol are his friends, mallory nobody's
-  Signal ready, stop;
-  pid_t game = -1;
+  Child game;
   uint16_t port = 0;
   std::string log;
 
@@ -50,45 +89,21 @@ struct Listener : ::testing::Test {
       ASSERT_TRUE(made);
     }
   }
-  // Bob's game: a frame every 16 ms that reads one packet and answers it, timing its callbacks.
+  // Bob's game, answering alice and carol, with the client's keep-alive period when one is given.
   void startListening(const char* keepAliveMs = nullptr) {
     log = root + "/bob.log";
-    game = startChild("bob", [&] {
-      if (keepAliveMs) setenv("LUMA_STEAM_KEEPALIVE_MS", keepAliveMs, 1);
-      if (!SteamAPI_Init()) return 1;
-      SteamNetworking()->AcceptP2PSessionWithUser(alice.profile.steamId());
-      SteamNetworking()->AcceptP2PSessionWithUser(carol.profile.steamId());
-      ready.send();
-      std::vector<unsigned char> buffer(kMaxP2PPacket);
-      double total = 0, most = 0;
-      long frames = 0;
-      while (!stop.poll()) {
-        const auto start = Clock::now();
-        SteamAPI_RunCallbacks();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        total += ms;
-        most = std::max(most, ms);
-        frames++;
-        uint32_t size;
-        CSteamID from;
-        if (SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0))
-          SteamNetworking()->SendP2PPacket(from, "ack", 3, k_EP2PSendReliable, 0);
-        usleep(16000);
-      }
-      std::ofstream(log) << frames << " " << total / double(frames ? frames : 1) << " " << most;
-      SteamAPI_Shutdown();
-      return 0;
-    });
-    ASSERT_TRUE(ready.wait());
+    Environment environment{steamUser("bob")};
+    if (keepAliveMs) environment.push_back(std::string("LUMA_STEAM_KEEPALIVE_MS=") + keepAliveMs);
+    ASSERT_TRUE(game.start(answeringGame, environment,
+                           {alice.profile.steamId().ConvertToUint64(), carol.profile.steamId().ConvertToUint64(), log}));
+    ASSERT_TRUE(game.expect('r', "bob's game to start"));
     Presence p = readPresence(root, "bob");
     ASSERT_TRUE(p.running);
     port = p.port;
   }
   // Stops bob's game; his callbacks' mean and longest time a frame, in ms.
   std::pair<double, double> stopListening() {
-    stop.send();
-    EXPECT_EQ(waitChild(game), 0);
-    game = -1;
+    EXPECT_EQ(game.finish(), 0);
     std::ifstream in(log);
     long frames = 0;
     double mean = -1, most = -1;
@@ -96,7 +111,8 @@ struct Listener : ::testing::Test {
     return {mean, most};
   }
   void TearDown() override {
-    if (game > 0) stopListening();
+    // Still running, or ended unseen: its end is checked here.
+    if (game.started() && game.pid() > 0) stopListening();
   }
 };
 }  // namespace
@@ -228,15 +244,9 @@ size_t residentBytes() {
 // to its send cap. When alice leaves, bob's client reports the session failed and gives back the
 // memory those packets held.
 TEST_F(Listener, ADepartedFriendsBuffersAreGivenBack) {
-  Signal aliceUp, leave;
-  pid_t aliceGame = startChild("alice", [&] {
-    if (!SteamAPI_Init()) return 1;
-    aliceUp.send();
-    pumpUntil([&] { return leave.poll(); }, 600000);
-    SteamAPI_Shutdown();
-    return 0;
-  });
-  ASSERT_TRUE(aliceUp.wait());
+  Child aliceGame;
+  ASSERT_TRUE(aliceGame.start(neverReads, {steamUser("alice")}));
+  ASSERT_TRUE(aliceGame.expect('r', "alice's game to start"));
   useUser("bob");
   ASSERT_TRUE(SteamAPI_Init());
   FailureCounter failures;
@@ -250,8 +260,7 @@ TEST_F(Listener, ADepartedFriendsBuffersAreGivenBack) {
   }, 60000)) << "alice's client holds bob back";
   const size_t held = net.mappedBytes(), residentHeld = residentBytes();
   EXPECT_GE(held, before + kMaxUnsentBytesPerPeer / 2);
-  leave.send();
-  EXPECT_EQ(waitChild(aliceGame), 0);
+  EXPECT_EQ(aliceGame.finish(), 0);
   ASSERT_TRUE(pumpUntil([&] { return net.connectionCount() == 0 && net.unsentTo(alice.profile.steamId()) == 0; }, 60000));
   ASSERT_TRUE(pumpUntil([&] { return failures.count > 0; }));
   const size_t after = net.mappedBytes(), residentAfter = residentBytes();

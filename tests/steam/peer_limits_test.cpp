@@ -20,8 +20,6 @@ using namespace steamtest;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-constexpr std::chrono::seconds kDriverLimit{60};
-
 long number(const std::string& text, const std::string& pattern) {
   std::smatch m;
   return std::regex_search(text, m, std::regex(pattern)) ? std::stol(m[1]) : -1;
@@ -51,19 +49,21 @@ TEST(PeerLimits, AFriendStoppedForLessThanTheDeadTimeIsKept) {
     });
     ASSERT_TRUE(m.ok()) << m.error;
     const DriverSettings settings{std::to_string(kKeepAlive.count())};
-    const pid_t bob = spawnDriver(m.rootB, "bob", {"watch", m.aliceId(), "12", std::to_string(frameMs)}, base + "/bob.log", settings);
+    Process bob, alice;
+    ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"watch", m.aliceId(), "12", std::to_string(frameMs)}, base + "/bob.log",
+                            settings));
     ASSERT_TRUE(waitUntil([&] { return m.bobRunning(); }));
-    const pid_t alice = spawnDriver(m.rootA, "alice", {"quiet", "12"}, base + "/alice.log", settings);
+    ASSERT_TRUE(startDriver(alice, m.rootA, "alice", {"quiet", "12"}, base + "/alice.log", settings));
     // Her handshake and two keep-alives through the relay: the connection is settled.
     ASSERT_TRUE(waitUntil([&] { return relay->friendReads.load() >= 4; })) << "alice's game connects and keeps alive";
     const long reads = relay->friendReads.load();
     ASSERT_TRUE(waitUntil([&] { return relay->friendReads.load() > reads; })) << "her next keep-alive";
     const Clock::time_point heard{Clock::duration(relay->lastFromFriend.load())};
     std::this_thread::sleep_until(heard + kKeepAlive * 9 / 10);
-    ASSERT_EQ(kill(alice, SIGSTOP), 0);
+    ASSERT_EQ(kill(alice.pid(), SIGSTOP), 0);
     std::this_thread::sleep_for(kKeepAlive * steamlocal::kDeadKeepAlives * 7 / 8);
-    ASSERT_EQ(kill(alice, SIGCONT), 0);
-    const int bobExit = waitDriver(bob, kDriverLimit), aliceExit = waitDriver(alice, kDriverLimit);
+    ASSERT_EQ(kill(alice.pid(), SIGCONT), 0);
+    const int bobExit = bob.wait("bob watching"), aliceExit = alice.wait("alice's quiet game");
     const std::string bobSays = readAll(base + "/bob.log");
     std::printf("%d ms frames: bob %s", frameMs, bobSays.c_str());
     EXPECT_EQ(bobExit, 0) << "she never read as gone: " << bobSays;
@@ -86,14 +86,15 @@ TEST(PeerLimits, OneUserOnTwoMachinesLeavesHisFriendTheNewerGame) {
   ASSERT_TRUE(m.ok()) << m.error;
   const std::string rootA2 = base + "/a2";
   ASSERT_EQ(shell("cp -a '" + m.rootA + "' '" + rootA2 + "'"), 0);
-  const pid_t bob = spawnDriver(m.rootB, "bob", {"listen", "10"}, base + "/bob.log");
+  Process bob, first, second;
+  ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"listen", "10"}, base + "/bob.log"));
   ASSERT_TRUE(waitUntil([&] { return m.bobRunning(); }));
-  const pid_t first = spawnDriver(m.rootA, "alice", {"pings", m.bobId(), "6", "16"}, base + "/first.log");
+  ASSERT_TRUE(startDriver(first, m.rootA, "alice", {"pings", m.bobId(), "6", "16"}, base + "/first.log"));
   // Her first game talks to bob (a handshake and packets went his way) before the second starts.
   ASSERT_TRUE(waitUntil([&] { return relay->friendReads.load() >= 4; })) << "her first game reaches bob";
-  const pid_t second = spawnDriver(rootA2, "alice", {"pings", m.bobId(), "3", "16"}, base + "/second.log");
-  const int firstExit = waitDriver(first, kDriverLimit), secondExit = waitDriver(second, kDriverLimit),
-            bobExit = waitDriver(bob, kDriverLimit);
+  ASSERT_TRUE(startDriver(second, rootA2, "alice", {"pings", m.bobId(), "3", "16"}, base + "/second.log"));
+  const int firstExit = first.wait("her first game"), secondExit = second.wait("her second game"),
+            bobExit = bob.wait("bob's game");
   const std::string firstSays = readAll(base + "/first.log"), secondSays = readAll(base + "/second.log"),
                     bobSays = readAll(base + "/bob.log");
   std::printf("first game  %ssecond game %sbob         %s", firstSays.c_str(), secondSays.c_str(), bobSays.c_str());
@@ -115,16 +116,16 @@ TEST(PeerLimits, AKeepAliveSettingThatCannotBeUsedIsSaid) {
   const std::string base = freshRoot("keepalive");
   Machines m(base, [](uint16_t bobPort) { return "127.0.0.1:" + std::to_string(bobPort); });
   ASSERT_TRUE(m.ok()) << m.error;
-  std::vector<pid_t> games;
+  std::vector<Process> games(std::size(cases));
   for (size_t i = 0; i < std::size(cases); i++) {
     // Each game a copy of bob on a root of its own: the settings are read side by side.
     const std::string root = base + "/b" + std::to_string(i);
     ASSERT_EQ(shell("cp -a '" + m.rootB + "' '" + root + "'"), 0);
-    games.push_back(spawnDriver(root, "bob", {"quiet", "1"}, base + "/game" + std::to_string(i) + ".log", {cases[i].setting}));
+    ASSERT_TRUE(startDriver(games[i], root, "bob", {"quiet", "1"}, base + "/game" + std::to_string(i) + ".log", {cases[i].setting}));
   }
   for (size_t i = 0; i < std::size(cases); i++) {
     SCOPED_TRACE(cases[i].setting ? "\"" + *cases[i].setting + "\"" : std::string("unset"));
-    EXPECT_EQ(waitDriver(games[i], kDriverLimit), 0);
+    EXPECT_EQ(games[i].wait("a game with the setting"), 0);
     const std::string says = readAll(base + "/game" + std::to_string(i) + ".log");
     EXPECT_EQ(contains(says, "LUMA_STEAM_KEEPALIVE_MS"), cases[i].said) << says;
     if (cases[i].said) {
@@ -145,11 +146,11 @@ TEST(PeerLimits, AFriendsPacketsReadAfterHeLeftLeaveNothingMapped) {
   steamlocal::PeerNetwork& net = *steamlocal::client()->network;
   const CSteamID alice = m.alice.steamId();
   SteamNetworking()->AcceptP2PSessionWithUser(alice);
-  const pid_t game = spawnDriver(m.rootA, "alice", {"burst", m.bobId(), "64", "65536"}, base + "/alice.log");
+  Process game;
+  ASSERT_TRUE(startDriver(game, m.rootA, "alice", {"burst", m.bobId(), "64", "65536"}, base + "/alice.log"));
   ASSERT_TRUE(pumpUntil([&] { return net.queuedFrom(alice).packets == 64; }, 60000)) << "her packets arrive";
   const size_t held = net.mappedBytes();
-  kill(game, SIGKILL);
-  waitDriver(game, kDriverLimit);
+  game.kill();
   ASSERT_TRUE(pumpUntil([&] { return net.connectionCount() == 0; }, 60000)) << "her connection is gone";
   std::vector<unsigned char> buffer(65536);
   uint32_t size = 0;

@@ -24,8 +24,6 @@ using namespace steamtest;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-constexpr std::chrono::seconds kDriverLimit{60};
-
 long number(const std::string& text, const std::string& pattern) {
   std::smatch m;
   return std::regex_search(text, m, std::regex(pattern)) ? std::stol(m[1]) : -1;
@@ -54,7 +52,7 @@ TEST(Onlooker, ACopiedHelloThatArrivesFirstKeepsNoFriendOut) {
     std::string base;
     std::unique_ptr<PeerRelay> relay;
     std::unique_ptr<Machines> machines;
-    pid_t alice = -1, bob = -1;
+    Process alice, bob;
   };
   std::vector<Run> runs(std::size(cases));
   // The cases run side by side, each pair on machines of its own.
@@ -68,20 +66,19 @@ TEST(Onlooker, ACopiedHelloThatArrivesFirstKeepsNoFriendOut) {
       return "127.0.0.1:" + std::to_string(r.relay->port());
     });
     ASSERT_TRUE(r.machines->ok()) << r.machines->error;
-    r.bob = spawnDriver(r.machines->rootB, "bob", {"listen", "9"}, r.base + "/bob.log", {"1000"});
-    ASSERT_GT(r.bob, 0);
+    ASSERT_TRUE(startDriver(r.bob, r.machines->rootB, "bob", {"listen", "9"}, r.base + "/bob.log", {"1000"}));
   }
   for (Run& r : runs) ASSERT_TRUE(waitUntil([&] { return r.machines->bobRunning(); })) << "bob's game started";
   for (size_t i = 0; i < runs.size(); i++) {
     Run& r = runs[i];
-    r.alice = spawnDriver(r.machines->rootA, "alice", {"pings", r.machines->bobId(), "3", std::to_string(cases[i].frameMs)},
-                          r.base + "/alice.log", {"1000"});
-    ASSERT_GT(r.alice, 0);
+    ASSERT_TRUE(startDriver(r.alice, r.machines->rootA, "alice",
+                            {"pings", r.machines->bobId(), "3", std::to_string(cases[i].frameMs)}, r.base + "/alice.log",
+                            {"1000"}));
   }
   for (size_t i = 0; i < runs.size(); i++) {
     Run& r = runs[i];
     const Case& c = cases[i];
-    const int aliceExit = waitDriver(r.alice, kDriverLimit), bobExit = waitDriver(r.bob, kDriverLimit);
+    const int aliceExit = r.alice.wait("alice's pings"), bobExit = r.bob.wait("bob's game");
     const std::string aliceSays = readAll(r.base + "/alice.log"), bobSays = readAll(r.base + "/bob.log");
     std::printf("%d ms each way, %d ms frames%s: %ld hellos copied, %ld copies answered with a challenge\n  alice %s  bob   %s",
                 c.delayMs, c.frameMs, c.answersLost ? ", bob's answers lost" : "", r.relay->copiesSent.load(),
@@ -116,11 +113,12 @@ TEST(Onlooker, HellosReplayedAfterARestartChangeNothing) {
         true);
     ASSERT_TRUE(m.ok()) << m.error;
     // First meeting: her hellos are recorded.
-    pid_t bob = spawnDriver(m.rootB, "bob", {"listen", "3"}, base + "/bob1.log");
+    Process bob, alice;
+    ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"listen", "3"}, base + "/bob1.log"));
     ASSERT_TRUE(waitUntil([&] { return m.bobRunning(); }));
-    pid_t alice = spawnDriver(m.rootA, "alice", {"pings", m.bobId(), "1", "16"}, base + "/alice1.log");
-    EXPECT_EQ(waitDriver(alice, kDriverLimit), 0) << readAll(base + "/alice1.log");
-    EXPECT_EQ(waitDriver(bob, kDriverLimit), 0) << readAll(base + "/bob1.log");
+    ASSERT_TRUE(startDriver(alice, m.rootA, "alice", {"pings", m.bobId(), "1", "16"}, base + "/alice1.log"));
+    EXPECT_EQ(alice.wait("alice's first game"), 0) << readAll(base + "/alice1.log");
+    EXPECT_EQ(bob.wait("bob's first game"), 0) << readAll(base + "/bob1.log");
     const std::vector<std::string> earlier = relay->hellos();
     ASSERT_FALSE(earlier.empty());
 
@@ -130,14 +128,14 @@ TEST(Onlooker, HellosReplayedAfterARestartChangeNothing) {
       HeldLoopbackPort closed;
       relay->setTarget(uint16_t(closed.port()));
     }
-    alice = spawnDriver(m.rootA, "alice", {"burst", m.bobId(), "200", "1024", "await"}, base + "/alice2.log");
+    ASSERT_TRUE(startDriver(alice, m.rootA, "alice", {"burst", m.bobId(), "200", "1024", "await"}, base + "/alice2.log"));
     waitUntil([&] { return steamlocal::readPresence(m.rootA, "alice").running; });
-    bob = spawnDriver(m.rootB, "bob", {"late", m.aliceId(), "200", "6"}, base + "/bob2.log");
+    ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"late", m.aliceId(), "200", "6"}, base + "/bob2.log"));
     ASSERT_TRUE(waitUntil([&] { return readAll(base + "/bob2.log").find("packets waiting") != std::string::npos; }))
         << "her packets wait at bob's";
     for (int i = 0; i < copies; i++) relay->sendCopy(earlier.back(), m.bobPort);
     ASSERT_TRUE(waitUntil([&] { return relay->copiesSent.load() >= copies; }));
-    const int aliceExit = waitDriver(alice, kDriverLimit), bobExit = waitDriver(bob, kDriverLimit);
+    const int aliceExit = alice.wait("alice's burst"), bobExit = bob.wait("bob's late reading");
     const std::string aliceSays = readAll(base + "/alice2.log"), bobSays = readAll(base + "/bob2.log");
     std::printf("%d copies of her hello from before the restart, %ld answered with a challenge\n  alice %s  bob   %s", copies,
                 relay->copiesAnswered.load(), aliceSays.c_str(), bobSays.c_str());
@@ -165,8 +163,8 @@ TEST(Onlooker, TricklingStrangersAndAChurningFriendTakeNeitherLoginsNorSaves) {
     const std::string base = freshRoot("loris");
     Machines m(base, [](uint16_t bobPort) { return "127.0.0.1:" + std::to_string(bobPort); });
     ASSERT_TRUE(m.ok()) << m.error;
-    const pid_t bob = spawnDriver(m.rootB, "bob", {"listen", "6"}, base + "/bob.log", {std::nullopt, 1024});
-    ASSERT_GT(bob, 0);
+    Process bob;
+    ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"listen", "6"}, base + "/bob.log", {std::nullopt, 1024}));
     ASSERT_TRUE(waitUntil([&] { return m.bobRunning(); }));
     steamlocal::KeyPair malloryKeys;
     crypto_sign_keypair(malloryKeys.publicKey, malloryKeys.secretKey);
@@ -187,7 +185,7 @@ TEST(Onlooker, TricklingStrangersAndAChurningFriendTakeNeitherLoginsNorSaves) {
       logins += friendRoundTrip(m.bobPort, alice, m.aliceKeys, bobId, m.bobKeys.publicKey, std::chrono::seconds(20));
     trickle.stop();
     churn.stop();
-    const int bobExit = waitDriver(bob, kDriverLimit);
+    const int bobExit = bob.wait("bob's game");
     const std::string says = readAll(base + "/bob.log");
     std::printf("%s: %ld stranger connections, %ld bytes trickled; %ld churned hellos; %d of 10 logins\n  bob %s", c.what,
                 trickle.opened.load(), trickle.bytes.load(), churn.hellos.load(), logins, says.c_str());

@@ -45,8 +45,8 @@ TEST(PeerStreams, FriendsWhoConnectAtOnceStreamBothWaysWithNothingLostOrReordere
   struct Case {
     int aliceFrameMs, bobFrameMs;
     std::string root = "", aliceLog = "", bobLog = "";
-    pid_t alice = -1, bob = -1;
-  } cases[] = {{16, 16, "", "", "", -1, -1}, {40, 16, "", "", "", -1, -1}, {16, 40, "", "", "", -1, -1}};
+    Process alice, bob;
+  } cases[] = {{16, 16, "", "", "", {}, {}}, {40, 16, "", "", "", {}, {}}, {16, 40, "", "", "", {}, {}}};
   const std::string base = freshRoot("streams");
   const std::string seconds = "8", start = std::to_string(wallClockMs() + 2000);
   // The pairs run side by side, each on a root of its own.
@@ -61,17 +61,15 @@ TEST(PeerStreams, FriendsWhoConnectAtOnceStreamBothWaysWithNothingLostOrReordere
     const CSteamID alice = idOf(c.root, "alice"), bob = idOf(c.root, "bob");
     c.aliceLog = c.root + "/alice.log";
     c.bobLog = c.root + "/bob.log";
-    c.alice = spawnDriver(c.root, "alice",
-                          {"stream", std::to_string(bob.ConvertToUint64()), seconds, std::to_string(c.aliceFrameMs), start},
-                          c.aliceLog, kShortKeepAlive);
-    c.bob = spawnDriver(c.root, "bob",
-                        {"stream", std::to_string(alice.ConvertToUint64()), seconds, std::to_string(c.bobFrameMs), start},
-                        c.bobLog, kShortKeepAlive);
-    ASSERT_GT(c.alice, 0);
-    ASSERT_GT(c.bob, 0);
+    ASSERT_TRUE(startDriver(c.alice, c.root, "alice",
+                            {"stream", std::to_string(bob.ConvertToUint64()), seconds, std::to_string(c.aliceFrameMs), start},
+                            c.aliceLog, kShortKeepAlive));
+    ASSERT_TRUE(startDriver(c.bob, c.root, "bob",
+                            {"stream", std::to_string(alice.ConvertToUint64()), seconds, std::to_string(c.bobFrameMs), start},
+                            c.bobLog, kShortKeepAlive));
   }
   for (Case& c : cases) {
-    const int aliceExit = waitDriver(c.alice, std::chrono::seconds(120)), bobExit = waitDriver(c.bob, std::chrono::seconds(120));
+    const int aliceExit = c.alice.wait("alice's stream to end"), bobExit = c.bob.wait("bob's stream to end");
     const std::string aliceSays = readAll(c.aliceLog), bobSays = readAll(c.bobLog);
     std::printf("frames %d/%d ms\n  alice %s  bob   %s", c.aliceFrameMs, c.bobFrameMs, aliceSays.c_str(), bobSays.c_str());
     EXPECT_EQ(aliceExit, 0) << aliceSays;
@@ -109,8 +107,8 @@ TEST(PeerStreams, AQuietRemoteFriendNeverBlinksAndAStoppedOneIsFound) {
   const CSteamID bob = idOf(rootB, "bob");
   portA.release();
   portB.release();
-  pid_t quiet = spawnDriver(rootB, "bob", {"quiet", "120"}, base + "/bob.log", kShortKeepAlive);
-  ASSERT_GT(quiet, 0);
+  Process quiet;
+  ASSERT_TRUE(startDriver(quiet, rootB, "bob", {"quiet", "120"}, base + "/bob.log", kShortKeepAlive));
 
   setenv("LUMA_STEAM_ROOT", rootA.c_str(), 1);
   setenv("LUMA_STEAM_KEEPALIVE_MS", kKeepAliveMs, 1);
@@ -135,13 +133,12 @@ TEST(PeerStreams, AQuietRemoteFriendNeverBlinksAndAStoppedOneIsFound) {
   std::printf("a quiet friend watched for %d frames: %d not playing\n", frames, blinks);
   EXPECT_EQ(blinks, 0);
 
-  ASSERT_EQ(kill(quiet, SIGSTOP), 0);
+  ASSERT_EQ(kill(quiet.pid(), SIGSTOP), 0);
   const auto stopped = Clock::now();
   EXPECT_TRUE(pumpUntil([&] { return !playing(); }, 60000)) << "a stopped game is found";
   const double found = std::chrono::duration<double>(Clock::now() - stopped).count();
   std::printf("bob's stopped game found after %.3f s (dead-connection time %.3f s)\n", found,
               double(steamlocal::client()->network->keepAliveTime().count()) * steamlocal::kDeadKeepAlives / 1000);
-  kill(quiet, SIGKILL);
-  waitDriver(quiet, std::chrono::seconds(10));
+  quiet.kill();
   SteamAPI_Shutdown();
 }

@@ -2,30 +2,35 @@
 
 using namespace steamtest;
 
+namespace {
+// The user's game earns an achievement and stores it, and sets another it never stores.
+LUMA_CHILD(earnTrollAchievement) {
+  if (!SteamAPI_Init()) return 1;
+  ISteamUserStats* s = SteamUserStats();
+  bool got = true;
+  if (!s->GetAchievement("LOGRO_TROLL", &got) || got) return 2;
+  if (!s->SetAchievement("LOGRO_TROLL") || !s->StoreStats()) return 3;
+  s->SetAchievement("NOT_STORED");  // never stored: lost with the process
+  return 0;
+}
+
+// 0 when the user's game finds the stored achievement earned (argument 1) or not (0), and the
+// unstored one not earned.
+LUMA_CHILD(trollAchievementIs) {
+  const bool earned = child.integer(0) != 0;
+  if (!SteamAPI_Init()) return 1;
+  bool troll = !earned, lost = true;
+  SteamUserStats()->GetAchievement("LOGRO_TROLL", &troll);
+  SteamUserStats()->GetAchievement("NOT_STORED", &lost);
+  return troll == earned && !lost ? 0 : 2;
+}
+}  // namespace
+
 TEST(Achievements, StoredAchievementsOutliveTheProcessAndStayPerUser) {
   freshRoot("stats");
-  ASSERT_EQ(runChild("alice", [] {
-              if (!SteamAPI_Init()) return 1;
-              ISteamUserStats* s = SteamUserStats();
-              bool got = true;
-              if (!s->GetAchievement("LOGRO_TROLL", &got) || got) return 2;
-              if (!s->SetAchievement("LOGRO_TROLL") || !s->StoreStats()) return 3;
-              s->SetAchievement("NOT_STORED");  // never stored: lost with the process
-              return 0;
-            }), 0);
-  EXPECT_EQ(runChild("alice", [] {
-              if (!SteamAPI_Init()) return 1;
-              bool troll = false, lost = true;
-              SteamUserStats()->GetAchievement("LOGRO_TROLL", &troll);
-              SteamUserStats()->GetAchievement("NOT_STORED", &lost);
-              return troll && !lost ? 0 : 2;
-            }), 0);
-  EXPECT_EQ(runChild("bob", [] {
-              if (!SteamAPI_Init()) return 1;
-              bool troll = true;
-              SteamUserStats()->GetAchievement("LOGRO_TROLL", &troll);
-              return troll ? 2 : 0;
-            }), 0);
+  ASSERT_EQ(runChild("alice", earnTrollAchievement), 0);
+  EXPECT_EQ(runChild("alice", trollAchievementIs, {1}), 0);
+  EXPECT_EQ(runChild("bob", trollAchievementIs, {0}), 0);
 }
 
 TEST(Achievements, BadNamesAreRefused) {

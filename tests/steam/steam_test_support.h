@@ -2,13 +2,8 @@
 // pumping callbacks until something happens (bounded by iterations, never asserted on time).
 #pragma once
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <signal.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -19,6 +14,7 @@
 #include "steamworks/disk_files.h"
 #include "steamworks/profile.h"
 #include "steamworks/steam_api.h"
+#include "tests/support/child_process.h"
 
 namespace steamtest {
 
@@ -33,41 +29,13 @@ inline std::string freshRoot(const std::string& tag) {
 
 inline void useUser(const std::string& name) { setenv("LUMA_STEAM_USER", name.c_str(), 1); }
 
-// Children still running when a test ends (after a failed assertion) are killed then.
-inline std::vector<pid_t>& liveChildren() {
-  static std::vector<pid_t> pids;
-  return pids;
-}
-
-// Runs body in a forked child as the given user; the child's exit code is body's result.
-inline pid_t startChild(const std::string& user, const std::function<int()>& body) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    steamlocal::dropInheritedClient();
-    useUser(user);
-    int code = 99;
-    try {
-      code = body();
-    } catch (...) {
-      code = 98;
-    }
-    _exit(code);
-  }
-  liveChildren().push_back(pid);
-  return pid;
-}
-
-inline int waitChild(pid_t pid) {
-  auto& live = liveChildren();
-  live.erase(std::remove(live.begin(), live.end(), pid), live.end());
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-inline int runChild(const std::string& user, const std::function<int()>& body) {
-  return waitChild(startChild(user, body));
+// Runs child body as the given Steam user to its end and returns its exit code (-1, and a failure
+// naming the body, when it does not end within the deadline).
+inline int runChild(const std::string& user, const ChildBody& body, const std::vector<ChildArg>& args = {},
+                    const std::source_location& where = std::source_location::current()) {
+  Child child;
+  if (!child.start(body, {steamUser(user)}, args, where)) return -1;
+  return child.wait(std::string(body.name) + " as " + user + " to end", kProcessDeadlineSeconds, where);
 }
 
 // Pumps callbacks until done() holds; false after a generous bound (a hung peer, not a slow one).
@@ -97,23 +65,22 @@ inline std::string steamctlPath() {
   return std::string(build ? build : ".") + "/apps/steamctl/steamctl";
 }
 
-// Runs a shell command line; returns its exit code and fills what it wrote to the pipe.
-inline int shell(const std::string& command, std::string* output = nullptr) {
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return -1;
+// Runs a shell command line; returns its exit code (-1 when it did not end within the deadline)
+// and fills what it wrote to its standard output.
+inline int shell(const std::string& command, std::string* output = nullptr,
+                 const std::source_location& where = std::source_location::current()) {
   std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = pclose(p);
+  const int code = runCapturingOutput({.program = "/bin/sh", .args = {"-c", command}}, out, "the end of: " + command,
+                                      kProcessDeadlineSeconds, where);
   if (output) *output = out;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return code;
 }
 
 // Runs steamctl with the current root; returns its exit code and fills its standard output and
 // error, in the order written.
-inline int steamctl(const std::string& arguments, std::string* output = nullptr) {
-  return shell(steamctlPath() + " " + arguments + " 2>&1", output);
+inline int steamctl(const std::string& arguments, std::string* output = nullptr,
+                    const std::source_location& where = std::source_location::current()) {
+  return shell(steamctlPath() + " " + arguments + " 2>&1", output, where);
 }
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -138,31 +105,3 @@ inline bool waitFor(const std::function<bool()>& done) {
 
 }  // namespace steamtest
 
-namespace steamtest {
-
-// A one-way signal between a parent and a forked child.
-struct Signal {
-  int fds[2] = {-1, -1};
-  Signal() { EXPECT_EQ(pipe(fds), 0); }
-  ~Signal() {
-    close(fds[0]);
-    close(fds[1]);
-  }
-  void send() { EXPECT_EQ(write(fds[1], "x", 1), 1); }
-  // False after a deadline meant for a hung or dead other side, not a slow one: a child that
-  // exits early must fail the test, not hang it.
-  bool wait(int seconds = 120) {
-    pollfd ready{fds[0], POLLIN, 0};
-    if (::poll(&ready, 1, seconds * 1000) != 1) return false;
-    char c;
-    return read(fds[0], &c, 1) == 1;
-  }
-  bool poll() {
-    pollfd ready{fds[0], POLLIN, 0};
-    if (::poll(&ready, 1, 0) != 1) return false;
-    char c;
-    return read(fds[0], &c, 1) == 1;
-  }
-};
-
-}  // namespace steamtest

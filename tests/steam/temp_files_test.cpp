@@ -3,8 +3,10 @@
 // later writer from writing.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -31,13 +33,15 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
-void plant(const std::string& path) {
+// A file as a writer killed half-way leaves it.
+bool plantFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd >= 0) {
-    EXPECT_EQ(::write(fd, "half", 4), 4);
-    ::close(fd);
-  }
+  if (fd < 0) return false;
+  const bool written = ::write(fd, "half", 4) == 4;
+  ::close(fd);
+  return written;
 }
+void plant(const std::string& path) { EXPECT_TRUE(plantFile(path)) << path; }
 
 std::vector<std::string> split(const std::string& text) {
   std::vector<std::string> words;
@@ -51,29 +55,84 @@ std::vector<std::string> split(const std::string& text) {
   return words;
 }
 
-// Starts steamctl with the given arguments as a child of this test; plantIn, when not empty, is
-// a folder where the child first leaves files named as a dead writer with its own pid would.
-pid_t startSteamctl(const std::string& arguments, const std::vector<std::string>& plantIn = {}) {
-  std::vector<std::string> words = split(arguments);
-  std::string program = steamctlPath();
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::string self = std::to_string(::getpid());
-    for (const std::string& folder : plantIn) {
-      for (int n = 0; n < 8; n++) plant(folder + "/.tmp-" + self + "-" + std::to_string(n));
-      plant(folder + "/.tmp-" + self + "-1-00000000000000aa");  // same pid, another start
-    }
-    std::vector<char*> argv{program.data()};
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    int quiet = ::open("/dev/null", O_WRONLY);
-    dup2(quiet, 1);
-    execv(program.c_str(), argv.data());  // keeps this pid
-    _exit(127);
+// Leaves, in each folder given, files named as a dead writer with this process's pid would, then
+// becomes steamctl (keeping the pid) with its output dropped. Arguments: the number of folders,
+// the folders, then steamctl's path and arguments.
+LUMA_CHILD(plantThenRunSteamctl) {
+  const size_t folders = size_t(child.integer(0));
+  const std::string self = std::to_string(::getpid());
+  for (size_t i = 1; i <= folders; i++) {
+    for (int n = 0; n < 8; n++)
+      if (!plantFile(child.arg(i) + "/.tmp-" + self + "-" + std::to_string(n))) return 126;
+    if (!plantFile(child.arg(i) + "/.tmp-" + self + "-1-00000000000000aa")) return 126;  // same pid, another start
   }
-  liveChildren().push_back(pid);
-  return pid;
+  std::vector<char*> argv;
+  for (size_t i = 1 + folders; i < child.argCount(); i++) argv.push_back(const_cast<char*>(child.arg(i).c_str()));
+  argv.push_back(nullptr);
+  const int quiet = ::open("/dev/null", O_WRONLY);
+  dup2(quiet, 1);
+  execv(argv[0], argv.data());
+  return 127;
+}
+
+// Runs steamctl with the given arguments to its end and returns its exit code; plantIn, when not
+// empty, names folders where it first leaves files named as a dead writer with its own pid would.
+int runSteamctl(const std::string& arguments, const std::vector<std::string>& plantIn) {
+  std::vector<ChildArg> args{ChildArg(plantIn.size())};
+  for (const std::string& folder : plantIn) args.emplace_back(folder);
+  args.emplace_back(steamctlPath());
+  for (const std::string& word : split(arguments)) args.emplace_back(word);
+  Child steamctl;
+  if (!steamctl.start(plantThenRunSteamctl, {}, args)) return -1;
+  return steamctl.wait("steamctl " + arguments);
+}
+
+// Starts steamctl with the given arguments, its output dropped.
+bool startSteamctl(Process& steamctl, const std::string& arguments) {
+  return steamctl.start({.program = steamctlPath(), .args = split(arguments), .output = "/dev/null"});
+}
+
+// Alice's Workshop writer, updating her item with big content until it is killed. Arguments: the
+// root, her Steam id, the item.
+LUMA_CHILD(workshopWriterUntilKilled) {
+  WorkshopStore store(child.arg(0));
+  const CSteamID alice(uint64_t(child.integer(1)));
+  const PublishedFileId_t item = PublishedFileId_t(child.integer(2));
+  ItemChange c;
+  c.fileName = "Castle.MAP";
+  c.content = std::string(8u << 20, 'm');
+  ItemMeta meta;
+  for (;;) store.update(alice, item, c, meta);
+}
+
+// A writer holding its temporary file beside the target (its argument) until told to quit;
+// reports 'm' once the file is made.
+LUMA_CHILD(holdTemporaryFile) {
+  std::string path;
+  if (tempfiles::createLocked(child.arg(0), 0600, path) < 0) return 1;
+  child.report('m');
+  return child.waitFor('q') ? 0 : 2;
+}
+
+// A writer and its forked copy: this process writes once, so that what it keeps for its writes is
+// set up, then forks (no other thread runs here) a copy that writes big files into the folder (the
+// argument) while this process sweeps it as every writer does. Its exit code is the copy's: 0
+// when none of its writes failed.
+LUMA_CHILD(forkedWriterBesideItsSweepingParent) {
+  const std::string folder = child.arg(0);
+  if (!writeFileAtomic(folder + "/parent", "before the fork")) return 3;
+  std::fflush(nullptr);
+  const pid_t copy = fork();
+  if (copy == 0) {
+    const std::string big(4u << 20, 'c');
+    for (int i = 0; i < 20; i++)
+      if (!writeFileAtomic(folder + "/child", big)) _exit(1);
+    _exit(0);
+  }
+  if (copy < 0) return 4;
+  int status = 0;
+  while (waitpid(copy, &status, WNOHANG) == 0) tempfiles::removeStale(folder);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 PublishedFileId_t publishItem(const std::string& root, const Profile& owner) {
@@ -128,7 +187,7 @@ TEST(TempFiles, LeftoverWithTheNextWritersPidDoesNotFailItsWrite) {
   Fixture f = makeUsers("tmp-collide");
   for (const Writer& w : writersOf(f)) {
     std::string folder = f.alice.folder + w.folder;
-    int code = waitChild(startSteamctl(w.command, {folder}));
+    int code = runSteamctl(w.command, {folder});
     EXPECT_EQ(code, 0) << w.command;
     EXPECT_EQ(joined(temporariesIn(folder)), "") << w.command;
   }
@@ -142,18 +201,12 @@ TEST(TempFiles, SweepKeepsARunningWritersFileAndWhatIsNotOurs) {
   std::string folder = root + "/f";
   ASSERT_TRUE(makeFolders(folder));
   // A live writer, busy with its temporary file.
-  Signal made, done;
-  pid_t live = startChild("x", [&] {
-    std::string path;
-    if (tempfiles::createLocked(folder + "/target", 0600, path) < 0) return 1;
-    made.send();
-    done.wait();
-    return 0;
-  });
-  ASSERT_TRUE(made.wait());
+  Child live;
+  ASSERT_TRUE(live.start(holdTemporaryFile, {}, {folder + "/target"}));
+  ASSERT_TRUE(live.expect('m', "the live writer's temporary file"));
   const std::vector<std::string> running = temporariesIn(folder);
   ASSERT_EQ(running.size(), 1u);
-  const std::string livePid = std::to_string(live);
+  const std::string livePid = std::to_string(live.pid());
   const std::string keep[] = {".tmp-notes", ".tmp-12x-3", "notes.txt", ".tmp-", "target.luma-tmp-"};
   // Names of the pid-named forms used before, the live process's pid among them: nobody holds them.
   const std::string drop[] = {".tmp-" + livePid + "-3", ".tmp-" + livePid + "-77-0123456789abcdef",
@@ -167,8 +220,7 @@ TEST(TempFiles, SweepKeepsARunningWritersFileAndWhatIsNotOurs) {
   std::string text;
   EXPECT_TRUE(readWholeFile(folder + "/target", text));
   EXPECT_EQ(text, "new");
-  done.send();
-  EXPECT_EQ(waitChild(live), 0);
+  EXPECT_EQ(live.finish(), 0);
   ASSERT_TRUE(writeFileAtomic(folder + "/target", "newer"));
   EXPECT_EQ(joined(temporariesIn(folder)), "") << "its writer has gone";
 }
@@ -181,36 +233,28 @@ TEST(TempFiles, KilledWritersLeaveNothingAfterTheNextWrite) {
   // steamctl killed at random moments of its run, over and over.
   for (int round = 0; round < 120; round++) {
     const Writer& w = writers[round % writers.size()];
-    pid_t pid = startSteamctl(w.command);
+    Process steamctl;
+    ASSERT_TRUE(startSteamctl(steamctl, w.command));
     usleep(useconds_t(random() % 4000));
-    kill(pid, SIGKILL);
-    waitChild(pid);
+    steamctl.kill();
   }
 
   // A Workshop writer killed while its temporary file is there, so that a leftover surely exists.
   const std::string itemFolder = f.root + "/workshop/items/" + std::to_string(f.item);
-  const std::string big(8u << 20, 'm');
   bool leftover = false;
   for (int attempt = 0; attempt < 40 && !leftover; attempt++) {
-    pid_t writer = startChild("alice", [&] {
-      WorkshopStore store(f.root);
-      ItemChange c;
-      c.fileName = "Castle.MAP";
-      c.content = big;
-      ItemMeta meta;
-      for (;;) store.update(f.alice.steamId(), f.item, c, meta);
-      return 0;
-    });
+    Child writer;
+    ASSERT_TRUE(writer.start(workshopWriterUntilKilled, {steamUser("alice")},
+                             {f.root, f.alice.steamId().ConvertToUint64(), f.item}));
     for (int i = 0; i < 6000 && temporariesIn(itemFolder).empty(); i++) usleep(10000);
-    kill(writer, SIGKILL);
-    waitChild(writer);
+    writer.kill();
     leftover = !temporariesIn(itemFolder).empty();
   }
   ASSERT_TRUE(leftover) << "no writer was caught mid-write";
 
   // The next write to each folder clears what the dead left there.
   for (const Writer& w : writers) {
-    int code = waitChild(startSteamctl(w.command));
+    int code = runSteamctl(w.command, {});
     EXPECT_TRUE(code == 0 || w.command.find("friend add") != std::string::npos) << w.command << " exit " << code;
     EXPECT_EQ(joined(temporariesIn(f.alice.folder + w.folder)), "") << w.command;
   }
@@ -226,19 +270,12 @@ TEST(TempFiles, ForkedWritersFileIsNotTakenForADeadOnes) {
   std::string root = freshRoot("tmp-fork");
   std::string folder = root + "/f";
   ASSERT_TRUE(makeFolders(folder));
-  ASSERT_TRUE(writeFileAtomic(folder + "/parent", "before the fork"));
-  // The child writes big files while this process sweeps the folder as every writer does.
-  pid_t child = startChild("x", [&] {
-    const std::string big(4u << 20, 'c');
-    for (int i = 0; i < 20; i++)
-      if (!writeFileAtomic(folder + "/child", big)) return 1;
-    return 0;
-  });
-  int status = -1;
-  while (waitpid(child, &status, WNOHANG) == 0) tempfiles::removeStale(folder);
-  liveChildren().erase(std::remove(liveChildren().begin(), liveChildren().end(), child), liveChildren().end());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "a write of the child failed: its file was swept";
+  // The forked copy writes while its parent sweeps, and so does this process, another writer.
+  Child writers;
+  ASSERT_TRUE(writers.start(forkedWriterBesideItsSweepingParent, {}, {folder}));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kProcessDeadlineSeconds);
+  while (writers.running() && std::chrono::steady_clock::now() < deadline) tempfiles::removeStale(folder);
+  EXPECT_EQ(writers.wait("the forked writer's 20 writes"), 0) << "a write of the child failed: its file was swept";
 }
 
 // A sandboxed steamctl (in a pid namespace of its own) changes a user's profile while the client

@@ -1,16 +1,10 @@
-// After every test: the client is shut down and stray children are ended, so that one failed
-// assertion cannot leak a running client or process into the next test.
+// After every test the client is shut down, so that one failed assertion cannot leak a running
+// client into the next test (the children a test started end with it, killed as their Child goes).
 #include "tests/steam/steam_test_support.h"
 
 namespace {
 struct Cleanup : ::testing::EmptyTestEventListener {
-  void OnTestEnd(const ::testing::TestInfo&) override {
-    SteamAPI_Shutdown();
-    for (pid_t pid : std::vector<pid_t>(steamtest::liveChildren())) {
-      kill(pid, SIGKILL);
-      steamtest::waitChild(pid);
-    }
-  }
+  void OnTestEnd(const ::testing::TestInfo&) override { SteamAPI_Shutdown(); }
 };
 
 const bool g_registered = [] {

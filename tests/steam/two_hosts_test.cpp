@@ -1,11 +1,7 @@
 // Two users on two machines: each in its own network namespace with its own address and its own
 // Steam root, made friends by exchanging invitation texts, trading full-size packets.
-#include <spawn.h>
-
 #include "steamworks/profile.h"
 #include "tests/steam/steam_test_support.h"
-
-extern char** environ;
 
 using namespace steamtest;
 
@@ -38,19 +34,13 @@ struct Namespaces {
   }
 };
 
-pid_t spawnIn(const std::string& ns, const std::string& root, const std::string& user, const std::string& mode,
-              CSteamID peer) {
+// The driver as a user's game on the machine of the namespace.
+bool startIn(Process& game, const std::string& ns, const std::string& root, const std::string& user,
+             const std::string& mode, CSteamID peer) {
   std::string driver = std::string(std::getenv("LUMA_BUILD_DIR")) + "/tests/steam/steam_peer_driver";
-  std::vector<std::string> args = {"ip", "netns", "exec", ns, "env", "LUMA_STEAM_ROOT=" + root,
-                                   "LUMA_STEAM_USER=" + user, driver, mode,
-                                   std::to_string(peer.ConvertToUint64()), "3"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, "ip", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  liveChildren().push_back(pid);
-  return pid;
+  return game.start({.program = "ip",
+                     .args = {"netns", "exec", ns, "env", "LUMA_STEAM_ROOT=" + root, "LUMA_STEAM_USER=" + user, driver,
+                              mode, std::to_string(peer.ConvertToUint64()), "3"}});
 }
 }  // namespace
 
@@ -79,10 +69,9 @@ TEST(TwoHosts, FriendsOnTwoMachinesTradeFullSizePackets) {
   ASSERT_TRUE(steamlocal::loadProfile(rootA, "alice", alice, error));
   ASSERT_TRUE(steamlocal::loadProfile(rootB, "bob", bob, error));
 
-  pid_t receiver = spawnIn(ns.b, rootB, "bob", "receive", alice.steamId());
-  pid_t sender = spawnIn(ns.a, rootA, "alice", "send", bob.steamId());
-  ASSERT_GT(receiver, 0);
-  ASSERT_GT(sender, 0);
-  EXPECT_EQ(waitChild(sender), 0);
-  EXPECT_EQ(waitChild(receiver), 0);
+  Process receiver, sender;
+  ASSERT_TRUE(startIn(receiver, ns.b, rootB, "bob", "receive", alice.steamId()));
+  ASSERT_TRUE(startIn(sender, ns.a, rootA, "alice", "send", bob.steamId()));
+  EXPECT_EQ(sender.wait("alice's sending game to end"), 0);
+  EXPECT_EQ(receiver.wait("bob's receiving game to end"), 0);
 }

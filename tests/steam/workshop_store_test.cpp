@@ -76,6 +76,18 @@ std::vector<uint32_t> pageSizes(AccountID_t account) {
   }
   return sizes;
 }
+
+// Bob's game trying to change alice's item (its argument): refused, and the item stays as it was.
+LUMA_CHILD(changeSomeoneElsesItem) {
+  const PublishedFileId_t id = PublishedFileId_t(child.integer(0));
+  if (!SteamAPI_Init()) return 1;
+  if (!SteamRemoteStorage()->FileWrite("maps/a.map", "bob's", 5)) return 2;
+  PublishedFileUpdateHandle_t h = SteamRemoteStorage()->CreatePublishedFileUpdateRequest(id);
+  SteamRemoteStorage()->UpdatePublishedFileFile(h, "maps/a.map");
+  auto r = await<RemoteStorageUpdatePublishedFileResult_t>(SteamRemoteStorage()->CommitPublishedFileUpdate(h));
+  if (r.m_eResult != k_EResultAccessDenied || r.m_nPublishedFileId != 0) return 3;
+  return download(id) == "v4" ? 0 : 4;
+}
 }  // namespace
 
 TEST(Workshop, PublishSnapshotsTheCloudFileAndDownloadsIdentically) {
@@ -137,15 +149,7 @@ TEST(Workshop, OnlyTheOwnerUpdatesAndStampsAlwaysMoveForward) {
   SteamAPI_Shutdown();
 
   // Bob may not change alice's item.
-  EXPECT_EQ(runChild("bob", [id] {
-              if (!SteamAPI_Init()) return 1;
-              if (!SteamRemoteStorage()->FileWrite("maps/a.map", "bob's", 5)) return 2;
-              PublishedFileUpdateHandle_t h = SteamRemoteStorage()->CreatePublishedFileUpdateRequest(id);
-              SteamRemoteStorage()->UpdatePublishedFileFile(h, "maps/a.map");
-              auto r = await<RemoteStorageUpdatePublishedFileResult_t>(SteamRemoteStorage()->CommitPublishedFileUpdate(h));
-              if (r.m_eResult != k_EResultAccessDenied || r.m_nPublishedFileId != 0) return 3;
-              return download(id) == "v4" ? 0 : 4;
-            }), 0);
+  EXPECT_EQ(runChild("bob", changeSomeoneElsesItem, {id}), 0);
 }
 
 TEST(Workshop, SubscriptionsArriveInPagesOfFifty) {

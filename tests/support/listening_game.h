@@ -10,7 +10,7 @@
 #include "steamworks/friends_store.h"
 #include "steamworks/steam_api.h"
 #include "tests/support/callback_clock.h"
-#include "tests/support/child_link.h"
+#include "tests/support/child_process.h"
 #include "tests/support/headless_game.h"
 
 #include <algorithm>
@@ -30,15 +30,59 @@ struct ListeningFigures {
     double workMs() const { return frames ? 1000 * workSeconds / double(frames) : 0; }
 };
 
+// The game's process: reports 'r' once it listens; 'm' starts a measured stretch, 'r' reports its
+// figures, 'q' stops the game. Its one argument is the frame period in microseconds (0: unpaced).
+LUMA_CHILD(listeningGame)
+{
+    using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+    const std::chrono::microseconds period(child.integer(0));
+    if (!startHeadlessEngine().empty())
+        return 1;
+    game.init();
+    optionsMenu.reset();  // past the language page of a first start
+    child.report('r');
+    ListeningFigures figures;
+    Clock::time_point measuring = Clock::now(), next = Clock::now();
+    for (;;) {
+        const Clock::time_point start = Clock::now();
+        const double pumped = steamCallbackSeconds();
+        headlessFrameWithKeys({});
+        figures.frames++;
+        figures.callbackSeconds += steamCallbackSeconds() - pumped;
+        figures.callbackMax = std::max(figures.callbackMax, takeLongestSteamCallback());
+        figures.workSeconds += since(start);
+        if (const char command = child.poll()) {
+            if (command == 'q')
+                break;
+            if (command == 'm') {
+                figures = ListeningFigures{};
+                takeLongestSteamCallback();
+                measuring = Clock::now();
+            } else if (command == 'r') {
+                figures.seconds = since(measuring);
+                child.report(figures);
+            }
+        }
+        if (period.count() > 0) {
+            // Held to the display's rate: a late frame starts the next at once.
+            next += period;
+            if (next < Clock::now())
+                next = Clock::now();
+            std::this_thread::sleep_until(next);
+        }
+    }
+    stopHeadlessGame();
+    return 0;
+}
+
 class ListeningGame {
 public:
     // Starts the game as user and waits until it listens; period 0 runs frames back to back.
     bool start(const std::string& root, const std::string& user, std::chrono::microseconds period)
     {
-        if (!link_.start(user, [period](const ChildLink::Control& control) { return run(control, period); }))
-            return false;
-        char ready = 0;
-        if (!link_.receive(ready) || ready != 'r')
+        if (!process_.start(listeningGame, {steamUser(user)}, {period.count()}) ||
+            !process_.expect('r', "the listening game " + user + " to start"))
             return false;
         const steamlocal::Presence presence = steamlocal::readPresence(root, user);
         port_ = presence.port;
@@ -46,59 +90,12 @@ public:
     }
     uint16_t port() const { return port_; }
     // Starts a measured stretch; figures() ends it.
-    void measure() { link_.send('m'); }
-    bool figures(ListeningFigures& out)
-    {
-        return link_.send('r') && link_.receive(out);
-    }
+    void measure() { process_.send('m'); }
+    bool figures(ListeningFigures& out) { return process_.send('r') && process_.receive(out, "the listening game's figures"); }
     // The game's exit code: 0 when it stopped cleanly.
-    int finish() { return link_.finish(); }
+    int finish() { return process_.finish(); }
 
 private:
-    using Clock = std::chrono::steady_clock;
-    static double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-    static int run(const ChildLink::Control& control, std::chrono::microseconds period)
-    {
-        if (!startHeadlessEngine().empty())
-            return 1;
-        game.init();
-        optionsMenu.reset();  // past the language page of a first start
-        control.report('r');
-        ListeningFigures figures;
-        Clock::time_point measuring = Clock::now(), next = Clock::now();
-        for (;;) {
-            const Clock::time_point start = Clock::now();
-            const double pumped = steamCallbackSeconds();
-            headlessFrameWithKeys({});
-            figures.frames++;
-            figures.callbackSeconds += steamCallbackSeconds() - pumped;
-            figures.callbackMax = std::max(figures.callbackMax, takeLongestSteamCallback());
-            figures.workSeconds += since(start);
-            if (const char command = control.poll()) {
-                if (command == 'q')
-                    break;
-                if (command == 'm') {
-                    figures = ListeningFigures{};
-                    takeLongestSteamCallback();
-                    measuring = Clock::now();
-                } else if (command == 'r') {
-                    figures.seconds = since(measuring);
-                    control.report(figures);
-                }
-            }
-            if (period.count() > 0) {
-                // Held to the display's rate: a late frame starts the next at once.
-                next += period;
-                if (next < Clock::now())
-                    next = Clock::now();
-                std::this_thread::sleep_until(next);
-            }
-        }
-        stopHeadlessGame();
-        return 0;
-    }
-
-    ChildLink link_;
+    Child process_;
     uint16_t port_ = 0;
 };

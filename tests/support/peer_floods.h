@@ -11,7 +11,7 @@
 #include "game/troll/troll_packet.h"
 #include "steamworks/peer_session.h"
 #include "steamworks/steam_api.h"
-#include "tests/support/child_link.h"
+#include "tests/support/child_process.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -67,11 +67,12 @@ inline int drainScreens(CSteamID game, std::vector<unsigned char>& buffer)
     return screens;
 }
 
-// An honest watcher, as the troll screen is: once a frame it reads what came, and asks for the
-// next screen in the frame a screen arrived (or after 4 s of none). Reports 'r' after its first
-// screen; 'm' starts counting, 'r' reports the count (long).
-inline int watchScreens(const ChildLink::Control& control, CSteamID game)
+// An honest watcher of the game (argument: its Steam id), as the troll screen is: once a frame it
+// reads what came, and asks for the next screen in the frame a screen arrived (or after 4 s of
+// none). Reports 'r' after its first screen; 'm' starts counting, 'r' reports the count (long).
+LUMA_CHILD(watchScreens)
 {
+    const CSteamID game(uint64_t(child.integer(0)));
     if (!SteamAPI_Init())
         return 1;
     const std::vector<unsigned char> request = trollPacket(t_trollPacketKind::WATCH_REQUEST);
@@ -87,29 +88,32 @@ inline int watchScreens(const ChildLink::Control& control, CSteamID game)
             screens += got;
             waiting = false;
             if (!ready)
-                control.report('r');
+                child.report('r');
             ready = true;
         }
         if (!waiting || Clock::now() - asked > kWatchRetry) {
             waiting = sendTo(game, request);
             asked = Clock::now();
         }
-        const char command = control.poll();
+        const char command = child.poll();
         if (command == 'q')
             break;
         if (command == 'm')
             screens = 0;
         if (command == 'r')
-            control.report(screens);
+            child.report(screens);
     }
     SteamAPI_Shutdown();
     return 0;
 }
 
-// A friend who sends perSecond watch requests a second whatever comes back (and reads what does).
-// Reports 'r' after its first screen; 'r' reports the requests sent (long).
-inline int askForScreens(const ChildLink::Control& control, CSteamID game, double perSecond)
+// A friend who asks the game (arguments: its Steam id, requests a second) for screens at that rate
+// whatever comes back (and reads what does). Reports 'r' after its first screen; 'r' reports the
+// requests sent (long).
+LUMA_CHILD(askForScreens)
 {
+    const CSteamID game(uint64_t(child.integer(0)));
+    const double perSecond = child.real(1);
     if (!SteamAPI_Init())
         return 1;
     const std::vector<unsigned char> request = trollPacket(t_trollPacketKind::WATCH_REQUEST);
@@ -120,25 +124,28 @@ inline int askForScreens(const ChildLink::Control& control, CSteamID game, doubl
     for (;;) {
         SteamAPI_RunCallbacks();
         if (drainScreens(game, buffer) && !ready) {
-            control.report('r');
+            child.report('r');
             ready = true;
         }
         while (double(sent) < Seconds(Clock::now() - start).count() * perSecond && sendTo(game, request))
             sent++;
-        const char command = control.poll();
+        const char command = child.poll();
         if (command == 'q')
             break;
         if (command == 'r')
-            control.report(sent);
+            child.report(sent);
         usleep(300);
     }
     SteamAPI_Shutdown();
     return 0;
 }
 
-// A friend starting his game and watching: 0 once a screen came within the deadline, else 1.
-inline int logInAndWatch(CSteamID game, Seconds deadline)
+// A friend starting his game and watching (arguments: the game's Steam id, a deadline in seconds):
+// 0 once a screen came within the deadline, else 1.
+LUMA_CHILD(logInAndWatch)
 {
+    const CSteamID game(uint64_t(child.integer(0)));
+    const Seconds deadline(child.real(1));
     if (!SteamAPI_Init())
         return 2;
     const std::vector<unsigned char> request = trollPacket(t_trollPacketKind::WATCH_REQUEST);

@@ -45,15 +45,16 @@ std::vector<unsigned char> trollPacket(t_trollPacketKind kind, const void* paylo
     return out;
 }
 
-// The game under attack: plays frames at about 60 a second until told to stop.
-int listeningGame(Signal& ready, Signal& stop)
+// The game under attack: reports 'r' once up and plays frames at about 60 a second until told to
+// quit.
+LUMA_CHILD(gameUnderAttack)
 {
     if (!startHeadlessEngine().empty())
         return 1;
     game.init();
     optionsMenu.reset();
-    ready.send();
-    while (!stop.poll()) {
+    child.report('r');
+    while (child.poll() != 'q') {
         headlessFrameWithKeys({});
         usleep(16000);
     }
@@ -64,8 +65,7 @@ int listeningGame(Signal& ready, Signal& stop)
 struct Attack : ::testing::Test {
     std::string root;
     User victim, alice, carol, mallory;  // alice and carol are the victim's friends, mallory nobody's
-    Signal ready, stop;
-    pid_t game = -1;
+    Child game;
     uint16_t port = 0;
 
     void SetUp() override
@@ -82,17 +82,17 @@ struct Attack : ::testing::Test {
             ASSERT_TRUE(steamlocal::addLocalFriend(root, "victim", other, made, error));
             ASSERT_TRUE(made);
         }
-        game = startChild("victim", [&] { return listeningGame(ready, stop); });
-        ASSERT_TRUE(ready.wait());
+        ASSERT_TRUE(game.start(gameUnderAttack, {steamUser("victim")}));
+        ASSERT_TRUE(game.expect('r', "the victim's game to start"));
         steamlocal::Presence p = steamlocal::readPresence(root, "victim");
         ASSERT_TRUE(p.running);
         port = p.port;
     }
     void TearDown() override
     {
-        if (game > 0) {
-            stop.send();
-            EXPECT_EQ(waitChild(game), 0);
+        // A game that failed to start has been told already.
+        if (game.started()) {
+            EXPECT_EQ(game.finish(), 0);
         }
     }
     std::unique_ptr<RawPeer> connect(const User& as, CSteamID claimed = CSteamID())

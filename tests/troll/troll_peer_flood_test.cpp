@@ -85,10 +85,10 @@ struct Flood : ::testing::Test {
         int in = 0;
         const CSteamID id = victim.steamId();
         for (int i = 0; i < tries; i++) {
-            ChildLink carol;
+            Child carol;
             const auto start = Clock::now();
-            EXPECT_TRUE(carol.start("carol", [id](const ChildLink::Control&) { return logInAndWatch(id, kLogInDeadline); }));
-            const int code = carol.exitCode(kLogInDeadline.count() + 30);
+            EXPECT_TRUE(carol.start(logInAndWatch, {steamUser("carol")}, {id.ConvertToUint64(), kLogInDeadline.count()}));
+            const int code = carol.wait("carol's log-in " + std::to_string(i + 1), kLogInDeadline.count() + 30);
             std::printf("  log-in %d: %s in %.2f s\n", i + 1, code == 0 ? "watching" : "kept out",
                         Seconds(Clock::now() - start).count());
             in += code == 0;
@@ -158,16 +158,15 @@ TEST_F(Flood, AFriendFloodingAChannelLeavesTheGameItsFramesAndTheWatcherHisScree
 {
     ASSERT_TRUE(startGame(kFastFrame));
     const CSteamID id = victim.steamId();
-    ChildLink watcher;
-    ASSERT_TRUE(watcher.start("alice", [id](const ChildLink::Control& c) { return watchScreens(c, id); }));
-    char ready = 0;
-    ASSERT_TRUE(watcher.receive(ready, 60));
+    Child watcher;
+    ASSERT_TRUE(watcher.start(watchScreens, {steamUser("alice")}, {id.ConvertToUint64()}));
+    ASSERT_TRUE(watcher.expect('r', "alice's first screen"));
     auto stretch = [&](const char* what) {
         watcher.send('m');
         const ListeningFigures f = overStretch();
         long screens = -1;
         watcher.send('r');
-        EXPECT_TRUE(watcher.receive(screens));
+        EXPECT_TRUE(watcher.receive(screens, std::string("alice's count of screens, ") + what));
         print(what, f);
         std::printf("  alice got %ld screens\n", screens);
         return std::pair{f, screens};

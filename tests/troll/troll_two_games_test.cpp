@@ -84,17 +84,20 @@ std::vector<Spawned> spawned;
 // The victim: stays on the title (so that its screen shows something) until a friend's action
 // lands, then plays; stops seeing the troller as a friend once its hero was changed and the troller
 // has heard so (a friendship that ends sooner may take the troll's report with it); ends a while
-// after CAROL's message.
-int victim(const std::string& root, const std::string& log, CSteamID trollerId, Signal& ready, Signal& playing,
-           Signal& earned, Signal& removed)
+// after CAROL's message. Arguments: the root, the log file, the troller's Steam id. Reports 'r' once
+// up, 'p' once playing and 'x' once the troller is no friend; 'e' tells it the troller earned the
+// achievement.
+LUMA_CHILD(victim)
 {
+    const std::string root = child.arg(0), log = child.arg(1);
+    const CSteamID trollerId(uint64_t(child.integer(2)));
     if (!startGame())
         return 1;
     trollLinks.spawnMob = [](int type, int x, int y, int variant, float, float, const char* name) {
         spawned.push_back({type, x, y, variant, std::string(name, strnlen(name, 16))});
         return int(spawned.size()) - 1;
     };
-    ready.send();
+    child.report('r');
     std::vector<std::string> messages;
     bool isPlaying = false, isRemoved = false;
     int after = -1;
@@ -111,15 +114,15 @@ int victim(const std::string& root, const std::string& log, CSteamID trollerId, 
         if (!spawned.empty() && !isPlaying) {
             game.screen = SCREEN_PLAY;
             isPlaying = true;
-            playing.send();
+            child.report('p');
         }
-        if (customHeroSkin && !isRemoved && earned.poll()) {
+        if (customHeroSkin && !isRemoved && child.poll() == 'e') {
             steamlocal::Profile self;
             std::string error;
             if (!steamlocal::loadProfile(root, "victim", self, error) || !steamlocal::removeFriend(self, trollerId))
                 return 2;
             isRemoved = true;
-            removed.send();
+            child.report('x');
         }
     }
     std::ostringstream out;
@@ -133,6 +136,20 @@ int victim(const std::string& root, const std::string& log, CSteamID trollerId, 
     out << "hero " << customHeroSkin << " " << pixel << "\n";
     std::ofstream(log) << out.str();
     stopHeadlessGame();
+    return 0;
+}
+
+// Carol's game of another title: reports 'r' once her presence shows it, runs until told to quit.
+LUMA_CHILD(playAnotherGame)
+{
+    steamlocal::Profile carol;
+    std::string error;
+    if (!steamlocal::loadProfile(steamlocal::steamRoot(), "carol", carol, error) || !SteamAPI_Init() ||
+        !steamlocal::writePresence(carol, k_lumaAppId + 1, 1))
+        return 1;
+    child.report('r');
+    child.waitFor('q');
+    SteamAPI_Shutdown();
     return 0;
 }
 
@@ -153,27 +170,18 @@ TEST(TrollTwoGames, WatchTrollAndBeRefusedOnceNoLongerAFriend)
         ASSERT_TRUE(made);
     }
 
-    Signal ready, playing, earned, removed;
     const std::string log = root + "/victim.log";
-    const pid_t child = startChild("victim", [&] {
-        return victim(root, log, trollerProfile.steamId(), ready, playing, earned, removed);
-    });
-    ASSERT_TRUE(ready.wait());
+    Child victimGame;
+    ASSERT_TRUE(victimGame.start(victim, {steamUser("victim")}, {root, log, trollerProfile.steamId().ConvertToUint64()}));
+    ASSERT_TRUE(victimGame.expect('r', "the victim's game to start"));
 
     // Carol, a friend of the troller too, runs another game meanwhile.
     bool made = false;
     ASSERT_TRUE(steamlocal::addLocalFriend(root, "carol", "troller", made, error));
     ASSERT_TRUE(steamlocal::addLocalFriend(root, "troller", "carol", made, error));
-    Signal carolUp, carolStop;
-    const pid_t otherGame = startChild("carol", [&] {
-        if (!SteamAPI_Init() || !steamlocal::writePresence(carolProfile, k_lumaAppId + 1, 1))
-            return 1;
-        carolUp.send();
-        carolStop.wait();
-        SteamAPI_Shutdown();
-        return 0;
-    });
-    ASSERT_TRUE(carolUp.wait());
+    Child otherGame;
+    ASSERT_TRUE(otherGame.start(playAnotherGame, {steamUser("carol")}));
+    ASSERT_TRUE(otherGame.expect('r', "carol's game of another title to start"));
 
     useUser("troller");
     ASSERT_TRUE(startGame());
@@ -186,8 +194,7 @@ TEST(TrollTwoGames, WatchTrollAndBeRefusedOnceNoLongerAFriend)
     EXPECT_EQ(titleMenu.trollReturnCursor, 1);
     EXPECT_EQ(troll.previousScreen, SCREEN_TITLE);
     frame();
-    carolStop.send();
-    EXPECT_EQ(waitChild(otherGame), 0);
+    EXPECT_EQ(otherGame.finish(), 0);
     ASSERT_EQ(troll.friendCount, 1);
     EXPECT_EQ(troll.friendIds[0], victimProfile.steamId().ConvertToUint64());
     EXPECT_STREQ(troll.friendNames[0], "VICTIM");
@@ -215,7 +222,7 @@ TEST(TrollTwoGames, WatchTrollAndBeRefusedOnceNoLongerAFriend)
     ASSERT_TRUE(framesUntil([] { return trollScreenLength > 0; }));
     frame({KEY_SPACE, KEY_VK_BASE + 32});
     EXPECT_LT(troll.trollBar, 57);
-    ASSERT_TRUE(framesUntil([&] { return playing.poll(); }));
+    ASSERT_TRUE(framesUntil([&] { return victimGame.poll() == 'p'; }));
 
     // A message, then a hero picture that earns the achievement when the victim reports it.
     const std::vector<unsigned char> hello = messagePacket("HELLO");
@@ -231,11 +238,11 @@ TEST(TrollTwoGames, WatchTrollAndBeRefusedOnceNoLongerAFriend)
     EXPECT_EQ(troll.state, 10);
     bool unlocked = false;
     ASSERT_TRUE(framesUntil([&] { return SteamUserStats()->GetAchievement("LOGRO_TROLL", &unlocked) && unlocked; }));
-    earned.send();
+    victimGame.send('e');
 
     // No longer a friend on the victim's side: half a friendship is none on the troller's side
     // either, and the troller's message goes nowhere.
-    ASSERT_TRUE(framesUntil([&] { return removed.poll(); }));
+    ASSERT_TRUE(framesUntil([&] { return victimGame.poll() == 'x'; }));
     ASSERT_TRUE(framesUntil(
         [&] { return !SteamFriends()->HasFriend(victimProfile.steamId(), k_EFriendFlagImmediate); }));
     const std::vector<unsigned char> ignored = messagePacket("IGNORED");
@@ -250,12 +257,9 @@ TEST(TrollTwoGames, WatchTrollAndBeRefusedOnceNoLongerAFriend)
     const std::vector<unsigned char> carol = messagePacket("CAROL");
     ASSERT_TRUE(SteamNetworking()->SendP2PPacket(victimProfile.steamId(), carol.data(), uint32_t(carol.size()),
                                                  k_EP2PSendReliable, 0));
-    int status = -1;
-    ASSERT_TRUE(pumpUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 60000));
-    liveChildren().clear();
+    ASSERT_TRUE(pumpUntil([&] { return !victimGame.running(); }, 60000)) << "the victim's game never ended";
     SteamAPI_Shutdown();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(victimGame.wait("the victim's game to end"), 0);
 
     std::ifstream in(log);
     std::stringstream text;

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <thread>
 
 using namespace steamtest;
@@ -51,45 +50,40 @@ struct Watchers : ::testing::Test {
     std::vector<long> screensOf(const std::vector<std::string>& honest, const std::string& greedy = "")
     {
         const CSteamID id = victim.steamId();
-        std::vector<std::unique_ptr<ChildLink>> watchers;
-        for (const std::string& name : honest) {
-            watchers.push_back(std::make_unique<ChildLink>());
-            EXPECT_TRUE(watchers.back()->start(name, [id](const ChildLink::Control& c) { return watchScreens(c, id); }));
-        }
-        ChildLink asker;
+        std::vector<Child> watchers(honest.size());
+        for (size_t i = 0; i < honest.size(); i++)
+            EXPECT_TRUE(watchers[i].start(watchScreens, {steamUser(honest[i])}, {id.ConvertToUint64()}));
+        Child asker;
         if (!greedy.empty()) {
-            EXPECT_TRUE(asker.start(greedy, [id](const ChildLink::Control& c) {
-                return askForScreens(c, id, kGreedyRequestsPerSecond);
-            }));
+            EXPECT_TRUE(asker.start(askForScreens, {steamUser(greedy)}, {id.ConvertToUint64(), kGreedyRequestsPerSecond}));
         }
-        char ready = 0;
-        for (auto& w : watchers)
-            EXPECT_TRUE(w->receive(ready, 20)) << "a watcher never got a first screen";
+        for (size_t i = 0; i < honest.size(); i++)
+            EXPECT_TRUE(watchers[i].expect('r', honest[i] + "'s first screen", 20));
         if (!greedy.empty()) {
-            EXPECT_TRUE(asker.receive(ready, 60)) << "the greedy friend never got a first screen";
+            EXPECT_TRUE(asker.expect('r', "the greedy friend's first screen"));
         }
-        for (auto& w : watchers)
-            w->send('m');
+        for (Child& w : watchers)
+            w.send('m');
         // A rate is measured over a stretch of time.
         std::this_thread::sleep_for(kStretch);
         std::vector<long> screens;
-        for (auto& w : watchers) {
+        for (size_t i = 0; i < honest.size(); i++) {
             long count = -1;
-            w->send('r');
-            EXPECT_TRUE(w->receive(count));
+            watchers[i].send('r');
+            EXPECT_TRUE(watchers[i].receive(count, honest[i] + "'s count of screens"));
             screens.push_back(count);
         }
         if (!greedy.empty()) {
             long requests = 0;
             asker.send('r');
-            EXPECT_TRUE(asker.receive(requests));
+            EXPECT_TRUE(asker.receive(requests, "the greedy friend's count of requests"));
             std::printf("the greedy friend sent %ld watch requests in all\n", requests);
             // Held to his rate: over the stretch alone he asked far more often than any screen came.
             EXPECT_GT(requests, long(kGreedyRequestsPerSecond * kStretch.count()));
             EXPECT_EQ(asker.finish(), 0);
         }
-        for (auto& w : watchers)
-            EXPECT_EQ(w->finish(), 0);
+        for (Child& w : watchers)
+            EXPECT_EQ(w.finish(), 0);
         return screens;
     }
 };
