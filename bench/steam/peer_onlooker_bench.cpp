@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -141,7 +142,7 @@ void loris() {
     Machines m(base, [](uint16_t bobPort) { return "127.0.0.1:" + std::to_string(bobPort); });
     if (!m.ok()) return;
     Process bob;
-    startDriver(bob, m.rootB, "bob", {"listen", "600"}, base + "/bob.log", {std::nullopt, 1024});
+    startDriver(bob, m.rootB, "bob", {"listen", "600", base + "/done"}, base + "/bob.log", {std::nullopt, 1024});
     waitUntil([&] { return m.bobRunning(); });
     steamlocal::KeyPair mallory;
     crypto_sign_keypair(mallory.publicKey, mallory.secretKey);
@@ -162,7 +163,8 @@ void loris() {
     }
     const long opened = trickle.opened.load();
     trickle.stop();
-    bob.kill();
+    std::ofstream{base + "/done"} << "done\n";
+    bob.wait("bob's game", kDriverLimit);
     std::sort(times.begin(), times.end());
     std::printf("logins: %zu of 20, shortest %.3f s, median %.3f s, longest %.3f s (%d failed); %ld stranger connections made\n",
                 times.size(), times.empty() ? 0 : times.front(), times.empty() ? 0 : times[times.size() / 2],

@@ -15,7 +15,8 @@
 //                                  whether a friend reads as playing, every frame (16 ms unless
 //                                  given); fails when he ever reads as not playing or a session fails
 //   quiet SECONDS                  a game that only runs its callbacks
-//   listen SECONDS                 a listening game: one packet a frame read and answered, a save
+//   listen SECONDS [STOP_FILE]     a listening game (till STOP_FILE exists, if given): one packet a
+//                                  frame read and answered, a save
 //                                  (a file written beside the user's profile and renamed into place)
 //                                  every 250 ms; prints the time its callbacks take, its most open
 //                                  descriptors, the saves that failed and the sessions told failed
@@ -378,7 +379,7 @@ bool save(const std::string& target, int index) {
   return ok;
 }
 
-int listen(double seconds, const Acceptor& acceptor) {
+int listen(double seconds, const std::string& stopFile, const Acceptor& acceptor) {
   Pacer pacer{std::chrono::milliseconds(16)};
   std::vector<unsigned char> buffer(kPacket);
   std::vector<double> times;
@@ -389,7 +390,7 @@ int listen(double seconds, const Acceptor& acceptor) {
   long answered = 0;
   int saves = 0, savesFailed = 0;
   size_t descriptors = 0;
-  while (since(start) < seconds) {
+  while (since(start) < seconds && (stopFile.empty() || access(stopFile.c_str(), F_OK) != 0)) {
     const auto t0 = Clock::now();
     SteamAPI_RunCallbacks();
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -507,7 +508,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto usage = [] {
     std::fprintf(stderr, "usage: steam_peer_driver send|receive FRIEND COUNT | stream FRIEND SECONDS FRAME_MS START_MS [QUIET_MS] | "
-                         "burst FRIEND COUNT SIZE [await] | late FRIEND COUNT SECONDS | fill FRIEND SIZE | watch FRIEND SECONDS [FRAME_MS] | quiet SECONDS | listen SECONDS | "
+                         "burst FRIEND COUNT SIZE [await] | late FRIEND COUNT SECONDS | fill FRIEND SIZE | watch FRIEND SECONDS [FRAME_MS] | quiet SECONDS | listen SECONDS [STOP_FILE] | "
                          "pings FRIEND SECONDS FRAME_MS | "
                          "hellos PORT TARGET NAMED CONNECTIONS HOSTS SECONDS | logins PORT TARGET COUNT | "
                          "flood PORT TARGET CHANNEL SECONDS\n");
@@ -541,8 +542,8 @@ int main(int argc, char** argv) {
     result = watch(peer, double(number(2)), args.size() == 4 ? int(number(3)) : 16, acceptor);
   else if (mode == "quiet" && args.size() == 2)
     result = quiet(double(number(1)));
-  else if (mode == "listen" && args.size() == 2)
-    result = listen(double(number(1)), acceptor);
+  else if (mode == "listen" && (args.size() == 2 || args.size() == 3))
+    result = listen(double(number(1)), args.size() == 3 ? args[2] : "", acceptor);
   else if (mode == "pings" && args.size() == 4)
     result = pings(peer, double(number(2)), int(number(3)), acceptor);
   else

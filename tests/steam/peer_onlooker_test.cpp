@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstdio>
 #include <regex>
 
@@ -164,7 +165,9 @@ TEST(Onlooker, TricklingStrangersAndAChurningFriendTakeNeitherLoginsNorSaves) {
     Machines m(base, [](uint16_t bobPort) { return "127.0.0.1:" + std::to_string(bobPort); });
     ASSERT_TRUE(m.ok()) << m.error;
     Process bob;
-    ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"listen", "6"}, base + "/bob.log", {std::nullopt, 1024}));
+    // Bob's game listens until the logins are done.
+    const std::string done = base + "/done";
+    ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"listen", "600", done}, base + "/bob.log", {std::nullopt, 1024}));
     ASSERT_TRUE(waitUntil([&] { return m.bobRunning(); }));
     steamlocal::KeyPair malloryKeys;
     crypto_sign_keypair(malloryKeys.publicKey, malloryKeys.secretKey);
@@ -185,6 +188,7 @@ TEST(Onlooker, TricklingStrangersAndAChurningFriendTakeNeitherLoginsNorSaves) {
       logins += friendRoundTrip(m.bobPort, alice, m.aliceKeys, bobId, m.bobKeys.publicKey, std::chrono::seconds(20));
     trickle.stop();
     churn.stop();
+    std::ofstream{done} << "done\n";
     const int bobExit = bob.wait("bob's game");
     const std::string says = readAll(base + "/bob.log");
     std::printf("%s: %ld stranger connections, %ld bytes trickled; %ld churned hellos; %d of 10 logins\n  bob %s", c.what,
