@@ -340,16 +340,11 @@ void PeerNetwork::closeAfterLastFrame(Connection& c) {
   c.deadline = now_ + kHandshakeTime;
 }
 
+// One read a poll at most: a friend who keeps writing to a connection we ended costs a copy, no
+// more, until its time is up.
 void PeerNetwork::linger(Connection& c) {
-  unsigned char* into = plainScratch_.data();
-  for (;;) {
-    const ssize_t n = ::recv(c.fd, into, plainScratch_.size(), 0);
-    if (n > 0) continue;
-    if (n < 0 && (errno == EINTR)) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    c.lingering = false;
-    return;
-  }
+  const ssize_t n = ::recv(c.fd, plainScratch_.data(), plainScratch_.size(), 0);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) c.lingering = false;
 }
 
 void PeerNetwork::moveOutgoing(Connection& c) {

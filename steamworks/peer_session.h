@@ -177,8 +177,6 @@ class PeerSession {
 
   bool established() const { return state_ == kEstablished; }
   bool awaitingHello() const { return state_ == kWaitHello; }
-  // The responder answered and waits for the initiator's first frame.
-  bool awaitingConfirm() const { return state_ == kWaitConfirm; }
   // The hello's ephemeral key (sent or received): copies of one hello have the same.
   const unsigned char* helloEphemeral() const { return initiator_ ? ephemeralPk_ : peerEphemeral_; }
   CSteamID peer() const { return peer_; }

@@ -74,8 +74,8 @@ TEST(PeerLimits, AFriendStoppedForLessThanTheDeadTimeIsKept) {
 // Alice plays on two machines at once (the same user, keys and all, on two roots); bob listens and
 // answers. Her second game, the newer, is the one bob talks to: every packet it sends is answered.
 // The first is told once (one failed session) and then refused, instead of the two closing each
-// other's connections; bob sees a failure or two at the switch (what he sent the older game), not
-// one a round.
+// other's connections. Bob is told of two failed sessions, not one a round: at the switch (what he
+// had sent the older game) and when the newer game leaves at the end.
 TEST(PeerLimits, OneUserOnTwoMachinesLeavesHisFriendTheNewerGame) {
   const std::string base = freshRoot("twomachines");
   std::unique_ptr<PeerRelay> relay;
