@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unordered_map>
 
 namespace steamlocal {
 
@@ -20,7 +19,7 @@ namespace {
 constexpr int kLookMilliseconds = 100;
 // Connections taken in a round at most: strangers who come faster than the door takes them in
 // must not keep it from judging those already in, nor from its clocks.
-constexpr size_t kAcceptsPerRound = 64;
+constexpr size_t kAcceptsPerRound = 256;
 constexpr int kNiceness = 10;
 
 // The door allocates as it takes connections in. A fork() in the middle of that would hand the
@@ -123,16 +122,24 @@ void PeerDoor::acceptSome(Clock::time_point now) {
     p.address = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
     p.session = makeSession_();
     p.opened = p.since = now;
+    held_[p.address]++;
+    alive_++;
     judge(p, now);
-    if (!p.done && size_t(std::count_if(pending_.begin(), pending_.end(), [](const Pending& q) { return !q.done; })) >
-                       capacity_)
+    if (alive_ > capacity_)
       if (Pending* v = victim(now, true)) drop(*v);
   }
 }
 
 void PeerDoor::drop(Pending& p) {
   ::close(p.fd);
+  settle(p);
+}
+
+void PeerDoor::settle(Pending& p) {
   p.done = true;
+  alive_--;
+  auto it = held_.find(p.address);
+  if (it != held_.end() && --it->second == 0) held_.erase(it);
 }
 
 void PeerDoor::judge(Pending& p, Clock::time_point now) {
@@ -255,16 +262,13 @@ void PeerDoor::handOver(Pending& p) {
   if (!p.session->reader().grow()) return drop(p);
   std::lock_guard guard(lock_);
   passed_.push_back({p.fd, p.address, std::move(p.session), p.opened});
-  p.done = true;
+  settle(p);
 }
 
 PeerDoor::Pending* PeerDoor::victim(Clock::time_point now, bool anyAge) {
-  std::unordered_map<uint32_t, size_t> held;
-  for (const Pending& p : pending_)
-    if (!p.done) held[p.address]++;
   Pending* best = nullptr;
   auto rank = [&](const Pending& p) {
-    return std::tuple(p.stage == Stage::kHello, held[p.address], now - p.since >= kFirstWordTime, now - p.opened);
+    return std::tuple(p.stage == Stage::kHello, held_[p.address], now - p.since >= kFirstWordTime, now - p.opened);
   };
   for (Pending& p : pending_) {
     if (p.done || (!anyAge && now - p.since < kFirstWordTime)) continue;
@@ -277,18 +281,17 @@ void PeerDoor::trim(Clock::time_point now) {
   for (Pending& p : pending_)
     if (!p.done && now - p.opened > kHandshakeTime) drop(p);
   // An address over its share loses those that had time to speak, the oldest first.
-  std::unordered_map<uint32_t, size_t> held;
-  for (const Pending& p : pending_)
-    if (!p.done) held[p.address]++;
-  for (auto& [address, count] : held) {
-    while (count > kMaxHandshakesPerAddress) {
+  crowded_.clear();
+  for (const auto& [address, count] : held_)
+    if (count > kMaxHandshakesPerAddress) crowded_.push_back(address);
+  for (const uint32_t address : crowded_) {
+    for (size_t count = held_[address]; count > kMaxHandshakesPerAddress; count--) {
       Pending* oldest = nullptr;
       for (Pending& p : pending_)
         if (!p.done && p.address == address && now - p.since >= kFirstWordTime && (!oldest || p.opened < oldest->opened))
           oldest = &p;
       if (!oldest) break;
       drop(*oldest);
-      count--;
     }
   }
 }

@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "steamworks/peer_session.h"
@@ -96,6 +97,8 @@ class PeerDoor {
   void answerQueued(Clock::time_point now);
   void handOver(Pending& p);
   void drop(Pending& p);
+  // No longer the door's: closed, or handed over.
+  void settle(Pending& p);
   const HelloAnswer* answerFor(const PeerSession& session) const;
   // The connection that goes first when room is needed; null when none may go.
   Pending* victim(Clock::time_point now, bool anyAge);
@@ -107,6 +110,9 @@ class PeerDoor {
   size_t capacity_ = kMaxDoorConnections;
   SessionMaker makeSession_;
   std::vector<Pending> pending_;
+  size_t alive_ = 0;                               // pending_ not yet settled
+  std::unordered_map<uint32_t, size_t> held_;      // of those, per address
+  std::vector<uint32_t> crowded_;
   std::vector<Answered> answers_;
   uint64_t lastAnswered_ = 0;
   std::mutex lock_;
