@@ -148,8 +148,8 @@ TEST(Onlooker, HellosReplayedAfterARestartChangeNothing) {
 
 // Strangers hold thousands of connections from 253 addresses, each trickling a hello a byte at a
 // time; a friend loops connect, hello, close as fast as he can. Bob's game runs under the usual
-// open-file limit of 1,024 and saves four times a second. Alice logs in again and again, his
-// descriptors stay well below the limit, and every save succeeds.
+// open-file limit of 1,024 and saves four times a second. Alice logs in again and again for three
+// seconds, his descriptors stay well below the limit, and every save succeeds.
 TEST(Onlooker, TricklingStrangersAndAChurningFriendTakeNeitherLoginsNorSaves) {
   rlimit files{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
@@ -183,17 +183,19 @@ TEST(Onlooker, TricklingStrangersAndAChurningFriendTakeNeitherLoginsNorSaves) {
       churn.start();
       ASSERT_TRUE(waitUntil([&] { return churn.hellos.load() >= 1000; })) << "the friend churns";
     }
-    int logins = 0;
-    for (int i = 0; i < 10; i++)
+    // Ten logins at least, and the attack kept up for three seconds, so that bob saves under it.
+    int logins = 0, tries = 0;
+    for (const auto from = Clock::now(); tries < 10 || Clock::now() - from < std::chrono::seconds(3); tries++)
       logins += friendRoundTrip(m.bobPort, alice, m.aliceKeys, bobId, m.bobKeys.publicKey, std::chrono::seconds(20));
     trickle.stop();
     churn.stop();
     std::ofstream{done} << "done\n";
     const int bobExit = bob.wait("bob's game");
     const std::string says = readAll(base + "/bob.log");
-    std::printf("%s: %ld stranger connections, %ld bytes trickled; %ld churned hellos; %d of 10 logins\n  bob %s", c.what,
-                trickle.opened.load(), trickle.bytes.load(), churn.hellos.load(), logins, says.c_str());
-    EXPECT_EQ(logins, 10);
+    std::printf("%s: %ld stranger connections, %ld bytes trickled; %ld churned hellos; %d of %d logins\n  bob %s", c.what,
+                trickle.opened.load(), trickle.bytes.load(), churn.hellos.load(), logins, tries, says.c_str());
+    EXPECT_EQ(logins, tries);
+    EXPECT_GE(number(says, "of (\\d+) saves failed"), 4) << "bob saved under the attack";
     EXPECT_EQ(bobExit, 0) << "every save succeeded: " << says;
     const long descriptors = number(says, "at most (\\d+) descriptors open");
     EXPECT_GT(descriptors, 0) << says;
