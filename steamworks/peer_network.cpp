@@ -335,7 +335,8 @@ void PeerNetwork::readFrom(Connection& c, size_t& budget) {
 void PeerNetwork::closeAfterLastFrame(Connection& c) {
   flush(c);
   markClosed(c, true);
-  if (c.fd < 0 || ::shutdown(c.fd, SHUT_WR) != 0) return;
+  const size_t lingering = size_t(std::count_if(connections_.begin(), connections_.end(), [](const auto& o) { return o->lingering; }));
+  if (lingering >= kMaxLingering || c.fd < 0 || ::shutdown(c.fd, SHUT_WR) != 0) return;
   c.lingering = true;
   c.deadline = now_ + kHandshakeTime;
 }

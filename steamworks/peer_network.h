@@ -84,6 +84,9 @@ constexpr std::chrono::milliseconds kKeepAliveTime{5000};
 constexpr int kDeadKeepAlives = 4;
 constexpr std::chrono::milliseconds kDeadTime = kKeepAliveTime * kDeadKeepAlives;
 constexpr size_t kRetiredIncarnations = 8;
+// Connections ended after a last frame and read till the far end closes (a superseded game's);
+// past it they are closed at once.
+constexpr size_t kMaxLingering = 8;
 
 // Options of a friend's socket: no delay, and TCP keep-alive probes within `dead`.
 void tuneSocket(int fd, std::chrono::milliseconds dead);
