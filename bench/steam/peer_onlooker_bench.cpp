@@ -117,9 +117,11 @@ void replay() {
   }
   startDriver(alice, m.rootA, "alice", {"burst", m.bobId(), "200", "1024", "await"}, base + "/alice2.log");
   waitUntil([&] { return steamlocal::readPresence(m.rootA, "alice").running; });
-  startDriver(bob, m.rootB, "bob", {"late", m.aliceId(), "200", "6"}, base + "/bob2.log");
+  startDriver(bob, m.rootB, "bob", {"late", m.aliceId(), "200", "60", base + "/read"}, base + "/bob2.log");
   waitUntil([&] { return readAll(base + "/bob2.log").find("packets waiting") != std::string::npos; });
   relay->sendCopy(earlier.back(), m.bobPort);
+  waitUntil([&] { return relay->copiesAnswered.load() >= 1; });
+  std::ofstream{base + "/read"} << "read\n";
   alice.wait("alice's burst", kDriverLimit);
   bob.wait("bob's late reading", kDriverLimit);
   const std::string listener = readAll(base + "/bob2.log");

@@ -7,8 +7,9 @@
 //   burst FRIEND COUNT SIZE [await]
 //                                  COUNT packets of SIZE bytes sent at once (with await: once the
 //                                  friend is seen playing), then callbacks until he says he is done
-//   late FRIEND COUNT SECONDS      a game that reads nothing for SECONDS (saying when packets wait),
-//                                  then reads a friend's packets
+//   late FRIEND COUNT SECONDS [STOP_FILE]
+//                                  a game that reads nothing for SECONDS, or till STOP_FILE exists
+//                                  (saying when packets wait), then reads a friend's packets
 //   fill FRIEND SIZE               packets of SIZE bytes to a friend who never reads, until refused;
 //                                  then callbacks until he has left; prints the resident memory
 //   watch FRIEND SECONDS [FRAME_MS]
@@ -241,10 +242,10 @@ int burst(CSteamID peer, int count, size_t size, bool await, const Acceptor& acc
   return accepted == count && done ? 0 : 13;
 }
 
-int late(CSteamID peer, int count, double seconds) {
+int late(CSteamID peer, int count, double seconds, const std::string& stopFile) {
   const auto start = Clock::now();
   bool waiting = false;
-  while (since(start) < seconds) {
+  while (since(start) < seconds && (stopFile.empty() || access(stopFile.c_str(), F_OK) != 0)) {
     SteamAPI_RunCallbacks();
     uint32_t size = 0;
     if (!waiting && SteamNetworking()->IsP2PPacketAvailable(&size, 0)) {
@@ -508,7 +509,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto usage = [] {
     std::fprintf(stderr, "usage: steam_peer_driver send|receive FRIEND COUNT | stream FRIEND SECONDS FRAME_MS START_MS [QUIET_MS] | "
-                         "burst FRIEND COUNT SIZE [await] | late FRIEND COUNT SECONDS | fill FRIEND SIZE | watch FRIEND SECONDS [FRAME_MS] | quiet SECONDS | listen SECONDS [STOP_FILE] | "
+                         "burst FRIEND COUNT SIZE [await] | late FRIEND COUNT SECONDS [STOP_FILE] | fill FRIEND SIZE | watch FRIEND SECONDS [FRAME_MS] | quiet SECONDS | listen SECONDS [STOP_FILE] | "
                          "pings FRIEND SECONDS FRAME_MS | "
                          "hellos PORT TARGET NAMED CONNECTIONS HOSTS SECONDS | logins PORT TARGET COUNT | "
                          "flood PORT TARGET CHANNEL SECONDS\n");
@@ -536,8 +537,8 @@ int main(int argc, char** argv) {
     result = burst(peer, int(number(2)), size_t(number(3)), args.size() == 5, acceptor);
   else if (mode == "fill" && args.size() == 3)
     result = fill(peer, size_t(number(2)));
-  else if (mode == "late" && args.size() == 4)
-    result = late(peer, int(number(2)), double(number(3)));
+  else if (mode == "late" && (args.size() == 4 || args.size() == 5))
+    result = late(peer, int(number(2)), double(number(3)), args.size() == 5 ? args[4] : "");
   else if (mode == "watch" && (args.size() == 3 || args.size() == 4))
     result = watch(peer, double(number(2)), args.size() == 4 ? int(number(3)) : 16, acceptor);
   else if (mode == "quiet" && args.size() == 2)

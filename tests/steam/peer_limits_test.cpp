@@ -50,10 +50,10 @@ TEST(PeerLimits, AFriendStoppedForLessThanTheDeadTimeIsKept) {
     ASSERT_TRUE(m.ok()) << m.error;
     const DriverSettings settings{std::to_string(kKeepAlive.count())};
     Process bob, alice;
-    ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"watch", m.aliceId(), "12", std::to_string(frameMs)}, base + "/bob.log",
+    ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"watch", m.aliceId(), "10", std::to_string(frameMs)}, base + "/bob.log",
                             settings));
     ASSERT_TRUE(waitUntil([&] { return m.bobRunning(); }));
-    ASSERT_TRUE(startDriver(alice, m.rootA, "alice", {"quiet", "12"}, base + "/alice.log", settings));
+    ASSERT_TRUE(startDriver(alice, m.rootA, "alice", {"quiet", "10"}, base + "/alice.log", settings));
     // Her handshake and two keep-alives through the relay: the connection is settled.
     ASSERT_TRUE(waitUntil([&] { return relay->friendReads.load() >= 4; })) << "alice's game connects and keeps alive";
     const long reads = relay->friendReads.load();

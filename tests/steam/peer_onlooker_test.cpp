@@ -124,18 +124,21 @@ TEST(Onlooker, HellosReplayedAfterARestartChangeNothing) {
     ASSERT_FALSE(earlier.empty());
 
     // Both games again. Her way to him is cut, so his game connects to hers; she sends 200 packets
-    // once she sees him, and he reads nothing for 6 s.
+    // once she sees him, and he reads nothing till the copies were sent and answered.
     {
       HeldLoopbackPort closed;
       relay->setTarget(uint16_t(closed.port()));
     }
     ASSERT_TRUE(startDriver(alice, m.rootA, "alice", {"burst", m.bobId(), "200", "1024", "await"}, base + "/alice2.log"));
     waitUntil([&] { return steamlocal::readPresence(m.rootA, "alice").running; });
-    ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"late", m.aliceId(), "200", "6"}, base + "/bob2.log"));
+    const std::string read = base + "/read";
+    ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"late", m.aliceId(), "200", "60", read}, base + "/bob2.log"));
     ASSERT_TRUE(waitUntil([&] { return readAll(base + "/bob2.log").find("packets waiting") != std::string::npos; }))
         << "her packets wait at bob's";
     for (int i = 0; i < copies; i++) relay->sendCopy(earlier.back(), m.bobPort);
-    ASSERT_TRUE(waitUntil([&] { return relay->copiesSent.load() >= copies; }));
+    // Bob's game answered every copy (with its challenge); then he reads.
+    ASSERT_TRUE(waitUntil([&] { return relay->copiesAnswered.load() >= copies; })) << "bob answers the copies";
+    std::ofstream{read} << "read\n";
     const int aliceExit = alice.wait("alice's burst"), bobExit = bob.wait("bob's late reading");
     const std::string aliceSays = readAll(base + "/alice2.log"), bobSays = readAll(base + "/bob2.log");
     std::printf("%d copies of her hello from before the restart, %ld answered with a challenge\n  alice %s  bob   %s", copies,
