@@ -113,6 +113,12 @@ void PeerDoor::run() {
 // are judged at once. At capacity, each one taken in makes room by closing another.
 void PeerDoor::acceptSome(Clock::time_point now) {
   for (size_t taken = 0; taken < kAcceptsPerRound; taken++) {
+    // Full: room is made first, or the rest wait in the kernel's queue.
+    if (alive_ >= capacity_) {
+      Pending* v = victim(now);
+      if (!v) return;
+      drop(*v);
+    }
     sockaddr_in from{};
     socklen_t length = sizeof from;
     const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -125,8 +131,6 @@ void PeerDoor::acceptSome(Clock::time_point now) {
     held_[p.address]++;
     alive_++;
     judge(p, now);
-    if (alive_ > capacity_)
-      if (Pending* v = victim(now, true)) drop(*v);
   }
 }
 
@@ -265,15 +269,16 @@ void PeerDoor::handOver(Pending& p) {
   settle(p);
 }
 
-PeerDoor::Pending* PeerDoor::victim(Clock::time_point now, bool anyAge) {
+PeerDoor::Pending* PeerDoor::victim(Clock::time_point now) {
   Pending* best = nullptr;
   auto rank = [&](const Pending& p) {
-    return std::tuple(p.stage == Stage::kHello, held_[p.address], now - p.since >= kFirstWordTime, now - p.opened);
+    return std::tuple(now - p.since >= kFirstWordTime, p.stage == Stage::kHello, held_[p.address], now - p.opened);
   };
-  for (Pending& p : pending_) {
-    if (p.done || (!anyAge && now - p.since < kFirstWordTime)) continue;
-    if (!best || rank(p) > rank(*best)) best = &p;
-  }
+  for (Pending& p : pending_)
+    if (!p.done && (!best || rank(p) > rank(*best))) best = &p;
+  // One that has not had time to speak goes only from an address within its share: from a crowded
+  // one (a friend's own, it may be) the rest wait in the kernel's queue until some had their time.
+  if (best && now - best->since < kFirstWordTime && held_[best->address] > kMaxHandshakesPerAddress) return nullptr;
   return best;
 }
 

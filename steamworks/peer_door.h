@@ -15,13 +15,16 @@
 //
 // Slots: the door holds at most capacity() connections: kMaxDoorConnections (256), less where the
 // process may open few files (a quarter of its limit), so that the game keeps descriptors to save
-// and load with. It always takes the next connection in (strangers who come faster than they are
-// judged must not keep a friend in the kernel's queue), and makes room by closing one: a
-// connection that has not yet sent a hello that passed before one that has, of the address that
-// holds the most, one that had kFirstWordTime (0.5 s, a round trip on a slow link) to speak
-// before one that had not, the oldest. A friend at an address of his own is never the one closed
-// while the door holds more connections than there are addresses. An address holding more than
-// kMaxHandshakesPerAddress (16) loses those that had time to speak. Every connection must finish
+// and load with. Full, it makes room for the next connection by closing one (strangers who come
+// faster than they are judged must not keep a friend in the kernel's queue): one that had
+// kFirstWordTime (0.5 s, a round trip on a slow link) to speak before one that had not, one that
+// has not yet sent a hello that passed before one that has, of the address that holds the most,
+// the oldest. One that has not had its time goes only from an address within its share of
+// kMaxHandshakesPerAddress (16): when one address crowds the door (a friend's own address, it may
+// be), the next connections wait in the kernel's queue until some had their time. So a friend at
+// an address of his own is never the one closed while the door holds more connections than there
+// are addresses, and a friend at a crowded address is judged before he can be cut. An address
+// holding more than its share loses those that had time to speak. Every connection must finish
 // its handshake within kHandshakeTime (5 s) of being taken in.
 #pragma once
 #include <atomic>
@@ -101,7 +104,7 @@ class PeerDoor {
   void settle(Pending& p);
   const HelloAnswer* answerFor(const PeerSession& session) const;
   // The connection that goes first when room is needed; null when none may go.
-  Pending* victim(Clock::time_point now, bool anyAge);
+  Pending* victim(Clock::time_point now);
   void trim(Clock::time_point now);
   bool handOverFull();
 

@@ -421,6 +421,12 @@ int listen(double seconds, const std::string& stopFile, const Acceptor& acceptor
 }
 
 int pings(CSteamID peer, double seconds, int frameMs, const Acceptor& acceptor) {
+  // The friend list is read once the client is up: a slow start (the sanitizers) must not refuse
+  // the first packets.
+  for (int i = 0; i < 10000 && !SteamFriends()->HasFriend(peer, k_EFriendFlagImmediate); i++) {
+    SteamAPI_RunCallbacks();
+    usleep(1000);
+  }
   Pacer pacer{std::chrono::milliseconds(frameMs)};
   const auto start = Clock::now();
   long accepted = 0, answered = 0;
