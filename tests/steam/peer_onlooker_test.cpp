@@ -149,15 +149,17 @@ TEST(Onlooker, HellosReplayedAfterARestartChangeNothing) {
   }
 }
 
-// Strangers hold thousands of connections from 253 addresses, each trickling a hello a byte at a
+// Strangers hold a thousand connections from 253 addresses, each trickling a hello a byte at a
 // time; a friend loops connect, hello, close as fast as he can. Bob's game runs under the usual
 // open-file limit of 1,024 and saves four times a second. Alice logs in again and again for three
 // seconds, his descriptors stay well below the limit, and every save succeeds.
 TEST(Onlooker, TricklingStrangersAndAChurningFriendTakeNeitherLoginsNorSaves) {
   rlimit files{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
-  const size_t strangers = std::min<size_t>(3000, size_t(files.rlim_cur) > 1200 ? size_t(files.rlim_cur) - 1200 : 0);
-  if (strangers < 1000) GTEST_SKIP() << "the open-file limit (" << files.rlim_cur << ") leaves no room for the strangers";
+  // Four times the door's slots: enough to keep it full (the bench measures 6,000), few enough for
+  // a loaded two-core machine under the sanitizers.
+  const size_t strangers = std::min<size_t>(1024, size_t(files.rlim_cur) > 1200 ? size_t(files.rlim_cur) - 1200 : 0);
+  if (strangers < 512) GTEST_SKIP() << "the open-file limit (" << files.rlim_cur << ") leaves no room for the strangers";
   struct Case {
     const char* what;
     bool trickle, churn;
