@@ -89,6 +89,7 @@ public:
         return presence.running && port_ != 0;
     }
     uint16_t port() const { return port_; }
+    pid_t pid() const { return process_.pid(); }
     // Starts a measured stretch; figures() ends it.
     void measure() { process_.send('m'); }
     bool figures(ListeningFigures& out) { return process_.send('r') && process_.receive(out, "the listening game's figures"); }
