@@ -187,11 +187,15 @@ bool PeerNetwork::connectTo(CSteamID remote, const FriendRecord& record) {
     return false;
   }
   sockaddr_in addr;
-  if (!resolve(host, port, addr)) return false;
+  return resolve(host, port, addr) && openAttempt(remote, addr);
+}
+
+// A connection to `target` with our hello queued on it: a handshake of its own.
+bool PeerNetwork::openAttempt(CSteamID remote, const sockaddr_in& target) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
   tuneSocket(fd, dead_);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS) {
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0 && errno != EINPROGRESS) {
     ::close(fd);
     return false;
   }
@@ -199,6 +203,7 @@ bool PeerNetwork::connectTo(CSteamID remote, const FriendRecord& record) {
   c->fd = fd;
   c->stage = Stage::kConnecting;
   c->peer = remote;
+  c->target = target;
   c->session = newSession();
   if (!c->session->startInitiator(remote)) {
     ::close(fd);
@@ -208,8 +213,43 @@ bool PeerNetwork::connectTo(CSteamID remote, const FriendRecord& record) {
   c->opened = c->lastHeard = c->lastSent = now_ = Clock::now();
   c->deadline = c->opened + kHandshakeTime;
   connections_.push_back(std::move(c));
-  peer.lastAttempt = now_;
+  peerOf(remote).lastAttempt = now_;
   return true;
+}
+
+// An attempt without the answer that was due: not connected within the pause (the request may
+// have been dropped, and the system sends it again only after a second), or connected and not
+// answered within the pause past the time the connect took (a slow path's round trip).
+bool PeerNetwork::stalled(const Connection& c) const {
+  if (c.stage == Stage::kConnecting) return now_ - c.opened >= kAttemptPause;
+  return c.stage == Stage::kAwaitingReply && c.session->reader().buffered() == 0 &&
+         now_ - c.connected >= kAttemptPause + (c.connected - c.opened);
+}
+
+// Packets wait and every attempt under way to their friend has stalled: one more beside them, to
+// the same address, within his connection limit.
+void PeerNetwork::attemptAgain() {
+  for (auto& [id, peer] : peers_) {
+    if (peer.outbox.empty() || peer.sendVia) continue;
+    const CSteamID remote(id);
+    const Connection* latest = nullptr;
+    bool allStalled = true;
+    for (const auto& c : connections_) {
+      if (c->peer != remote || c->closing || c->incoming || c->stage == Stage::kOpen) continue;
+      allStalled = allStalled && stalled(*c);
+      if (!latest || c->opened > latest->opened) latest = c.get();
+    }
+    if (!latest || !allStalled || liveConnections(remote) >= kMaxConnectionsPerPeer) continue;
+    const sockaddr_in target = latest->target;
+    openAttempt(remote, target);
+  }
+}
+
+// The first attempt to complete is the connection: the others go before they prove anything, so
+// that the friend's door never hands them over.
+void PeerNetwork::closeOtherAttempts(const Connection& winner) {
+  for (auto& c : connections_)
+    if (c.get() != &winner && c->peer == winner.peer && !c->incoming && c->stage != Stage::kOpen) markClosed(*c, false);
 }
 
 // A new connection for packets that wait, to a friend as the client's snapshot knows him.
@@ -294,6 +334,7 @@ void PeerNetwork::service(Connection& c, short revents, size_t& budget) {
       return;
     }
     c.stage = Stage::kAwaitingReply;
+    c.connected = now_;
     flush(c);
     return;
   }
@@ -460,6 +501,7 @@ void PeerNetwork::poll() {
       if (c->held && !c->closing && process(*c)) moved = true;
   }
   for (auto& c : connections_) checkTimers(*c);
+  attemptAgain();
   for (auto& [id, peer] : peers_) {
     fill(peer);
     failWaiting(peer, CSteamID(id));

@@ -29,6 +29,13 @@
 // - A frame begun must be whole within kDeadTime of its first byte (while it is read at all).
 // - Handshakes: ours and theirs must be done within kHandshakeTime (5 s, peer_door.h). A remote
 //   friend is tried again every 3 s while he has no connection; that is how he is seen playing.
+// - Parallel attempts: while packets wait for a connection, one more is opened to the same address
+//   whenever every one under way has gone kAttemptPause (250 ms) without an answer (a connect, or
+//   once connected, a reply within the pause past the connect's own time). A friend's system,
+//   its queue of incoming connections full (strangers crowding it), drops a request unseen, and
+//   ours would be sent again only after a second. Each attempt is a handshake of its own; the
+//   first to complete is the connection, the others are closed before they prove anything, so the
+//   friend's door never hands them over. They count towards kMaxConnectionsPerPeer.
 //   Packets that wait for a connection longer than kDeadTime (a friend kept out, whatever keeps
 //   him out) are a failed session, told at once.
 // - Receive quota: a friend has at most kMaxQueuedPacketsPerPeer (1,024) packets or
@@ -56,6 +63,7 @@
 //   are unmapped, and a closed connection unmaps its read buffer, so a departed friend's memory
 //   is given back. Receiving allocates nothing once warm.
 #pragma once
+#include <netinet/in.h>
 #include <poll.h>
 
 #include <chrono>
@@ -78,6 +86,7 @@ constexpr size_t kMaxQueuedPacketsPerPeer = 1024;
 constexpr size_t kMaxQueuedBytesPerPeer = 4u << 20;
 constexpr size_t kMaxUnsentBytesPerPeer = 16u << 20;
 constexpr size_t kMaxConnectionsPerPeer = 4;
+constexpr std::chrono::milliseconds kAttemptPause{250};
 constexpr size_t kReadPerPoll = 256u << 10;
 constexpr size_t kMaxSpareChunks = 32;
 constexpr std::chrono::milliseconds kKeepAliveTime{5000};
@@ -142,7 +151,8 @@ class PeerNetwork {
     bool closing = false, orderly = false;
     bool lingering = false;     // closing, but read (and dropped) until the far end closes too
     bool timingPartial = false;
-    Clock::time_point opened, deadline, lastHeard, lastSent, partialSince;
+    sockaddr_in target{};  // where an outgoing one goes
+    Clock::time_point opened, connected, deadline, lastHeard, lastSent, partialSince;
   };
   struct Channel {
     explicit Channel(ChunkPool& pool) : bytes(pool) {}
@@ -182,7 +192,11 @@ class PeerNetwork {
   void releaseIdleMemory();
   bool pairKeyFor(CSteamID id, unsigned char* pairKey);
   bool connectTo(CSteamID remote, const FriendRecord& record);
+  bool openAttempt(CSteamID remote, const sockaddr_in& target);
   bool connectAgain(CSteamID remote);
+  bool stalled(const Connection& c) const;
+  void attemptAgain();
+  void closeOtherAttempts(const Connection& winner);
   void takeFromDoor();
   short eventsFor(const Connection& c) const;
   void service(Connection& c, short revents, size_t& budget);

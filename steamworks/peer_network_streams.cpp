@@ -68,6 +68,7 @@ bool PeerNetwork::process(Connection& c) {
       onOpen(c);
       took = true;
       if (c.closing) return took;
+      closeOtherAttempts(c);
     }
     if (step == PeerSession::kFailed) {
       markClosed(c, false);
