@@ -7,7 +7,9 @@
 //   replay    a hello recorded before both games restarted, sent again while the friend's 200
 //             packets wait unread: how many the listener lost
 //   loris     2,048 and 6,000 connections from 127.0.0.2-254 trickling hellos a byte at a time:
-//             how long a friend's login takes (handshake and a round trip), 20 times
+//             how long a friend's login takes (handshake and a round trip), 20 times by a script
+//             on one connection, then 20 times by his game (the client, started anew each time:
+//             its first answer)
 //   churn     a friend looping connect, hello, close: his rate, the listener's callback time a frame,
 //             its frame rate, its most descriptors open (limit 1,024), and its saves
 // usage: peer_onlooker_bench [onlooker|replay|loris|churn]... (all when none given)
@@ -54,6 +56,18 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = s
 }
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+double number(const std::string& text, const std::string& pattern) {
+  std::smatch m;
+  return std::regex_search(text, m, std::regex(pattern)) ? std::stod(m[1]) : -1;
+}
+
+void printLogins(const char* who, std::vector<double>& times, int failed) {
+  std::sort(times.begin(), times.end());
+  std::printf("%-6s logins: %zu of %zu, shortest %.3f s, median %.3f s, longest %.3f s (%d failed)\n", who, times.size(),
+              times.size() + size_t(failed), times.empty() ? 0 : times.front(), times.empty() ? 0 : times[times.size() / 2],
+              times.empty() ? 0 : times.back(), failed);
+}
 
 void onlooker() {
   std::printf("== a copying onlooker beside the listener; the friend's path delayed each way\n");
@@ -163,14 +177,26 @@ void loris() {
       else
         failed++;
     }
+    printLogins("script", times, failed);
+    times.clear();
+    failed = 0;
+    for (int i = 0; i < 20; i++) {
+      Process game;
+      const std::string log = base + "/alice" + std::to_string(i) + ".log";
+      startDriver(game, m.rootA, "alice", {"pings", m.bobId(), "1", "16"}, log);
+      const int exit = game.wait("alice's game", kDriverLimit);
+      const double first = number(readAll(log), "first answer after ([0-9.]+) s");
+      if (exit == 0 && first >= 0)
+        times.push_back(first);
+      else
+        failed++;
+    }
+    printLogins("game", times, failed);
     const long opened = trickle.opened.load();
     trickle.stop();
     std::ofstream{base + "/done"} << "done\n";
     bob.wait("bob's game", kDriverLimit);
-    std::sort(times.begin(), times.end());
-    std::printf("logins: %zu of 20, shortest %.3f s, median %.3f s, longest %.3f s (%d failed); %ld stranger connections made\n",
-                times.size(), times.empty() ? 0 : times.front(), times.empty() ? 0 : times[times.size() / 2],
-                times.empty() ? 0 : times.back(), failed, opened);
+    std::printf("%ld stranger connections made\n", opened);
   }
 }
 
