@@ -175,7 +175,7 @@ bool PeerNetwork::connectTo(CSteamID remote, const FriendRecord& record) {
   Peer& peer = peerOf(remote);
   if (peer.superseded) return false;
   if (connecting(remote)) return true;
-  if (liveConnections(remote) >= kMaxConnectionsPerPeer || !mapScratch()) return false;
+  if (liveConnections(remote) >= kMaxConnectionsPerPeer) return false;
   std::string host;
   uint16_t port = 0;
   if (!record.localUser.empty()) {
@@ -192,6 +192,7 @@ bool PeerNetwork::connectTo(CSteamID remote, const FriendRecord& record) {
 
 // A connection to `target` with our hello queued on it: a handshake of its own.
 bool PeerNetwork::openAttempt(CSteamID remote, const sockaddr_in& target) {
+  if (!mapScratch()) return false;
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
   tuneSocket(fd, dead_);
@@ -501,7 +502,6 @@ void PeerNetwork::poll() {
       if (c->held && !c->closing && process(*c)) moved = true;
   }
   for (auto& c : connections_) checkTimers(*c);
-  attemptAgain();
   for (auto& [id, peer] : peers_) {
     fill(peer);
     failWaiting(peer, CSteamID(id));
@@ -509,6 +509,8 @@ void PeerNetwork::poll() {
   for (auto& c : connections_) flush(*c);
   for (size_t i = connections_.size(); i-- > 0;)
     if (connections_[i]->closing && !connections_[i]->lingering) closeConnection(i);
+  // Once the attempts that timed out are closed, so that their new ones stay within the limit.
+  attemptAgain();
   releaseIdleMemory();
   reportFailures();
 }

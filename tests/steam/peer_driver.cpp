@@ -23,8 +23,8 @@
 //                                  descriptors, the saves that failed and the sessions told failed
 //   pings FRIEND SECONDS FRAME_MS  a small numbered packet a frame to a listening friend, then
 //                                  callbacks until each accepted one is answered (or 10 s pass);
-//                                  prints when the first answer came, packets accepted and answered
-//                                  and sessions told failed
+//                                  prints when the first answer came, packets accepted and answered,
+//                                  sessions told failed and the connections left at the end
 //   hellos PORT TARGET NAMED CONNECTIONS HOSTS SECONDS
 //                                  strangers keeping CONNECTIONS connections saying hello to TARGET in
 //                                  NAMED's name with this user's keys, from HOSTS addresses
@@ -454,8 +454,8 @@ int pings(CSteamID peer, double seconds, int frameMs, const Acceptor& acceptor) 
     readAnswers();
     usleep(2000);
   }
-  std::printf("pings: first answer after %.3f s, %ld accepted, %ld answered, %d failures told\n", first, accepted, answered,
-              acceptor.failures);
+  std::printf("pings: first answer after %.3f s, %ld accepted, %ld answered, %d failures told, %zu connections at the end\n",
+              first, accepted, answered, acceptor.failures, connections());
   return accepted > 0 && answered == accepted && acceptor.failures == 0 ? 0 : 16;
 }
 

@@ -2,9 +2,10 @@
 // listening address), the friend reaching the listener over a relay that stands for his path and
 // delays it, with an onlooker beside the listener copying hellos off the wire. A copied hello,
 // sent before the friend's own or long after, with both games restarted between, changes nothing
-// for the friend; a friend kept out is told; strangers trickling hellos from 253 addresses and a
-// friend looping connect, hello, close neither keep a friend out nor take the listener's
-// descriptors, and its saves go on.
+// for the friend; a friend kept out is told; a friend's connection that goes unanswered (as one
+// the listener's system dropped or keeps queued) does not keep him waiting; strangers trickling
+// hellos from 253 addresses and a friend looping connect, hello, close neither keep a friend out
+// nor take the listener's descriptors, and its saves go on.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -14,6 +15,7 @@
 #include <regex>
 
 #include "steamworks/peer_door.h"
+#include "steamworks/peer_network.h"
 #include "tests/steam/peer_driver_process.h"
 #include "tests/steam/peer_machines.h"
 #include "tests/steam/peer_relay.h"
@@ -92,6 +94,52 @@ TEST(Onlooker, ACopiedHelloThatArrivesFirstKeepsNoFriendOut) {
     } else {
       EXPECT_EQ(aliceExit, 0) << "every packet she sent is answered, no session failed: " << aliceSays;
     }
+  }
+}
+
+// The first connections alice's game makes to bob are taken in on his side and never answered, as
+// his system does with one it dropped while strangers crowd its queue, or keeps queued. She does
+// not wait for them: another connection joins them, she gets in while they still hang, every
+// packet is answered and no session fails; the ones left unanswered are closed once she is in, and
+// she never holds more than her limit of connections to him. With four held (her limit), she gets
+// in once the first one's handshake time is up.
+TEST(Logins, AFriendsUnansweredConnectionsAreJoinedByAnother) {
+  const int heldCases[] = {1, 3, int(steamlocal::kMaxConnectionsPerPeer)};
+  struct Run {
+    std::string base;
+    std::unique_ptr<PeerRelay> relay;
+    std::unique_ptr<Machines> machines;
+    Process alice, bob;
+  };
+  std::vector<Run> runs(std::size(heldCases));
+  for (size_t i = 0; i < runs.size(); i++) {
+    Run& r = runs[i];
+    r.base = freshRoot("unanswered" + std::to_string(i));
+    r.machines = std::make_unique<Machines>(r.base, [&](uint16_t bobPort) {
+      r.relay = std::make_unique<PeerRelay>(bobPort, std::chrono::milliseconds(0), false);
+      r.relay->holdSilent(heldCases[i]);
+      return "127.0.0.1:" + std::to_string(r.relay->port());
+    });
+    ASSERT_TRUE(r.machines->ok()) << r.machines->error;
+    ASSERT_TRUE(startDriver(r.bob, r.machines->rootB, "bob", {"listen", "60", r.base + "/done"}, r.base + "/bob.log"));
+  }
+  for (Run& r : runs) ASSERT_TRUE(waitUntil([&] { return r.machines->bobRunning(); })) << "bob's game started";
+  for (Run& r : runs)
+    ASSERT_TRUE(startDriver(r.alice, r.machines->rootA, "alice", {"pings", r.machines->bobId(), "3", "16"}, r.base + "/alice.log"));
+  for (size_t i = 0; i < runs.size(); i++) {
+    Run& r = runs[i];
+    SCOPED_TRACE(std::to_string(heldCases[i]) + " of her connections held unanswered");
+    const int aliceExit = r.alice.wait("alice's pings");
+    std::ofstream{r.base + "/done"} << "done\n";
+    const int bobExit = r.bob.wait("bob's game");
+    const std::string aliceSays = readAll(r.base + "/alice.log");
+    std::printf("%d held: %ld relayed, at most %ld open at once\n  alice %s", heldCases[i], r.relay->relayed.load(),
+                r.relay->mostOpen.load(), aliceSays.c_str());
+    EXPECT_EQ(aliceExit, 0) << "every packet she sent is answered, no session failed: " << aliceSays;
+    EXPECT_EQ(bobExit, 0) << readAll(r.base + "/bob.log");
+    EXPECT_TRUE(r.relay->answeredBesideHeld.load()) << "she got in while a connection of hers still hung";
+    EXPECT_EQ(number(aliceSays, "(\\d+) connections at the end"), 1) << "the unanswered ones were closed: " << aliceSays;
+    EXPECT_LE(r.relay->mostOpen.load(), long(steamlocal::kMaxConnectionsPerPeer));
   }
 }
 

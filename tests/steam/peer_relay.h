@@ -1,8 +1,9 @@
 // The path between a friend's game and a listening game, on loopback: a relay that delays what
 // crosses it (each way), and an onlooker beside the listener who copies the first message of each
 // connection off the wire (a hello) and writes the same bytes on connections of his own, at once
-// (before the relayed one arrives) or later (after a restart). No test framework inside: the bench
-// uses it too.
+// (before the relayed one arrives) or later (after a restart). It can also take the friend's first
+// connections in and never answer them, as a listener's system does with one it dropped or keeps
+// queued. No test framework inside: the bench uses it too.
 #pragma once
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -50,6 +52,7 @@ class PeerRelay {
       ::close(l.listenerSide);
     }
     for (int fd : copies_) ::close(fd);
+    for (int fd : held_) ::close(fd);
     if (listen_ >= 0) ::close(listen_);
   }
   PeerRelay(const PeerRelay&) = delete;
@@ -58,6 +61,8 @@ class PeerRelay {
   uint16_t port() const { return port_; }
   // The listener's bytes go nowhere from now on: the friend never hears an answer.
   void loseAnswers() { loseAnswers_ = true; }
+  // The next `count` connections are taken in and held, never relayed nor answered.
+  void holdSilent(int count) { toHold_ = count; }
   // A restarted listener listens elsewhere: connections made from now on go there.
   void setTarget(uint16_t target) { target_ = target; }
   // The hellos seen so far, first to last.
@@ -75,6 +80,10 @@ class PeerRelay {
   // Reads of the friend's bytes so far, and when the last one was (the relay's clock).
   std::atomic<long> friendReads{0};
   std::atomic<Clock::rep> lastFromFriend{0};
+  // Connections held silent and not yet closed by the friend; whether the listener's first answer
+  // on a relayed connection came while one was; the most connections open at once, of both kinds.
+  std::atomic<long> heldOpen{0}, mostOpen{0};
+  std::atomic<bool> answeredBesideHeld{false};
 
  private:
   struct Chunk {
@@ -85,7 +94,7 @@ class PeerRelay {
     int friendSide = -1, listenerSide = -1;
     std::deque<Chunk> toListener, toFriend;
     std::string first;  // the friend's bytes until his first message is whole
-    bool firstSeen = false, closed = false;
+    bool firstSeen = false, closed = false, answered = false;
   };
 
   static int connectTo(uint16_t port) {
@@ -158,12 +167,20 @@ class PeerRelay {
         if (!l.toFriend.empty()) next = std::min(next, l.toFriend.front().due);
       }
       for (int fd : copies_) fds.push_back({fd, POLLIN, 0});
+      for (int fd : held_) fds.push_back({fd, POLLIN | POLLRDHUP, 0});
+      // What is taken in below waits for the next round: fds hold these, in this order.
+      const size_t links = links_.size(), copies = copies_.size(), held = held_.size();
       const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
       ::poll(fds.data(), fds.size(), int(std::max<long long>(0, wait)));
       if (fds[0].revents & POLLIN) {
         const int fd = accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        const int up = fd >= 0 ? connectTo(target_) : -1;
-        if (up >= 0) {
+        const bool hold = fd >= 0 && toHold_ > 0;
+        const int up = fd >= 0 && !hold ? connectTo(target_) : -1;
+        if (hold) {
+          toHold_--;
+          held_.push_back(fd);
+          heldOpen++;
+        } else if (up >= 0) {
           int one = 1;
           setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
           links_.push_back({fd, up, {}, {}, {}, false, false});
@@ -173,8 +190,8 @@ class PeerRelay {
         }
       }
       size_t at = 1;
-      for (Link& l : links_) {
-        if (at + 1 >= fds.size()) break;
+      for (size_t k = 0; k < links; k++) {
+        Link& l = links_[k];
         const short fromFriend = fds[at].revents, fromListener = fds[at + 1].revents;
         at += 2;
         if (fromFriend && !pass(l.friendSide, l.toListener, delay_, l.firstSeen ? nullptr : &l.first)) l.closed = true;
@@ -184,6 +201,10 @@ class PeerRelay {
         }
         if (fromListener && !pass(l.listenerSide, l.toFriend, delay_, nullptr)) l.closed = true;
         if (loseAnswers_) l.toFriend.clear();
+        if (!l.answered && !l.toFriend.empty()) {
+          l.answered = true;
+          if (heldOpen > 0) answeredBesideHeld = true;
+        }
         size_t size = 0;
         if (!l.firstSeen && whole(l.first, size)) {
           l.firstSeen = true;
@@ -200,7 +221,7 @@ class PeerRelay {
           l.toFriend.clear();
         }
       }
-      for (size_t i = 0; i < copies_.size() && at < fds.size(); i++, at++) {
+      for (size_t i = 0; i < copies; i++, at++) {
         if (!fds[at].revents) continue;
         char buf[512];
         if (recv(copies_[i], buf, sizeof buf, MSG_DONTWAIT) > 0 && !answered_[i]) {
@@ -208,6 +229,18 @@ class PeerRelay {
           copiesAnswered++;
         }
       }
+      // What the friend writes on a held connection is read and dropped, till he closes it.
+      for (size_t i = 0; i < held; i++, at++) {
+        if (!fds[at].revents) continue;
+        char buf[512];
+        const ssize_t n = recv(held_[i], buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0 || (n < 0 && errno == EAGAIN)) continue;
+        ::close(held_[i]);
+        held_[i] = -1;
+        heldOpen--;
+      }
+      held_.erase(std::remove(held_.begin(), held_.end(), -1), held_.end());
+      mostOpen = std::max(mostOpen.load(), heldOpen.load() + long(links_.size()));
       // A side that closed ends the link once what it sent has gone through.
       for (size_t i = links_.size(); i-- > 0;) {
         Link& l = links_[i];
@@ -223,6 +256,8 @@ class PeerRelay {
   std::chrono::milliseconds delay_;
   bool copyHellos_;
   std::atomic<bool> loseAnswers_{false};
+  std::atomic<int> toHold_{0};
+  std::vector<int> held_;
   int listen_ = -1;
   uint16_t port_ = 0;
   std::atomic<bool> running_{false};
