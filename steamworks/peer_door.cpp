@@ -17,9 +17,6 @@ namespace steamlocal {
 namespace {
 // How often waiting connections are looked at for their deadlines when nothing happens.
 constexpr int kLookMilliseconds = 100;
-// Connections taken in a round at most: strangers who come faster than the door takes them in
-// must not keep it from judging those already in, nor from its clocks.
-constexpr size_t kAcceptsPerRound = 256;
 constexpr int kNiceness = 10;
 
 // The door allocates as it takes connections in. A fork() in the middle of that would hand the
@@ -128,7 +125,8 @@ void PeerDoor::acceptSome(Clock::time_point now) {
     p.address = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
     p.session = makeSession_();
     p.opened = p.since = now;
-    held_[p.address]++;
+    p.held = &held_[p.address];
+    ++*p.held;
     alive_++;
     judge(p, now);
   }
@@ -142,8 +140,7 @@ void PeerDoor::drop(Pending& p) {
 void PeerDoor::settle(Pending& p) {
   p.done = true;
   alive_--;
-  auto it = held_.find(p.address);
-  if (it != held_.end() && --it->second == 0) held_.erase(it);
+  if (--*p.held == 0) held_.erase(p.address);
 }
 
 void PeerDoor::judge(Pending& p, Clock::time_point now) {
@@ -269,16 +266,25 @@ void PeerDoor::handOver(Pending& p) {
   settle(p);
 }
 
+// Looked for at each connection taken in while full: a pass over the door's connections that
+// looks nothing up.
 PeerDoor::Pending* PeerDoor::victim(Clock::time_point now) {
-  Pending* best = nullptr;
   auto rank = [&](const Pending& p) {
-    return std::tuple(now - p.since >= kFirstWordTime, p.stage == Stage::kHello, held_[p.address], now - p.opened);
+    return std::tuple(now - p.since >= kFirstWordTime, p.stage == Stage::kHello, *p.held, now - p.opened);
   };
-  for (Pending& p : pending_)
-    if (!p.done && (!best || rank(p) > rank(*best))) best = &p;
+  Pending* best = nullptr;
+  decltype(rank(pending_.front())) bestRank{};
+  for (Pending& p : pending_) {
+    if (p.done) continue;
+    const auto r = rank(p);
+    if (!best || r > bestRank) {
+      best = &p;
+      bestRank = r;
+    }
+  }
   // One that has not had time to speak goes only from an address within its share: from a crowded
   // one (a friend's own, it may be) the rest wait in the kernel's queue until some had their time.
-  if (best && now - best->since < kFirstWordTime && held_[best->address] > kMaxHandshakesPerAddress) return nullptr;
+  if (best && now - best->since < kFirstWordTime && *best->held > kMaxHandshakesPerAddress) return nullptr;
   return best;
 }
 

@@ -26,6 +26,13 @@
 // are addresses, and a friend at a crowded address is judged before he can be cut. An address
 // holding more than its share loses those that had time to speak. Every connection must finish
 // its handshake within kHandshakeTime (5 s) of being taken in.
+//
+// The kernel's queue: the listening socket keeps at most kListenBacklog connections waiting for
+// the door, in the order they came, and drops requests past it (the friend's client tries again
+// at once, peer_network.h). Strangers who hold more connections than the door and the queue
+// together keep the queue full, and a friend taken into it waits behind all of it: the queue is
+// kept to what the door takes in four rounds, so that the wait stays short when the door's low
+// priority leaves it little of a busy machine.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -41,6 +48,10 @@
 namespace steamlocal {
 
 constexpr size_t kMaxDoorConnections = 256;
+constexpr int kListenBacklog = 1024;
+// Connections taken in a round at most: strangers who come faster than the door takes them in
+// must not keep it from judging those already in, nor from its clocks.
+constexpr size_t kAcceptsPerRound = 256;
 constexpr size_t kDoorShareOfDescriptors = 4;  // the door holds at most a quarter of the file limit
 constexpr size_t kMaxHandshakesPerAddress = 16;
 constexpr std::chrono::seconds kHandshakeTime{5};
@@ -81,6 +92,7 @@ class PeerDoor {
   struct Pending {
     int fd = -1;
     uint32_t address = 0;
+    size_t* held = nullptr;  // its address's count in held_ (a map's values stay where they are)
     std::unique_ptr<PeerSession> session;
     Clock::time_point opened, since;  // taken in; the last step (taken in, or answered)
     Stage stage = Stage::kHello;

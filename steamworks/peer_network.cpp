@@ -114,7 +114,7 @@ bool PeerNetwork::start(Client& client, uint16_t& port, std::string& error) {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   int one = 1;
   if (listenFd_ < 0 || setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-      ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, SOMAXCONN) != 0) {
+      ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, kListenBacklog) != 0) {
     if (errno == EADDRINUSE)
       error = "cannot listen for friends on address " + host + " port " + std::to_string(wanted) +
               ": another program holds that port";
