@@ -23,14 +23,13 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/steam/peer_driver_process.h"
 #include "tests/steam/peer_machines.h"
-#include "tests/steam/peer_relay.h"
+#include "tests/steam/peer_relayed_games.h"
 #include "tests/steam/peer_scripts.h"
 #include "tests/support/child_process.h"
 
@@ -57,11 +56,6 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = s
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-double number(const std::string& text, const std::string& pattern) {
-  std::smatch m;
-  return std::regex_search(text, m, std::regex(pattern)) ? std::stod(m[1]) : -1;
-}
-
 void printLogins(const char* who, std::vector<double>& times, int failed) {
   std::sort(times.begin(), times.end());
   std::printf("%-6s logins: %zu of %zu, shortest %.3f s, median %.3f s, longest %.3f s (%d failed)\n", who, times.size(),
@@ -72,31 +66,22 @@ void printLogins(const char* who, std::vector<double>& times, int failed) {
 void onlooker() {
   std::printf("== a copying onlooker beside the listener; the friend's path delayed each way\n");
   const int delays[] = {0, 5, 20, 50};
-  struct Run {
-    std::string base;
-    std::unique_ptr<PeerRelay> relay;
-    std::unique_ptr<Machines> machines;
-    Process alice, bob;
-  };
-  std::vector<Run> runs(std::size(delays));
+  std::vector<RelayedGames> runs(std::size(delays));
   for (size_t i = 0; i < runs.size(); i++) {
-    Run& r = runs[i];
+    RelayedGames& r = runs[i];
     r.base = freshBase("onlooker");
-    r.machines = std::make_unique<Machines>(r.base, [&](uint16_t bobPort) {
-      r.relay = std::make_unique<PeerRelay>(bobPort, std::chrono::milliseconds(delays[i]), true);
-      return "127.0.0.1:" + std::to_string(r.relay->port());
-    });
+    r.machines = std::make_unique<Machines>(r.base, throughRelay(r.relay, std::chrono::milliseconds(delays[i]), true));
     if (!r.machines->ok()) {
       std::printf("cannot make the users: %s\n", r.machines->error.c_str());
       return;
     }
     startDriver(r.bob, r.machines->rootB, "bob", {"listen", "34"}, r.base + "/bob.log");
   }
-  for (Run& r : runs) waitUntil([&] { return r.machines->bobRunning(); });
-  for (Run& r : runs)
+  for (RelayedGames& r : runs) waitUntil([&] { return r.machines->bobRunning(); });
+  for (RelayedGames& r : runs)
     startDriver(r.alice, r.machines->rootA, "alice", {"pings", r.machines->bobId(), "20", "16"}, r.base + "/alice.log");
   for (size_t i = 0; i < runs.size(); i++) {
-    Run& r = runs[i];
+    RelayedGames& r = runs[i];
     r.alice.wait("alice's pings", kDriverLimit);
     r.bob.wait("bob's game", kDriverLimit);
     std::printf("%2d ms: %s; %ld hellos copied, %ld copies answered\n", delays[i],
@@ -108,13 +93,7 @@ void replay() {
   std::printf("== a hello recorded before both games restarted, sent again while 200 packets wait unread\n");
   const std::string base = freshBase("replay");
   std::unique_ptr<PeerRelay> relay;
-  Machines m(
-      base,
-      [&](uint16_t bobPort) {
-        relay = std::make_unique<PeerRelay>(bobPort, std::chrono::milliseconds(0), false);
-        return "127.0.0.1:" + std::to_string(relay->port());
-      },
-      true);
+  Machines m(base, throughRelay(relay), true);
   if (!m.ok()) return;
   Process bob, alice;
   startDriver(bob, m.rootB, "bob", {"listen", "3"}, base + "/bob1.log");

@@ -8,31 +8,15 @@
 
 #include <chrono>
 #include <cstdio>
-#include <regex>
 
 #include "steamworks/peer_network.h"
 #include "tests/steam/peer_driver_process.h"
 #include "tests/steam/peer_machines.h"
-#include "tests/steam/peer_relay.h"
+#include "tests/steam/peer_relayed_games.h"
 #include "tests/steam/steam_test_support.h"
 
 using namespace steamtest;
 using Clock = std::chrono::steady_clock;
-
-namespace {
-long number(const std::string& text, const std::string& pattern) {
-  std::smatch m;
-  return std::regex_search(text, m, std::regex(pattern)) ? std::stol(m[1]) : -1;
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
-  for (const auto until = Clock::now() + limit; Clock::now() < until;) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return done();
-}
-}  // namespace
 
 // Alice's game, quiet but for keep-alives (1 s), is stopped just before her next keep-alive is due,
 // for seven eighths of the dead time (4 s), and goes on. Bob, watching her every frame (16 and 40 ms),
@@ -43,21 +27,18 @@ TEST(PeerLimits, AFriendStoppedForLessThanTheDeadTimeIsKept) {
     SCOPED_TRACE(std::to_string(frameMs) + " ms frames");
     const std::string base = freshRoot("stopped");
     std::unique_ptr<PeerRelay> relay;
-    Machines m(base, [&](uint16_t bobPort) {
-      relay = std::make_unique<PeerRelay>(bobPort, std::chrono::milliseconds(0), false);
-      return "127.0.0.1:" + std::to_string(relay->port());
-    });
+    Machines m(base, throughRelay(relay));
     ASSERT_TRUE(m.ok()) << m.error;
     const DriverSettings settings{std::to_string(kKeepAlive.count())};
     Process bob, alice;
     ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"watch", m.aliceId(), "10", std::to_string(frameMs)}, base + "/bob.log",
                             settings));
-    ASSERT_TRUE(waitUntil([&] { return m.bobRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return m.bobRunning(); }));
     ASSERT_TRUE(startDriver(alice, m.rootA, "alice", {"quiet", "10"}, base + "/alice.log", settings));
     // Her handshake and two keep-alives through the relay: the connection is settled.
-    ASSERT_TRUE(waitUntil([&] { return relay->friendReads.load() >= 4; })) << "alice's game connects and keeps alive";
+    ASSERT_TRUE(waitFor([&] { return relay->friendReads.load() >= 4; })) << "alice's game connects and keeps alive";
     const long reads = relay->friendReads.load();
-    ASSERT_TRUE(waitUntil([&] { return relay->friendReads.load() > reads; })) << "her next keep-alive";
+    ASSERT_TRUE(waitFor([&] { return relay->friendReads.load() > reads; })) << "her next keep-alive";
     const Clock::time_point heard{Clock::duration(relay->lastFromFriend.load())};
     std::this_thread::sleep_until(heard + kKeepAlive * 9 / 10);
     ASSERT_EQ(kill(alice.pid(), SIGSTOP), 0);
@@ -79,19 +60,16 @@ TEST(PeerLimits, AFriendStoppedForLessThanTheDeadTimeIsKept) {
 TEST(PeerLimits, OneUserOnTwoMachinesLeavesHisFriendTheNewerGame) {
   const std::string base = freshRoot("twomachines");
   std::unique_ptr<PeerRelay> relay;
-  Machines m(base, [&](uint16_t bobPort) {
-    relay = std::make_unique<PeerRelay>(bobPort, std::chrono::milliseconds(0), false);
-    return "127.0.0.1:" + std::to_string(relay->port());
-  });
+  Machines m(base, throughRelay(relay));
   ASSERT_TRUE(m.ok()) << m.error;
   const std::string rootA2 = base + "/a2";
   ASSERT_EQ(shell("cp -a '" + m.rootA + "' '" + rootA2 + "'"), 0);
   Process bob, first, second;
   ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"listen", "10"}, base + "/bob.log"));
-  ASSERT_TRUE(waitUntil([&] { return m.bobRunning(); }));
+  ASSERT_TRUE(waitFor([&] { return m.bobRunning(); }));
   ASSERT_TRUE(startDriver(first, m.rootA, "alice", {"pings", m.bobId(), "6", "16"}, base + "/first.log"));
   // Her first game talks to bob (a handshake and packets went his way) before the second starts.
-  ASSERT_TRUE(waitUntil([&] { return relay->friendReads.load() >= 4; })) << "her first game reaches bob";
+  ASSERT_TRUE(waitFor([&] { return relay->friendReads.load() >= 4; })) << "her first game reaches bob";
   ASSERT_TRUE(startDriver(second, rootA2, "alice", {"pings", m.bobId(), "3", "16"}, base + "/second.log"));
   const int firstExit = first.wait("her first game"), secondExit = second.wait("her second game"),
             bobExit = bob.wait("bob's game");

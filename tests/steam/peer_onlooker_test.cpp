@@ -12,35 +12,18 @@
 #include <chrono>
 #include <fstream>
 #include <cstdio>
-#include <regex>
 
 #include "steamworks/peer_door.h"
 #include "steamworks/peer_network.h"
 #include "tests/steam/peer_driver_process.h"
 #include "tests/steam/peer_machines.h"
-#include "tests/steam/peer_relay.h"
+#include "tests/steam/peer_relayed_games.h"
 #include "tests/steam/peer_scripts.h"
 #include "tests/steam/steam_test_support.h"
 #include "tests/support/held_port.h"
 
 using namespace steamtest;
 using Clock = std::chrono::steady_clock;
-
-namespace {
-long number(const std::string& text, const std::string& pattern) {
-  std::smatch m;
-  return std::regex_search(text, m, std::regex(pattern)) ? std::stol(m[1]) : -1;
-}
-
-// Waits until `done` holds; false after `limit`.
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
-  for (const auto until = Clock::now() + limit; Clock::now() < until;) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
-}  // namespace
 
 // Alice's path to bob is slow (0 to 50 ms each way); an onlooker beside bob copies each of her
 // hellos and sends it at once, so his copy always comes first. She gets in, every packet she sent
@@ -51,35 +34,26 @@ TEST(Onlooker, ACopiedHelloThatArrivesFirstKeepsNoFriendOut) {
     int delayMs, frameMs;
     bool answersLost;
   } cases[] = {{0, 16, false}, {5, 40, false}, {20, 16, false}, {50, 40, false}, {5, 16, true}};
-  struct Run {
-    std::string base;
-    std::unique_ptr<PeerRelay> relay;
-    std::unique_ptr<Machines> machines;
-    Process alice, bob;
-  };
-  std::vector<Run> runs(std::size(cases));
+  std::vector<RelayedGames> runs(std::size(cases));
   // The cases run side by side, each pair on machines of its own.
   for (size_t i = 0; i < runs.size(); i++) {
     const Case& c = cases[i];
-    Run& r = runs[i];
+    RelayedGames& r = runs[i];
     r.base = freshRoot("onlooker" + std::to_string(i));
-    r.machines = std::make_unique<Machines>(r.base, [&](uint16_t bobPort) {
-      r.relay = std::make_unique<PeerRelay>(bobPort, std::chrono::milliseconds(c.delayMs), true);
-      if (c.answersLost) r.relay->loseAnswers();
-      return "127.0.0.1:" + std::to_string(r.relay->port());
-    });
+    r.machines = std::make_unique<Machines>(r.base, throughRelay(r.relay, std::chrono::milliseconds(c.delayMs), true));
     ASSERT_TRUE(r.machines->ok()) << r.machines->error;
+    if (c.answersLost) r.relay->loseAnswers();
     ASSERT_TRUE(startDriver(r.bob, r.machines->rootB, "bob", {"listen", "9"}, r.base + "/bob.log", {"1000"}));
   }
-  for (Run& r : runs) ASSERT_TRUE(waitUntil([&] { return r.machines->bobRunning(); })) << "bob's game started";
+  for (RelayedGames& r : runs) ASSERT_TRUE(waitFor([&] { return r.machines->bobRunning(); })) << "bob's game started";
   for (size_t i = 0; i < runs.size(); i++) {
-    Run& r = runs[i];
+    RelayedGames& r = runs[i];
     ASSERT_TRUE(startDriver(r.alice, r.machines->rootA, "alice",
                             {"pings", r.machines->bobId(), "3", std::to_string(cases[i].frameMs)}, r.base + "/alice.log",
                             {"1000"}));
   }
   for (size_t i = 0; i < runs.size(); i++) {
-    Run& r = runs[i];
+    RelayedGames& r = runs[i];
     const Case& c = cases[i];
     const int aliceExit = r.alice.wait("alice's pings"), bobExit = r.bob.wait("bob's game");
     const std::string aliceSays = readAll(r.base + "/alice.log"), bobSays = readAll(r.base + "/bob.log");
@@ -105,29 +79,20 @@ TEST(Onlooker, ACopiedHelloThatArrivesFirstKeepsNoFriendOut) {
 // in once the first one's handshake time is up.
 TEST(Logins, AFriendsUnansweredConnectionsAreJoinedByAnother) {
   const int heldCases[] = {1, 3, int(steamlocal::kMaxConnectionsPerPeer)};
-  struct Run {
-    std::string base;
-    std::unique_ptr<PeerRelay> relay;
-    std::unique_ptr<Machines> machines;
-    Process alice, bob;
-  };
-  std::vector<Run> runs(std::size(heldCases));
+  std::vector<RelayedGames> runs(std::size(heldCases));
   for (size_t i = 0; i < runs.size(); i++) {
-    Run& r = runs[i];
+    RelayedGames& r = runs[i];
     r.base = freshRoot("unanswered" + std::to_string(i));
-    r.machines = std::make_unique<Machines>(r.base, [&](uint16_t bobPort) {
-      r.relay = std::make_unique<PeerRelay>(bobPort, std::chrono::milliseconds(0), false);
-      r.relay->holdSilent(heldCases[i]);
-      return "127.0.0.1:" + std::to_string(r.relay->port());
-    });
+    r.machines = std::make_unique<Machines>(r.base, throughRelay(r.relay));
     ASSERT_TRUE(r.machines->ok()) << r.machines->error;
+    r.relay->holdSilent(heldCases[i]);
     ASSERT_TRUE(startDriver(r.bob, r.machines->rootB, "bob", {"listen", "60", r.base + "/done"}, r.base + "/bob.log"));
   }
-  for (Run& r : runs) ASSERT_TRUE(waitUntil([&] { return r.machines->bobRunning(); })) << "bob's game started";
-  for (Run& r : runs)
+  for (RelayedGames& r : runs) ASSERT_TRUE(waitFor([&] { return r.machines->bobRunning(); })) << "bob's game started";
+  for (RelayedGames& r : runs)
     ASSERT_TRUE(startDriver(r.alice, r.machines->rootA, "alice", {"pings", r.machines->bobId(), "3", "16"}, r.base + "/alice.log"));
   for (size_t i = 0; i < runs.size(); i++) {
-    Run& r = runs[i];
+    RelayedGames& r = runs[i];
     SCOPED_TRACE(std::to_string(heldCases[i]) + " of her connections held unanswered");
     const int aliceExit = r.alice.wait("alice's pings");
     std::ofstream{r.base + "/done"} << "done\n";
@@ -153,18 +118,12 @@ TEST(Onlooker, HellosReplayedAfterARestartChangeNothing) {
     SCOPED_TRACE(std::to_string(copies) + " copies");
     const std::string base = freshRoot("replay");
     std::unique_ptr<PeerRelay> relay;
-    Machines m(
-        base,
-        [&](uint16_t bobPort) {
-          relay = std::make_unique<PeerRelay>(bobPort, std::chrono::milliseconds(0), false);
-          return "127.0.0.1:" + std::to_string(relay->port());
-        },
-        true);
+    Machines m(base, throughRelay(relay), true);
     ASSERT_TRUE(m.ok()) << m.error;
     // First meeting: her hellos are recorded.
     Process bob, alice;
     ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"listen", "3"}, base + "/bob1.log"));
-    ASSERT_TRUE(waitUntil([&] { return m.bobRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return m.bobRunning(); }));
     ASSERT_TRUE(startDriver(alice, m.rootA, "alice", {"pings", m.bobId(), "1", "16"}, base + "/alice1.log"));
     EXPECT_EQ(alice.wait("alice's first game"), 0) << readAll(base + "/alice1.log");
     EXPECT_EQ(bob.wait("bob's first game"), 0) << readAll(base + "/bob1.log");
@@ -178,14 +137,14 @@ TEST(Onlooker, HellosReplayedAfterARestartChangeNothing) {
       relay->setTarget(uint16_t(closed.port()));
     }
     ASSERT_TRUE(startDriver(alice, m.rootA, "alice", {"burst", m.bobId(), "200", "1024", "await"}, base + "/alice2.log"));
-    waitUntil([&] { return steamlocal::readPresence(m.rootA, "alice").running; });
+    waitFor([&] { return steamlocal::readPresence(m.rootA, "alice").running; });
     const std::string read = base + "/read";
     ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"late", m.aliceId(), "200", "60", read}, base + "/bob2.log"));
-    ASSERT_TRUE(waitUntil([&] { return readAll(base + "/bob2.log").find("packets waiting") != std::string::npos; }))
+    ASSERT_TRUE(waitFor([&] { return readAll(base + "/bob2.log").find("packets waiting") != std::string::npos; }))
         << "her packets wait at bob's";
     for (int i = 0; i < copies; i++) relay->sendCopy(earlier.back(), m.bobPort);
     // Bob's game answered every copy (with its challenge); then he reads.
-    ASSERT_TRUE(waitUntil([&] { return relay->copiesAnswered.load() >= copies; })) << "bob answers the copies";
+    ASSERT_TRUE(waitFor([&] { return relay->copiesAnswered.load() >= copies; })) << "bob answers the copies";
     std::ofstream{read} << "read\n";
     const int aliceExit = alice.wait("alice's burst"), bobExit = bob.wait("bob's late reading");
     const std::string aliceSays = readAll(base + "/alice2.log"), bobSays = readAll(base + "/bob2.log");
@@ -221,7 +180,7 @@ TEST(Onlooker, TricklingStrangersAndAChurningFriendTakeNeitherLoginsNorSaves) {
     // Bob's game listens until the logins are done.
     const std::string done = base + "/done";
     ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"listen", "600", done}, base + "/bob.log", {std::nullopt, 1024}));
-    ASSERT_TRUE(waitUntil([&] { return m.bobRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return m.bobRunning(); }));
     steamlocal::KeyPair malloryKeys;
     crypto_sign_keypair(malloryKeys.publicKey, malloryKeys.secretKey);
     const CSteamID alice = m.alice.steamId(), bobId = m.bob.steamId();
@@ -230,11 +189,11 @@ TEST(Onlooker, TricklingStrangersAndAChurningFriendTakeNeitherLoginsNorSaves) {
     FriendChurn churn(m.bobPort, makeHellos(alice, m.aliceKeys, bobId, m.bobKeys.publicKey, 512));
     if (c.trickle) {
       trickle.start();
-      ASSERT_TRUE(waitUntil([&] { return size_t(trickle.opened.load()) >= strangers; })) << "the strangers connected";
+      ASSERT_TRUE(waitFor([&] { return size_t(trickle.opened.load()) >= strangers; })) << "the strangers connected";
     }
     if (c.churn) {
       churn.start();
-      ASSERT_TRUE(waitUntil([&] { return churn.hellos.load() >= 1000; })) << "the friend churns";
+      ASSERT_TRUE(waitFor([&] { return churn.hellos.load() >= 1000; })) << "the friend churns";
     }
     // Ten logins at least, and the attack kept up for three seconds, so that bob saves under it.
     int logins = 0, tries = 0;
