@@ -27,12 +27,13 @@
 // holding more than its share loses those that had time to speak. Every connection must finish
 // its handshake within kHandshakeTime (5 s) of being taken in.
 //
-// The kernel's queue: the listening socket keeps at most kListenBacklog connections waiting for
-// the door, in the order they came, and drops requests past it (the friend's client tries again
-// at once, peer_network.h). Strangers who hold more connections than the door and the queue
-// together keep the queue full, and a friend taken into it waits behind all of it: the queue is
-// kept to what the door takes in four rounds, so that the wait stays short when the door's low
-// priority leaves it little of a busy machine.
+// The kernel's queue: the listening socket keeps up to kListenBacklog connections waiting for the
+// door, in the order they came (the system's own cap, somaxconn, may make it shorter), and drops
+// requests past it unseen: a client that does not try again hears nothing for a second (the
+// friend's game tries again sooner, peer_network.h). The queue is as long as the system allows,
+// so that strangers must hold more connections than the door and the queue together before a
+// friend's request is dropped; a shorter one, quicker to wait through, drops his requests as soon
+// as strangers fill it, and a dropped request costs more than the wait.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -48,7 +49,7 @@
 namespace steamlocal {
 
 constexpr size_t kMaxDoorConnections = 256;
-constexpr int kListenBacklog = 1024;
+constexpr int kListenBacklog = 4096;
 // Connections taken in a round at most: strangers who come faster than the door takes them in
 // must not keep it from judging those already in, nor from its clocks.
 constexpr size_t kAcceptsPerRound = 256;
