@@ -99,8 +99,10 @@ struct Flood : ::testing::Test {
 
 void print(const char* what, const ListeningFigures& f)
 {
-    std::printf("%s: %.1f frames a second, callbacks %.3f ms a frame (longest %.2f ms), frame work %.3f ms\n", what,
-                f.framesPerSecond(), f.callbackMs(), 1000 * f.callbackMax, f.workMs());
+    std::printf("%s: %.1f frames a second, callbacks %.3f ms a frame (longest %.2f ms; %.3f ms of CPU), frame work "
+                "%.3f ms (%.3f ms of CPU); CPU a second: the peer door thread %.1f ms, the game's process %.1f ms\n",
+                what, f.framesPerSecond(), f.callbackMs(), 1000 * f.callbackMax, f.callbackCpuMs(), f.workMs(),
+                f.frameCpuMs(), f.doorCpuMsPerSecond(), f.processCpuMsPerSecond());
 }
 
 } // namespace
