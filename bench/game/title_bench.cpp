@@ -114,9 +114,9 @@ int runMode(int argc, char** argv, const char* mode, bool withDisplay)
         environment.push_back("DISPLAY");
     environment.push_back(std::string(execClockVariable) + "=" + std::to_string(monotonicNanoseconds()));
     Process run;
-    const int code = run.start({.program = "/proc/self/exe", .args = {argv + 1, argv + argc}, .environment = environment})
-                         ? run.wait(std::string("the run on the ") + mode + " backend to end", 600)
-                         : -1;
+    const bool started =
+        run.start({.program = "/proc/self/exe", .args = {argv + 1, argv + argc}, .environment = environment});
+    const int code = started ? run.wait(std::string("the run on the ") + mode + " backend to end", 600) : -1;
     if (!freshRoot.empty())
         steamlocal::removeTree(freshRoot);
     steamlocal::removeTree(gameFolder);

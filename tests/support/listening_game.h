@@ -120,7 +120,10 @@ public:
     uint16_t port() const { return port_; }
     // Starts a measured stretch; figures() ends it.
     void measure() { process_.send('m'); }
-    bool figures(ListeningFigures& out) { return process_.send('r') && process_.receive(out, "the listening game's figures"); }
+    bool figures(ListeningFigures& out)
+    {
+        return process_.send('r') && process_.receive(out, "the listening game's figures");
+    }
     // The game's exit code: 0 when it stopped cleanly.
     int finish() { return process_.finish(); }
 

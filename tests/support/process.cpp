@@ -193,7 +193,10 @@ int Process::kill()
 
 bool Process::signal(int number) { return running() && ::kill(pid_, number) == 0; }
 
-std::string Process::describe() const { return "'" + name_ + "'" + (pid_ > 0 ? " (pid " + std::to_string(pid_) + ")" : ""); }
+std::string Process::describe() const
+{
+    return "'" + name_ + "'" + (pid_ > 0 ? " (pid " + std::to_string(pid_) + ")" : "");
+}
 
 void Process::failWaiting(const std::string& what, double seconds, const std::source_location& where)
 {

@@ -87,7 +87,8 @@ struct Flood : ::testing::Test {
         for (int i = 0; i < tries; i++) {
             Child carol;
             const auto start = Clock::now();
-            EXPECT_TRUE(carol.start(logInAndWatch, {steamUser("carol")}, {id.ConvertToUint64(), kLogInDeadline.count()}));
+            EXPECT_TRUE(
+                carol.start(logInAndWatch, {steamUser("carol")}, {id.ConvertToUint64(), kLogInDeadline.count()}));
             const int code = carol.wait("carol's log-in " + std::to_string(i + 1), kLogInDeadline.count() + 30);
             std::printf("  log-in %d: %s in %.2f s\n", i + 1, code == 0 ? "watching" : "kept out",
                         Seconds(Clock::now() - start).count());
