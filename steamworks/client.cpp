@@ -73,6 +73,7 @@ bool SteamAPI_Init() {
     return false;
   }
   c->cloud.open(c->profile.folder + "/cloud/" + std::to_string(c->app));
+  c->stats.open(c->profile.folder, c->app, c->profile.steamId());
   c->ugc = std::make_unique<UgcState>();
   uint16_t port = 0;
   if (identified) c->network = std::make_unique<PeerNetwork>();
@@ -90,6 +91,8 @@ bool SteamAPI_Init() {
 
 void SteamAPI_Shutdown() {
   if (!g_client) return;
+  // A last try for what is not stored yet; the game has told the player when it still is not.
+  g_client->stats.tryNow();
   // The network's door asks the friend list about those who knock: it goes first.
   g_client->network.reset();
   g_client->friends.reset();
@@ -102,12 +105,15 @@ void SteamAPI_Shutdown() {
 
 void SteamAPI_RunCallbacks() {
   if (g_client && g_client->network) g_client->network->poll();
+  if (g_client) g_client->stats.pump();
   deliverQueued();
 }
 
 const char* SteamAPI_LastInitError() { return g_initError.c_str(); }
 
 const char* SteamAPI_FriendsOffReason() { return g_friendsOffReason.c_str(); }
+
+const char* SteamAPI_UnstoredStatsReason() { return g_client ? g_client->stats.unstoredReason().c_str() : ""; }
 
 namespace {
 ISteamUser g_user;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,12 +70,20 @@ void closeSocket(int fd, bool givenUp) {
   ::close(fd);
 }
 
+// The keep-alive time the client is set to; a setting that cannot be used is said, not ignored.
 std::chrono::milliseconds keepAliveSetting() {
   const char* text = std::getenv("LUMA_STEAM_KEEPALIVE_MS");
-  if (!text || !*text) return kKeepAliveTime;
+  if (!text) return kKeepAliveTime;
+  errno = 0;
   char* end = nullptr;
   const long ms = std::strtol(text, &end, 10);
-  if (*end != '\0' || ms < 10 || ms > 60000) return kKeepAliveTime;
+  if (!*text || *end != '\0' || errno == ERANGE || ms < 10 || ms > 60000) {
+    std::fprintf(stderr,
+                 "steam client: LUMA_STEAM_KEEPALIVE_MS=\"%.40s\" is not a number of milliseconds from 10 to 60000; "
+                 "keep-alives every %lld ms\n",
+                 text, static_cast<long long>(kKeepAliveTime.count()));
+    return kKeepAliveTime;
+  }
   return std::chrono::milliseconds(ms);
 }
 }  // namespace
@@ -95,10 +104,6 @@ bool PeerNetwork::start(Client& client, uint16_t& port, std::string& error) {
   keepAlive_ = keepAliveSetting();
   dead_ = keepAlive_ * kDeadKeepAlives;
   curveUsable_ = curveSecretKey(client.keys, curveSecret_);
-  if (!sealScratch_.map(kMaxFrameBytes) || !plainScratch_.map(1 + kMaxP2PPacket) || !packetScratch_.map(kMaxP2PPacket)) {
-    error = "no memory for the peer network";
-    return false;
-  }
   std::string host;
   uint16_t wanted = 0;
   sockaddr_in addr;
@@ -144,6 +149,23 @@ bool PeerNetwork::pairKeyFor(CSteamID id, unsigned char* pairKey) {
   return true;
 }
 
+// Scratch for sealing and opening frames, mapped while any connection is there.
+bool PeerNetwork::mapScratch() {
+  if (sealScratch_.data()) return true;
+  return sealScratch_.map(kMaxFrameBytes) && plainScratch_.map(1 + kMaxP2PPacket) && packetScratch_.map(kMaxP2PPacket);
+}
+
+// With nobody connected, nothing is kept for the next packets: spare chunks and scratch go back,
+// however the last chunk came back (a friend's connection closed, or the game read his last
+// packet after he left).
+void PeerNetwork::releaseIdleMemory() {
+  if (!connections_.empty()) return;
+  pool_.release();
+  sealScratch_.release();
+  plainScratch_.release();
+  packetScratch_.release();
+}
+
 std::unique_ptr<PeerSession> PeerNetwork::newSession() {
   return std::make_unique<PeerSession>(client_->profile.steamId(), client_->app, incarnation_,
                                        [this](CSteamID id, unsigned char* pairKey) { return pairKeyFor(id, pairKey); });
@@ -151,8 +173,9 @@ std::unique_ptr<PeerSession> PeerNetwork::newSession() {
 
 bool PeerNetwork::connectTo(CSteamID remote, const FriendRecord& record) {
   Peer& peer = peerOf(remote);
+  if (peer.superseded) return false;
   if (connecting(remote)) return true;
-  if (liveConnections(remote) >= kMaxConnectionsPerPeer) return false;
+  if (liveConnections(remote) >= kMaxConnectionsPerPeer || !mapScratch()) return false;
   std::string host;
   uint16_t port = 0;
   if (!record.localUser.empty()) {
@@ -205,6 +228,7 @@ void PeerNetwork::probeRemoteFriends() {
     const FriendRecord& f = e.record;
     if (f.address.empty() || !f.localUser.empty()) continue;
     Peer& peer = peerOf(f.id);
+    if (peer.superseded) continue;
     const bool any = std::any_of(connections_.begin(), connections_.end(),
                                  [&](const auto& c) { return c->peer == f.id && !c->closing; });
     if (any || now_ - peer.lastAttempt < kReconnectPause) continue;
@@ -212,7 +236,7 @@ void PeerNetwork::probeRemoteFriends() {
   }
 }
 
-// Connections the door let through: their hellos passed, and wait to be answered in turn.
+// Connections the door let through: their friends proved they hold the key now.
 void PeerNetwork::takeFromDoor() {
   if (!door_) {
     // Started with the first poll, once the client it asks about friends is whole.
@@ -224,26 +248,33 @@ void PeerNetwork::takeFromDoor() {
   }
   door_->take(passed_);
   for (PeerDoor::Passed& p : passed_) {
-    auto c = std::make_unique<Connection>(pool_);
-    c->fd = p.fd;
-    c->incoming = true;
-    c->address = p.address;
-    c->session = std::move(p.session);
-    c->opened = p.opened;
-    c->lastHeard = c->lastSent = now_;
-    c->deadline = c->opened + kHandshakeTime;
-    onHello(*c);
-    if (c->closing) {
-      ::close(c->fd);
+    if (!mapScratch()) {
+      ::close(p.fd);
       continue;
     }
-    connections_.push_back(std::move(c));
+    auto owned = std::make_unique<Connection>(pool_);
+    Connection& c = *owned;
+    c.fd = p.fd;
+    c.incoming = true;
+    c.address = p.address;
+    c.peer = p.session->peer();
+    c.session = std::move(p.session);
+    c.stage = Stage::kOpen;
+    c.opened = p.opened;
+    c.lastHeard = c.lastSent = now_;
+    tuneSocket(c.fd, dead_);
+    connections_.push_back(std::move(owned));
+    onOpen(c);
+    // What came behind the proof is already read.
+    process(c);
   }
   passed_.clear();
 }
 
 short PeerNetwork::eventsFor(const Connection& c) const {
   if (c.stage == Stage::kConnecting) return POLLOUT;
+  if (c.lingering) return POLLIN | POLLRDHUP;
+  if (c.closing) return 0;
   const short out = c.out.empty() ? 0 : POLLOUT;
   // Held back: not read, but a hang-up or an error is still seen.
   if (c.held) return short(POLLRDHUP | out);
@@ -251,6 +282,7 @@ short PeerNetwork::eventsFor(const Connection& c) const {
 }
 
 void PeerNetwork::service(Connection& c, short revents, size_t& budget) {
+  if (c.lingering && revents) linger(c);
   if (c.closing) return;
   if (c.stage == Stage::kConnecting) {
     if (!(revents & (POLLOUT | POLLERR | POLLHUP))) return;
@@ -297,6 +329,25 @@ void PeerNetwork::readFrom(Connection& c, size_t& budget) {
   }
 }
 
+// Ends a connection after what was written on it: its end written, then what still comes dropped
+// until the far end closes too (a close with bytes unread would reset it, and the far end could
+// lose the last frame), kHandshakeTime at most.
+void PeerNetwork::closeAfterLastFrame(Connection& c) {
+  flush(c);
+  markClosed(c, true);
+  const size_t lingering = size_t(std::count_if(connections_.begin(), connections_.end(), [](const auto& o) { return o->lingering; }));
+  if (lingering >= kMaxLingering || c.fd < 0 || ::shutdown(c.fd, SHUT_WR) != 0) return;
+  c.lingering = true;
+  c.deadline = now_ + kHandshakeTime;
+}
+
+// One read a poll at most: a friend who keeps writing to a connection we ended costs a copy, no
+// more, until its time is up.
+void PeerNetwork::linger(Connection& c) {
+  const ssize_t n = ::recv(c.fd, plainScratch_.data(), plainScratch_.size(), 0);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) c.lingering = false;
+}
+
 void PeerNetwork::moveOutgoing(Connection& c) {
   std::string& out = c.session->outgoing();
   if (out.empty()) return;
@@ -327,36 +378,15 @@ void PeerNetwork::flush(Connection& c) {
   if (c.doneByUs && c.doneByThem) markClosed(c, true);
 }
 
-void PeerNetwork::answerHellos() {
-  // The costly step of a handshake, a few a poll, friends in turn.
-  answered_.clear();
-  for (int pass = 0; pass < 2 && answered_.size() < kAnswersPerPoll; pass++)
-    for (auto& owned : connections_) {
-      Connection& c = *owned;
-      if (answered_.size() >= kAnswersPerPoll) break;
-      if (c.closing || c.stage != Stage::kHelloPassed) continue;
-      const uint64_t id = c.peer.ConvertToUint64();
-      if (pass == 0 && std::find(answered_.begin(), answered_.end(), id) != answered_.end()) continue;
-      answered_.push_back(id);
-      if (!c.session->answerHello()) {
-        markClosed(c, false);
-        continue;
-      }
-      c.stage = Stage::kAwaitingConfirm;
-      c.held = false;
-      moveOutgoing(c);
-      flush(c);
-    }
-}
-
 void PeerNetwork::checkTimers(Connection& c) {
+  if (c.lingering && now_ > c.deadline) c.lingering = false;
   if (c.closing) return;
   if (c.stage != Stage::kOpen) {
     if (now_ > c.deadline) markClosed(c, false);
     return;
   }
   if (!c.retiredByUs && now_ - c.lastSent >= keepAlive_) appendControl(c, FrameType::kKeepAlive, 0);
-  if (!c.held && now_ - c.lastHeard > dead_) markClosed(c, false);
+  if (!c.held && now_ - c.lastHeard > dead_ + keepAlive_) markClosed(c, false);
   else if (c.timingPartial && now_ - c.partialSince > dead_) markClosed(c, false);
 }
 
@@ -378,8 +408,7 @@ void PeerNetwork::closeConnection(size_t index) {
   }
   closeSocket(c->fd, !c->orderly && wasOpen);
   connections_.erase(connections_.begin() + long(index));
-  // With nobody connected, nothing is kept for the next packets either.
-  if (connections_.empty()) pool_.release();
+  releaseIdleMemory();
   if (!peer) return;
   if (wasOpen) choose(*peer, id);
   // Packets waiting with no way left to go: a failed session.
@@ -424,7 +453,6 @@ void PeerNetwork::poll() {
     const size_t i = (first + k) % count;
     service(*connections_[i], fds[i].revents, budget);
   }
-  answerHellos();
   // What was held may be due now: the game read, or another connection moved the stream on.
   for (bool moved = true; moved;) {
     moved = false;
@@ -434,14 +462,12 @@ void PeerNetwork::poll() {
   for (auto& c : connections_) checkTimers(*c);
   for (auto& [id, peer] : peers_) {
     fill(peer);
-    if (!peer.outbox.empty() && !peer.sendVia && !connecting(CSteamID(id)) && !connectAgain(CSteamID(id))) {
-      peer.outbox.clear();
-      peer.failed = true;
-    }
+    failWaiting(peer, CSteamID(id));
   }
   for (auto& c : connections_) flush(*c);
   for (size_t i = connections_.size(); i-- > 0;)
-    if (connections_[i]->closing) closeConnection(i);
+    if (connections_[i]->closing && !connections_[i]->lingering) closeConnection(i);
+  releaseIdleMemory();
   reportFailures();
 }
 
@@ -453,11 +479,7 @@ void PeerNetwork::closeInheritedSockets() {
   (void)door_.release();
 }
 
-size_t PeerNetwork::handshakeCount() const {
-  size_t n = door_ ? door_->waiting() : 0;
-  for (const auto& c : connections_) n += c->incoming && c->stage != Stage::kOpen;
-  return n;
-}
+size_t PeerNetwork::handshakeCount() const { return door_ ? door_->waiting() : 0; }
 
 size_t PeerNetwork::establishedWith(CSteamID remote) const {
   size_t n = 0;
@@ -466,7 +488,7 @@ size_t PeerNetwork::establishedWith(CSteamID remote) const {
 }
 
 size_t PeerNetwork::mappedBytes() const {
-  size_t bytes = pool_.mappedBytes();
+  size_t bytes = pool_.mappedBytes() + sealScratch_.size() + plainScratch_.size() + packetScratch_.size();
   for (const auto& c : connections_) bytes += c->session->reader().mappedBytes();
   return bytes;
 }

@@ -18,36 +18,43 @@
 //
 // Limits and times (the values are the constants below):
 // - Keep-alives: a connection sends a keep-alive after kKeepAliveTime (5 s) without sending; one
-//   that is read and hears nothing for kDeadTime (20 s, 4 keep-alives) is dead and closed, so a
-//   friend whose machine or game stopped is found within kDeadTime plus a frame, and a live one,
-//   however quiet, is never cut. A held-back connection (below) is watched by TCP keep-alive
-//   probes instead (a dead machine is found in about kDeadTime too), and a hang-up or reset is
-//   seen at once, without reading. Both times scale with the client's setting
-//   LUMA_STEAM_KEEPALIVE_MS (10 to 60000; a test's way to run many periods quickly).
+//   that is read and hears nothing for kDeadTime (20 s, 4 keep-alives) plus kKeepAliveTime (the
+//   keep-alive the friend may have been about to send), 25 s, is dead and closed. So a friend whose game stops for
+//   less than kDeadTime is never cut, and one whose machine or game stopped longer is found within
+//   kDeadTime plus a keep-alive of his last word, plus a frame. A held-back connection (below) is
+//   watched by TCP keep-alive probes instead (a dead machine is found in about kDeadTime too), and
+//   a hang-up or reset is seen at once, without reading. Both times scale with the client's
+//   setting LUMA_STEAM_KEEPALIVE_MS (10 to 60000; a test's way to run many periods quickly); a
+//   value outside that range, or not a number, is said on standard error and the default kept.
 // - A frame begun must be whole within kDeadTime of its first byte (while it is read at all).
 // - Handshakes: ours and theirs must be done within kHandshakeTime (5 s, peer_door.h). A remote
 //   friend is tried again every 3 s while he has no connection; that is how he is seen playing.
+//   Packets that wait for a connection longer than kDeadTime (a friend kept out, whatever keeps
+//   him out) are a failed session, told at once.
 // - Receive quota: a friend has at most kMaxQueuedPacketsPerPeer (1,024) packets or
 //   kMaxQueuedBytesPerPeer (4 MiB) waiting for the game, on all channels together. Past it his
 //   connections are held back: not read, so TCP pushes back on him; nothing is dropped. The
 //   game's reads take friends in turn, one packet each, so a flooding friend delays only himself.
 // - Send cap: at most kMaxUnsentBytesPerPeer (16 MiB) of a friend's packets not yet taken by the
 //   kernel; past it SendP2PPacket says no.
-// - Strangers never reach the game's thread: the door (peer_door.h) takes every connection in on a
-//   thread of its own and hands over only those whose hello passed its mac; it has the handshake
-//   slots (kMaxHandshakes, kMaxHandshakesPerAddress, kHandshakeTime). A stranger costs the door an
-//   accept, a read and a hash; nothing is made for him and nothing answered.
+// - Handshakes never reach the game's thread: the door (peer_door.h) takes every connection in on
+//   a thread of its own, answers hellos that passed their mac with a challenge, and hands over
+//   only connections whose friend proved he holds the key now. It has the handshake slots and
+//   costs; what it holds is bounded (a quarter of the process's file limit at most), so no peer
+//   takes the descriptors the game needs to save and load.
 // - Main thread: per poll at most kReadPerPoll (256 KiB) is read (and so decrypted) over all
-//   connections, taken in turn, and at most kAnswersPerPoll (2) hellos are answered (the one
-//   costly step of a handshake: two X25519 operations, friends taken in turn); the rest wait for
-//   a later poll. A hello older than one already answered (replayed) is closed unanswered.
-// - A friend holds at most kMaxConnectionsPerPeer (4) connections; a hello past that gets no
-//   answer. A hello from his new incarnation (he restarted) closes the old one's connections and
-//   drops what the old one sent that the game has not read.
+//   connections, taken in turn; at most kMaxHandedOver (16) proven connections are taken from the
+//   door (no public-key work is left for them).
+// - A friend holds at most kMaxConnectionsPerPeer (4) connections; a proven one past that is
+//   closed. Only a proven connection changes what is known of a friend: one from his new
+//   incarnation (he restarted) closes the old one's connections and drops what the old one sent
+//   that the game has not read. An older incarnation seen again after a newer one (one user
+//   playing on two machines at once) is refused: it is sent a superseded frame and closed, and
+//   that game, told once by a failed session, sends nothing more to that friend.
 // - Memory: queues live in pooled chunks of 64 KiB mapped from the system; beyond kMaxSpareChunks
-//   (32) spare chunks (and all of them once no connection is left) they are unmapped, and a closed
-//   connection unmaps its read buffer, so a departed friend's memory is given back. Receiving
-//   allocates nothing once warm.
+//   (32) spare chunks (and all of them, with the scratch blocks, while no connection is left) they
+//   are unmapped, and a closed connection unmaps its read buffer, so a departed friend's memory
+//   is given back. Receiving allocates nothing once warm.
 #pragma once
 #include <poll.h>
 
@@ -71,12 +78,15 @@ constexpr size_t kMaxQueuedPacketsPerPeer = 1024;
 constexpr size_t kMaxQueuedBytesPerPeer = 4u << 20;
 constexpr size_t kMaxUnsentBytesPerPeer = 16u << 20;
 constexpr size_t kMaxConnectionsPerPeer = 4;
-constexpr size_t kAnswersPerPoll = 2;
 constexpr size_t kReadPerPoll = 256u << 10;
 constexpr size_t kMaxSpareChunks = 32;
 constexpr std::chrono::milliseconds kKeepAliveTime{5000};
 constexpr int kDeadKeepAlives = 4;
 constexpr std::chrono::milliseconds kDeadTime = kKeepAliveTime * kDeadKeepAlives;
+constexpr size_t kRetiredIncarnations = 8;
+// Connections ended after a last frame and read till the far end closes (a superseded game's);
+// past it they are closed at once.
+constexpr size_t kMaxLingering = 8;
 
 // Options of a friend's socket: no delay, and TCP keep-alive probes within `dead`.
 void tuneSocket(int fd, std::chrono::milliseconds dead);
@@ -100,9 +110,8 @@ class PeerNetwork {
   // whose thread is not in the child, without destroying it; the network may then be destroyed.
   void closeInheritedSockets();
 
-  // For tests: connections (any stage), incoming ones not yet open (at the door or answering),
-  // open ones with a friend, what a friend has waiting for the game, and the memory the network
-  // holds mapped.
+  // For tests: connections (any stage), incoming ones not yet open (at the door), open ones with
+  // a friend, what a friend has waiting for the game, and the memory the network holds mapped.
   struct Queued {
     size_t packets = 0, bytes = 0;
   };
@@ -116,14 +125,14 @@ class PeerNetwork {
 
  private:
   using Clock = std::chrono::steady_clock;
-  enum class Stage { kConnecting, kAwaitingReply, kHelloPassed, kAwaitingConfirm, kOpen };
+  enum class Stage { kConnecting, kAwaitingReply, kOpen };
   struct Connection {
     explicit Connection(ChunkPool& pool) : out(pool) {}
     int fd = -1;
     Stage stage = Stage::kConnecting;
     bool incoming = false;
     uint32_t address = 0;  // the far end's, for incoming ones
-    CSteamID peer;         // known from the start for ours, once the hello passed for theirs
+    CSteamID peer;
     std::unique_ptr<PeerSession> session;
     ByteQueue out;              // sealed bytes not yet taken by the kernel
     bool sentStart = false;     // a start frame went out before our data here
@@ -131,6 +140,7 @@ class PeerNetwork {
     bool retiredByUs = false, retiredByThem = false, doneByUs = false, doneByThem = false;
     bool held = false;          // not read: the friend's quota is full or his next packet is not due here
     bool closing = false, orderly = false;
+    bool lingering = false;     // closing, but read (and dropped) until the far end closes too
     bool timingPartial = false;
     Clock::time_point opened, deadline, lastHeard, lastSent, partialSince;
   };
@@ -150,7 +160,10 @@ class PeerNetwork {
     uint64_t expected = 0;  // number of his next packet
     bool incarnationKnown = false;
     uint64_t incarnation = 0;
-    uint64_t lastHelloTime = 0;
+    std::vector<uint64_t> retired;  // his older games, refused once a newer one was seen
+    bool superseded = false;        // he took a newer game of ours in this one's place
+    bool waiting = false;           // packets wait for a connection, since waitingSince
+    Clock::time_point waitingSince;
     // Sending: packets not yet sealed (channel:1 length:4 payload), in order.
     ByteQueue outbox;
     uint64_t nextSequence = 0;
@@ -165,6 +178,8 @@ class PeerNetwork {
 
   // Connections (peer_network.cpp).
   std::unique_ptr<PeerSession> newSession();
+  bool mapScratch();
+  void releaseIdleMemory();
   bool pairKeyFor(CSteamID id, unsigned char* pairKey);
   bool connectTo(CSteamID remote, const FriendRecord& record);
   bool connectAgain(CSteamID remote);
@@ -173,8 +188,9 @@ class PeerNetwork {
   void service(Connection& c, short revents, size_t& budget);
   void readFrom(Connection& c, size_t& budget);
   void flush(Connection& c);
+  void closeAfterLastFrame(Connection& c);
+  void linger(Connection& c);
   void moveOutgoing(Connection& c);
-  void answerHellos();
   void checkTimers(Connection& c);
   void markClosed(Connection& c, bool orderly);
   void closeConnection(size_t index);
@@ -184,9 +200,11 @@ class PeerNetwork {
   Peer& peerOf(CSteamID id);
   Peer* findPeer(CSteamID id);
   bool process(Connection& c);
-  void onHello(Connection& c);
   void onOpen(Connection& c);
-  void forgetIncarnation(Peer& peer, CSteamID id, uint64_t incarnation);
+  bool admitIncarnation(Peer& peer, CSteamID id, uint64_t incarnation);
+  void supersede(Connection& c);
+  void onSuperseded(Peer& peer, Connection& c);
+  void failWaiting(Peer& peer, CSteamID id);
   bool startDue(const Connection& c, uint64_t sequence) const;
   bool headSequence(const Connection& c, uint64_t& sequence) const;
   void choose(Peer& peer, CSteamID id);
@@ -220,7 +238,6 @@ class PeerNetwork {
   size_t serviceStart_ = 0;
   Clock::time_point now_, lastProbe_;
   std::vector<pollfd> pollFds_;
-  std::vector<uint64_t> answered_;
 };
 
 }  // namespace steamlocal

@@ -54,7 +54,7 @@ size_t PeerNetwork::unsent(const Peer& peer, CSteamID id) const {
 
 // Takes whole frames from a connection while they are due; returns whether any was taken.
 bool PeerNetwork::process(Connection& c) {
-  if (c.closing || c.stage == Stage::kHelloPassed) return false;
+  if (c.closing) return false;
   const bool wasHeld = c.held;
   bool took = false;
   c.held = false;
@@ -72,10 +72,6 @@ bool PeerNetwork::process(Connection& c) {
     if (step == PeerSession::kFailed) {
       markClosed(c, false);
       return took;
-    }
-    if (step == PeerSession::kHello) {
-      onHello(c);
-      return true;
     }
     if (step == PeerSession::kNeedMore) break;
     Peer& peer = peerOf(c.peer);
@@ -110,11 +106,6 @@ bool PeerNetwork::process(Connection& c) {
       return took;
     }
     took = true;
-    if (c.stage == Stage::kAwaitingConfirm) {
-      c.stage = Stage::kOpen;
-      onOpen(c);
-      if (c.closing) return took;
-    }
     switch (type) {
       case FrameType::kData:
         peer.expected++;
@@ -139,6 +130,9 @@ bool PeerNetwork::process(Connection& c) {
         break;
       case FrameType::kKeepAlive:
         break;
+      case FrameType::kSuperseded:
+        onSuperseded(peer, c);
+        return took;
     }
   }
   if (wasHeld && !c.held) c.lastHeard = now_;
@@ -152,49 +146,77 @@ bool PeerNetwork::process(Connection& c) {
   return took;
 }
 
-// A hello that passed its mac: a friend, unless stale; answered later, within the poll's budget.
-void PeerNetwork::onHello(Connection& c) {
-  const CSteamID id = c.session->peer();
-  Peer& peer = peerOf(id);
-  if (c.session->helloTime() <= peer.lastHelloTime) {
-    markClosed(c, false);  // replayed, or older than one already answered
+// A connection whose friend proved himself: the one place where what is known of him changes.
+void PeerNetwork::onOpen(Connection& c) {
+  Peer& peer = peerOf(c.peer);
+  c.lastHeard = c.lastSent = now_;
+  if (!admitIncarnation(peer, c.peer, c.session->peerIncarnation())) {
+    supersede(c);  // an older game of his, after a newer one
     return;
   }
-  peer.lastHelloTime = c.session->helloTime();
-  forgetIncarnation(peer, id, c.session->peerIncarnation());
-  if (liveConnections(id) >= kMaxConnectionsPerPeer) {
+  if (liveConnections(c.peer) > kMaxConnectionsPerPeer) {
     markClosed(c, false);
     return;
   }
-  c.peer = id;
-  c.stage = Stage::kHelloPassed;
-  c.held = true;
-  tuneSocket(c.fd, dead_);
-}
-
-void PeerNetwork::onOpen(Connection& c) {
-  Peer& peer = peerOf(c.peer);
-  forgetIncarnation(peer, c.peer, c.session->peerIncarnation());
-  c.lastHeard = c.lastSent = now_;
   choose(peer, c.peer);
 }
 
-// A friend seen with a new incarnation has restarted: his old game's session is over. Its
-// connections are closed, and what it sent that the game has not read goes with it, so that the
-// new game's packets do not wait behind a game that is gone.
-void PeerNetwork::forgetIncarnation(Peer& peer, CSteamID id, uint64_t incarnation) {
-  if (peer.incarnationKnown && peer.incarnation == incarnation) return;
+// A friend seen with a new incarnation has restarted, or started a second game elsewhere: the
+// game seen last is the one kept. The older one's connections are closed, and what it sent that
+// the game has not read goes with it, so that the new game's packets do not wait behind it. False
+// for an incarnation already replaced: that game is refused.
+bool PeerNetwork::admitIncarnation(Peer& peer, CSteamID id, uint64_t incarnation) {
+  if (peer.incarnationKnown && peer.incarnation == incarnation) return true;
+  if (std::find(peer.retired.begin(), peer.retired.end(), incarnation) != peer.retired.end()) return false;
   if (peer.incarnationKnown) {
+    // The older game is told why (it may still run, on another machine); what was sent to it and
+    // not confirmed read is a failed session here, as with any connection lost.
     for (auto& c : connections_) {
-      const bool known = c->stage == Stage::kHelloPassed || c->stage == Stage::kAwaitingConfirm || c->stage == Stage::kOpen;
-      if (c->peer == id && known && c->session->peerIncarnation() != incarnation) markClosed(*c, false);
+      if (c->peer != id || c->stage != Stage::kOpen || c->closing || c->session->peerIncarnation() == incarnation) continue;
+      if (c->sentData && !c->doneByThem) peer.failed = true;
+      supersede(*c);
     }
     dropReceived(peer);
     peer.streamKnown = false;
-    choose(peer, id);
+    if (peer.retired.size() >= kRetiredIncarnations) peer.retired.erase(peer.retired.begin());
+    peer.retired.push_back(peer.incarnation);
   }
   peer.incarnationKnown = true;
   peer.incarnation = incarnation;
+  peer.superseded = false;  // his new game has not heard of ours being replaced
+  return true;
+}
+
+// Tells the game at the other end that a newer game of its user took its place, and closes.
+void PeerNetwork::supersede(Connection& c) {
+  appendControl(c, FrameType::kSuperseded, 0);
+  closeAfterLastFrame(c);
+}
+
+// The friend took a newer game of this user in ours' place: one failed session tells the game,
+// and nothing more goes to him from this game.
+void PeerNetwork::onSuperseded(Peer& peer, Connection& c) {
+  if (!peer.superseded) peer.failed = true;
+  peer.superseded = true;
+  peer.outbox.clear();
+  markClosed(c, true);
+}
+
+// Packets that wait with no connection to go on: a new one is tried; none to be had, or none
+// open within the dead time, and the session has failed.
+void PeerNetwork::failWaiting(Peer& peer, CSteamID id) {
+  if (peer.outbox.empty() || peer.sendVia) {
+    peer.waiting = false;
+    return;
+  }
+  if (!peer.waiting) {
+    peer.waiting = true;
+    peer.waitingSince = now_;
+  }
+  if (now_ - peer.waitingSince <= dead_ && (connecting(id) || connectAgain(id))) return;
+  peer.outbox.clear();
+  peer.failed = true;
+  peer.waiting = false;
 }
 
 // A start frame on c begins a new run of the friend's packets. It is due once every other
@@ -203,7 +225,7 @@ bool PeerNetwork::startDue(const Connection& c, uint64_t sequence) const {
   for (const auto& other : connections_) {
     const Connection& y = *other;
     if (&y == &c || y.peer != c.peer || y.closing || y.retiredByThem) continue;
-    if (y.stage != Stage::kAwaitingConfirm && y.stage != Stage::kOpen) continue;
+    if (y.stage != Stage::kOpen) continue;
     uint64_t next = 0;
     if (headSequence(y, next) && next > sequence) continue;
     return false;
@@ -324,7 +346,7 @@ bool PeerNetwork::send(CSteamID remote, const void* data, uint32_t size, int cha
   const FriendEntry* entry = snapshot ? findEntry(*snapshot, remote) : nullptr;
   if (!entry) return false;
   Peer& peer = peerOf(remote);
-  if (unsent(peer, remote) + size > kMaxUnsentBytesPerPeer) return false;
+  if (peer.superseded || unsent(peer, remote) + size > kMaxUnsentBytesPerPeer) return false;
   now_ = Clock::now();
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
   Connection* c = peer.sendVia;

@@ -8,11 +8,11 @@
 namespace steamlocal {
 
 namespace {
-const char kMagic[4] = {'L', 'B', 'P', '2'};
+const char kMagic[4] = {'L', 'B', 'P', '3'};
 constexpr size_t kHelloSize = 4 + 1 + 4 + 8 + 8 + 8 + 8 + crypto_scalarmult_BYTES + kMacBytes;
-constexpr size_t kReplySize = 4 + 1 + 8 + 8 + crypto_scalarmult_BYTES + kMacBytes;
+constexpr size_t kReplySize = 4 + 1 + 8 + 8 + crypto_scalarmult_BYTES + kChallengeBytes + kMacBytes;
 constexpr size_t kTagBytes = crypto_aead_chacha20poly1305_ietf_ABYTES;
-const char kKeyContext[crypto_kdf_CONTEXTBYTES] = {'L', 'B', 'P', '2', 'k', 'e', 'y', 's'};
+const char kKeyContext[crypto_kdf_CONTEXTBYTES] = {'L', 'B', 'P', '3', 'k', 'e', 'y', 's'};
 enum KeyId : uint64_t { kInitiatorToResponder = 1, kResponderToInitiator = 2, kReplyMac = 3 };
 
 void put32(unsigned char* p, uint32_t v) {
@@ -54,6 +54,7 @@ bool validType(unsigned char t) {
     case FrameType::kRetire:
     case FrameType::kDone:
     case FrameType::kKeepAlive:
+    case FrameType::kSuperseded:
       return true;
   }
   return false;
@@ -91,6 +92,7 @@ std::string encodeReply(const Reply& r) {
   put64(out, r.responder);
   put64(out, r.incarnation);
   out.append(reinterpret_cast<const char*>(r.ephemeral), sizeof r.ephemeral);
+  out.append(reinterpret_cast<const char*>(r.challenge), sizeof r.challenge);
   out.append(reinterpret_cast<const char*>(r.mac), sizeof r.mac);
   return out;
 }
@@ -100,7 +102,8 @@ bool parseReply(const unsigned char* body, size_t size, Reply& r) {
   r.responder = get64(body + 5);
   r.incarnation = get64(body + 13);
   std::memcpy(r.ephemeral, body + 21, sizeof r.ephemeral);
-  std::memcpy(r.mac, body + 21 + sizeof r.ephemeral, sizeof r.mac);
+  std::memcpy(r.challenge, body + 21 + sizeof r.ephemeral, sizeof r.challenge);
+  std::memcpy(r.mac, body + 21 + sizeof r.ephemeral + sizeof r.challenge, sizeof r.mac);
   return true;
 }
 
@@ -305,6 +308,7 @@ PeerSession::Step PeerSession::onHandshake(const unsigned char* body, size_t siz
     if (r.responder != peer_.ConvertToUint64()) return fail("reply from an unexpected user");
     unsigned char dh[crypto_scalarmult_BYTES], expected[kMacBytes];
     if (crypto_scalarmult(dh, ephemeralSk_, r.ephemeral) != 0) return fail("bad ephemeral key");
+    sodium_memzero(ephemeralSk_, sizeof ephemeralSk_);
     deriveKeys(dh, body, size - kMacBytes, expected);
     sodium_memzero(dh, sizeof dh);
     if (crypto_verify_16(expected, r.mac) != 0) return fail("the peer failed to prove its identity");
@@ -320,29 +324,38 @@ PeerSession::Step PeerSession::onHandshake(const unsigned char* body, size_t siz
   return fail("unexpected message");
 }
 
-bool PeerSession::answerHello() {
+bool PeerSession::prepareAnswer(HelloAnswer& answer) {
   if (state_ != kHelloPassed) return false;
-  randombytes_buf(ephemeralSk_, sizeof ephemeralSk_);
-  crypto_scalarmult_base(ephemeralPk_, ephemeralSk_);
-  unsigned char dh[crypto_scalarmult_BYTES];
-  if (crypto_scalarmult(dh, ephemeralSk_, peerEphemeral_) != 0) {
-    fail("bad ephemeral key");
-    return false;
-  }
+  unsigned char secret[crypto_scalarmult_SCALARBYTES];
+  randombytes_buf(secret, sizeof secret);
+  crypto_scalarmult_base(answer.ephemeral, secret);
+  const bool usable = crypto_scalarmult(answer.shared, secret, peerEphemeral_) == 0;
+  sodium_memzero(secret, sizeof secret);
+  if (!usable) fail("bad ephemeral key");
+  return usable;
+}
+
+bool PeerSession::answerHello(const HelloAnswer& answer) {
+  if (state_ != kHelloPassed) return false;
   Reply r;
   r.responder = self_.ConvertToUint64();
   r.incarnation = incarnation_;
-  std::memcpy(r.ephemeral, ephemeralPk_, sizeof r.ephemeral);
+  std::memcpy(r.ephemeral, answer.ephemeral, sizeof r.ephemeral);
+  randombytes_buf(r.challenge, sizeof r.challenge);
   const std::string prefix = encodeReply(r);
-  deriveKeys(dh, reinterpret_cast<const unsigned char*>(prefix.data()), prefix.size() - kMacBytes, r.mac);
-  sodium_memzero(dh, sizeof dh);
-  sodium_memzero(ephemeralSk_, sizeof ephemeralSk_);
+  deriveKeys(answer.shared, reinterpret_cast<const unsigned char*>(prefix.data()), prefix.size() - kMacBytes, r.mac);
+  queueMessage(encodeReply(r));
+  state_ = kWaitConfirm;
+  return true;
+}
+
+bool PeerSession::answerHello() {
+  HelloAnswer answer;
+  if (!prepareAnswer(answer) || !answerHello(answer)) return false;
   if (!reader_.grow()) {
     fail("no memory for the connection");
     return false;
   }
-  queueMessage(encodeReply(r));
-  state_ = kWaitConfirm;
   return true;
 }
 

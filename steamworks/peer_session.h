@@ -4,22 +4,28 @@
 // Two friends share a pair key that nobody else can make: X25519 of one's secret key and the
 // other's public key (their Ed25519 keys, converted), hashed with both ids.
 // Wire: every message is a 4-byte little-endian length and a body.
-//   HELLO (initiator) "LBP2" 1 app:4 initiator:8 responder:8 time:8 incarnation:8 ephemeral:32 mac:16
-//   REPLY (responder) "LBP2" 2 responder:8 incarnation:8 ephemeral:32 mac:16
+//   HELLO (initiator) "LBP3" 1 app:4 initiator:8 responder:8 time:8 incarnation:8 ephemeral:32 mac:16
+//   REPLY (responder) "LBP3" 2 responder:8 incarnation:8 ephemeral:32 challenge:16 mac:16
 //   then frames: type:1 sequence:8 in clear (authenticated), then AEAD(channel:1 payload) for
 //   data, AEAD(nothing) for the others; a per-direction counter is the nonce.
 // The hello's mac is keyed with the pair key: a hello from anyone who is not a friend fails a hash
-// and gets no answer at all, before any public-key work, whoever it names. Its time must grow
-// from one hello of a friend to the next, so a replayed hello gets no answer either. Only a hello
-// that passed costs a key exchange. The session keys come from both ephemeral keys and the pair
-// key (forward secret); the reply's mac, keyed from them, proves the responder, and the
-// initiator's first frame (a keep-alive) confirms the keys to the responder.
+// and gets no answer at all, before any public-key work, whoever it names. A hello proves only
+// that a friend made it once: anyone who saw it on the wire can send it again. So a hello changes
+// nothing; the reply carries a challenge drawn for this connection alone, and the session keys
+// come from both ephemeral keys, the pair key and the whole transcript with the challenge. The
+// reply's mac, keyed from them, proves the responder, and the initiator's first frame (a
+// keep-alive) proves to the responder that the initiator holds the key now: only that completes
+// the handshake. A copy of a hello, sent before the friend's own or long after, is answered and
+// then never completes (its sender lacks the hello's ephemeral secret), nor can a copy of the
+// friend's confirming frame complete it (another challenge, other keys). Copies of one hello
+// share the responder's key exchange (HelloAnswer), so they cost it a hash each.
 // Incarnation: a number each running client picks at random, so that a friend's restart is seen.
 //
 // Frames: D data, its sequence the packet's number in its sender's stream to that friend;
 // S start: the sequence of the next data frame (anything before it not yet received is gone);
 // R retire: no more data from the sender on this connection; A done: the peer's retire was read,
-// and everything before it; K keep-alive.
+// and everything before it; K keep-alive; X superseded: the peer took a newer game of the same
+// user in this one's place (one user playing on two machines), and will not take this one again.
 #pragma once
 #include <sodium.h>
 
@@ -41,8 +47,9 @@ constexpr size_t kMaxFrameBytes = 4 + kMaxFrameBody;
 constexpr size_t kMaxHandshakeBody = 128;
 constexpr size_t kPairKeyBytes = 32;
 constexpr size_t kMacBytes = 16;
+constexpr size_t kChallengeBytes = 16;
 
-enum class FrameType : unsigned char { kData = 'D', kStart = 'S', kRetire = 'R', kDone = 'A', kKeepAlive = 'K' };
+enum class FrameType : unsigned char { kData = 'D', kStart = 'S', kRetire = 'R', kDone = 'A', kKeepAlive = 'K', kSuperseded = 'X' };
 
 struct Hello {
   AppId_t app = 0;
@@ -53,7 +60,19 @@ struct Hello {
 struct Reply {
   uint64_t responder = 0, incarnation = 0;
   unsigned char ephemeral[crypto_scalarmult_BYTES] = {};
+  unsigned char challenge[kChallengeBytes] = {};
   unsigned char mac[kMacBytes] = {};
+};
+
+// The responder's half of the key exchange for one hello: every copy of that hello is answered
+// with the same ephemeral key and shared secret, each under a challenge of its own.
+struct HelloAnswer {
+  unsigned char ephemeral[crypto_scalarmult_BYTES] = {};
+  unsigned char shared[crypto_scalarmult_BYTES] = {};
+  HelloAnswer() = default;
+  HelloAnswer(const HelloAnswer&) = default;
+  HelloAnswer& operator=(const HelloAnswer&) = default;
+  ~HelloAnswer() { sodium_memzero(shared, sizeof shared); }
 };
 
 std::string encodeHello(const Hello& hello);
@@ -135,7 +154,12 @@ class PeerSession {
   // `plain` (room for 1 + kMaxP2PPacket); `size` is their length. False when it was forged: the
   // session has failed.
   bool open(unsigned char* plain, size_t& size);
-  // The costly half of a responder's handshake: the reply goes to outgoing().
+  // The costly half of a responder's handshake, for the hello that passed: two X25519 operations.
+  bool prepareAnswer(HelloAnswer& answer);
+  // The reply to the hello that passed, with a fresh challenge, goes to outgoing(); the keys are
+  // this connection's alone. The reader stays small until grown.
+  bool answerHello(const HelloAnswer& answer);
+  // Both of the above, and the reader grown: a hand-driven connection's answer.
   bool answerHello();
   // A frame to send into `out` (room for kMaxFrameBytes); its size, or 0 before the keys exist.
   size_t seal(FrameType type, uint64_t sequence, uint8_t channel, const void* data, size_t size, unsigned char* out);
@@ -153,6 +177,8 @@ class PeerSession {
 
   bool established() const { return state_ == kEstablished; }
   bool awaitingHello() const { return state_ == kWaitHello; }
+  // The hello's ephemeral key (sent or received): copies of one hello have the same.
+  const unsigned char* helloEphemeral() const { return initiator_ ? ephemeralPk_ : peerEphemeral_; }
   CSteamID peer() const { return peer_; }
   AppId_t peerApp() const { return peerApp_; }
   uint64_t peerIncarnation() const { return peerIncarnation_; }

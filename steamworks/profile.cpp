@@ -1,110 +1,30 @@
 #include "steamworks/profile.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "steamworks/disk_files.h"
+#include "steamworks/friends_store.h"
+#include "steamworks/identity_files.h"
 #include "steamworks/user_lock.h"
+#include "sys/files/temp_files.h"
 
 namespace steamlocal {
 
 namespace {
-const char kDefaultListen[] = "127.0.0.1:0";
-
-// Why text is no profile, or empty when it is one. Only the account id is the user's identity: a
-// persona or address that cannot be read falls back to its default.
-std::string parseProfileText(const std::string& text, Profile& p) {
-  size_t pos = 0;
-  bool haveAccount = false;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "account") {
-      char* endp = nullptr;
-      unsigned long v = std::strtoul(value.c_str(), &endp, 10);
-      if (value.empty() || value[0] < '0' || value[0] > '9' || !endp || *endp || v == 0 || v > 0x7fffffffUL)
-        return "bad account id \"" + value.substr(0, 32) + "\"";
-      p.account = AccountID_t(v);
-      haveAccount = true;
-    } else if (key == "persona") {
-      p.persona = value;
-    } else if (key == "listen") {
-      p.listen = value;
-    }
-  }
-  if (!haveAccount) return "no account id";
-  if (!validPersonaName(p.persona)) p.persona = p.name;
-  std::string host;
-  uint16_t port;
-  if (!parseAddress(p.listen, host, port)) p.listen = kDefaultListen;
-  return std::string();
-}
-
-std::string profileText(const Profile& profile) {
-  return "account=" + std::to_string(profile.account) + "\npersona=" + profile.persona + "\nlisten=" + profile.listen +
-         "\n";
-}
-
-std::string keysText(const KeyPair& keys) {
-  return "public=" + hexEncode(keys.publicKey, sizeof keys.publicKey) + "\nsecret=" +
-         hexEncode(keys.secretKey, sizeof keys.secretKey) + "\n";
-}
-
-bool parseKeysText(const std::string& text, KeyPair& keys) {
-  std::vector<uint8_t> pub, sec;
-  size_t p = text.find("public="), s = text.find("secret=");
-  bool ok = p != std::string::npos && s != std::string::npos &&
-            hexDecode(text.substr(p + 7, crypto_sign_PUBLICKEYBYTES * 2), pub) &&
-            hexDecode(text.substr(s + 7, crypto_sign_SECRETKEYBYTES * 2), sec) &&
-            pub.size() == crypto_sign_PUBLICKEYBYTES && sec.size() == crypto_sign_SECRETKEYBYTES;
-  // The public key is the secret key's second half: a pair that disagrees is damaged too.
-  ok = ok && std::memcmp(sec.data() + crypto_sign_SECRETKEYBYTES - crypto_sign_PUBLICKEYBYTES, pub.data(),
-                         pub.size()) == 0;
-  if (ok) {
-    std::memcpy(keys.publicKey, pub.data(), pub.size());
-    std::memcpy(keys.secretKey, sec.data(), sec.size());
-  }
-  sodium_memzero(sec.data(), sec.size());
-  return ok;
-}
-
-// Writes the file and then its copy: a damaged file can always be put back from the copy of the
-// last content written.
-bool writeWithCopy(const std::string& path, const std::string& text, unsigned mode) {
-  return writeFileAtomic(path, text, mode) && writeFileAtomic(path + kCopySuffix, text, mode);
-}
-
-// Keeps the copy equal to a sound file (users made before copies were kept have none).
-void refreshCopy(const std::string& path, const std::string& text, unsigned mode) {
-  std::string copy;
-  if (!readWholeFile(path + kCopySuffix, copy, 65536) || copy != text) writeFileAtomic(path + kCopySuffix, text, mode);
-  sodium_memzero(copy.data(), copy.size());
-}
-
-// The same for the key pair, whose text is wiped once written.
-void refreshKeysCopy(const std::string& path, const KeyPair& keys) {
-  std::string text = keysText(keys);
-  refreshCopy(path, text, 0600);
-  sodium_memzero(text.data(), text.size());
-}
-
-std::string howToRecover(const std::string& name, bool copyIsGood) {
-  if (copyIsGood) return "; steamctl user repair " + name + " puts back its copy";
-  return "; no sound copy of it is kept: restore it from a backup";
-}
+// The folder a new user's files are written in before it is renamed into place.
+const char kMakingPrefix[] = ".making-";
 
 bool createKeys(const std::string& folder, std::string& error) {
   KeyPair keys;
@@ -117,29 +37,7 @@ bool createKeys(const std::string& folder, std::string& error) {
   return ok;
 }
 
-// Why the keys file at path cannot be used, or empty when it can.
-std::string keysProblem(const std::string& path, KeyPair* keys) {
-  std::string text;
-  if (!fileExists(path)) return "missing key pair " + path;
-  KeyPair parsed;
-  bool ok = readWholeFile(path, text, 4096) && parseKeysText(text, parsed);
-  sodium_memzero(text.data(), text.size());
-  if (ok && keys) *keys = parsed;
-  sodium_memzero(&parsed, sizeof parsed);
-  return ok ? std::string() : "damaged key pair " + path;
-}
-
-bool profileCopyIsGood(const std::string& folder, const std::string& name, std::string* text = nullptr) {
-  std::string copy;
-  Profile p;
-  p.name = name;
-  p.folder = folder;
-  if (!readWholeFile(folder + "/profile" + kCopySuffix, copy, 65536) || !parseProfileText(copy, p).empty()) return false;
-  if (text) *text = copy;
-  return true;
-}
-
-bool keysCopyIsGood(const std::string& folder) { return keysProblem(folder + "/keys" + kCopySuffix, nullptr).empty(); }
+std::string because() { return std::string(" (") + std::strerror(errno) + ")"; }
 }  // namespace
 
 std::string steamRoot() {
@@ -187,18 +85,23 @@ ProfileState readProfile(const std::string& root, const std::string& name, Profi
   profile.name = name;
   profile.folder = userFolder(root, name);
   const std::string path = profile.folder + "/profile";
+  Profile copy;
   std::string text;
   if (!readWholeFile(path, text, 65536)) {
     if (!fileExists(path)) {
-      error = "no user \"" + name + "\" in " + root;
-      return ProfileState::missing;
+      if (!anyIdentityFile(profile.folder)) {
+        error = "no user \"" + name + "\" in " + root;
+        return ProfileState::missing;
+      }
+      error = "missing profile " + path + howToRecover(name, readProfileCopy(profile.folder, name, copy));
+      return ProfileState::damaged;
     }
-    error = "damaged profile " + path + " (unreadable)" + howToRecover(name, profileCopyIsGood(profile.folder, name));
+    error = "damaged profile " + path + " (unreadable)" + howToRecover(name, readProfileCopy(profile.folder, name, copy));
     return ProfileState::damaged;
   }
   const std::string why = parseProfileText(text, profile);
   if (!why.empty()) {
-    error = "damaged profile " + path + " (" + why + ")" + howToRecover(name, profileCopyIsGood(profile.folder, name));
+    error = "damaged profile " + path + " (" + why + ")" + howToRecover(name, readProfileCopy(profile.folder, name, copy));
     return ProfileState::damaged;
   }
   return ProfileState::good;
@@ -206,65 +109,63 @@ ProfileState readProfile(const std::string& root, const std::string& name, Profi
 
 bool saveProfile(const Profile& profile, std::string& error) {
   if (!writeWithCopy(profile.folder + "/profile", profileText(profile), 0644)) {
-    error = "cannot write " + profile.folder + "/profile (" + std::strerror(errno) + ")";
+    error = "cannot write " + profile.folder + "/profile" + because();
     return false;
   }
   return true;
 }
 
 namespace {
-// Under the root's lock: the user as it is, or made now when there is none.
-bool openLocked(const std::string& root, const std::string& name, const std::string& persona, bool mustBeNew,
-                Profile& profile, std::string& error, ProfileState& state) {
-  state = readProfile(root, name, profile, error);
-  if (state == ProfileState::damaged) return false;
-  if (state == ProfileState::good) {
-    if (mustBeNew) {
-      error = "user " + name + " already exists";
+// Moves the four files of a new user from the folder they were written in into the user's folder
+// that is there already (with no identity in it: a game's saves, say), never over a file.
+bool moveInOneByOne(const std::string& made, const std::string& folder, std::string& error) {
+  for (const char* file : kIdentityFiles) {
+    const std::string from = made + "/" + file, to = folder + "/" + file;
+    int moved = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && errno == EINVAL) {
+      // A file system without that rename: a link is never made over a file either.
+      moved = ::link(from.c_str(), to.c_str());
+      if (moved == 0) ::unlink(from.c_str());
+    }
+    if (moved != 0) {
+      error = "cannot put " + to + " in place" + because();
       return false;
     }
-    UserFilesLock userLock(profile.folder);
-    if (readProfile(root, name, profile, error) != ProfileState::good) return false;
-    error.clear();
-    const std::string path = profile.folder + "/keys";
-    // A profile written by hand gets its first key pair; one whose keys were lost does not get
-    // new ones, which would be a stranger to every friend.
-    if (!fileExists(path) && !fileExists(path + kCopySuffix) && !createKeys(profile.folder, error)) return false;
-    KeyPair keys;
-    const std::string problem = keysProblem(path, &keys);
-    if (!problem.empty()) {
-      state = ProfileState::damaged;
-      error = problem + howToRecover(name, keysCopyIsGood(profile.folder));
-      return false;
-    }
-    refreshKeysCopy(path, keys);
-    sodium_memzero(&keys, sizeof keys);
-    refreshCopy(profile.folder + "/profile", profileText(profile), 0644);
-    return true;
   }
-  error.clear();
-  profile = Profile();
-  profile.name = name;
-  profile.folder = userFolder(root, name);
-  profile.persona = persona.empty() ? name : persona;
-  profile.listen = kDefaultListen;
-  Profile other;
-  // Random ids keep users of different machines apart when they become friends.
-  do {
-    profile.account = (randombytes_random() & 0x7fffffffu);
-  } while (profile.account == 0 || findUserByAccount(root, profile.account, other));
-  bool ok = makeFolders(profile.folder, 0700) && createKeys(profile.folder, error) && saveProfile(profile, error);
-  if (!ok && error.empty()) error = "cannot make the profile folder " + profile.folder;
-  state = ok ? ProfileState::good : ProfileState::missing;
+  tempfiles::syncFolderOf(folder + "/profile");
+  return true;
+}
+
+// Makes a user that has no identity file yet, under the root's lock. Its files are written in a
+// folder of their own that is then renamed into place, so that a user is made whole or not at all.
+bool makeUser(const std::string& root, Profile& profile, std::string& error) {
+  const std::string users = root + "/users";
+  // Only ever made under the root's lock, which this process holds: what is there is a dead one's.
+  for (const std::string& name : listFolder(users))
+    if (name.rfind(kMakingPrefix, 0) == 0) removeTree(users + "/" + name);
+  std::string made = users + "/" + kMakingPrefix + profile.name + "-XXXXXX";
+  if (!::mkdtemp(made.data())) {
+    error = "cannot make a folder in " + users + because();
+    return false;
+  }
+  Profile staged = profile;
+  staged.folder = made;
+  bool ok = createKeys(made, error) && saveProfile(staged, error);
+  if (ok && ::rename(made.c_str(), profile.folder.c_str()) == 0) {
+    tempfiles::syncFolderOf(profile.folder);
+  } else if (ok) {
+    ok = (errno == ENOTEMPTY || errno == EEXIST) && moveInOneByOne(made, profile.folder, error);
+    if (!ok && error.empty()) error = "cannot make the profile folder " + profile.folder + because();
+  }
+  removeTree(made);
   return ok;
 }
 
-bool openOrCreate(const std::string& root, const std::string& name, const std::string& persona, bool mustBeNew,
-                  Profile& profile, std::string& error, ProfileState* state) {
-  ProfileState ignored;
-  ProfileState& result = state ? *state : ignored;
-  result = ProfileState::missing;
-  if (!validUserName(name)) return loadProfile(root, name, profile, error);
+// Opens the user or, when none of its identity files exists, makes it (with the given persona, the
+// name when empty). mustBeNew refuses a user that exists. The root's lock is held only here: never
+// while waiting for a user's lock.
+bool openOrMake(const std::string& root, const std::string& name, const std::string& persona, bool mustBeNew,
+                Profile& profile, std::string& error, ProfileState& state) {
   if (sodium_init() < 0) {
     error = "the crypto library cannot start";
     return false;
@@ -275,20 +176,82 @@ bool openOrCreate(const std::string& root, const std::string& name, const std::s
   }
   // Account ids are handed out under the root's lock so that two first starts never share one,
   // and one name is made once.
-  int lock = takeLock(root + "/accounts.lock", true, true);
-  if (lock < 0) {
-    error = "cannot lock " + root + "/accounts.lock";
+  const int lock = takeRootLock(root + "/accounts.lock", error);
+  if (lock < 0) return false;
+  state = readProfile(root, name, profile, error);
+  if (state != ProfileState::missing) {
+    closeLock(lock);
+    if (!mustBeNew) return state == ProfileState::good;
+    error = "user " + name + " already exists" + (state == ProfileState::damaged ? ", with a " + error : std::string());
     return false;
   }
-  const bool ok = openLocked(root, name, persona, mustBeNew, profile, error, result);
+  error.clear();
+  profile = Profile();
+  profile.name = name;
+  profile.folder = userFolder(root, name);
+  profile.persona = persona.empty() ? name : persona;
+  profile.listen = kDefaultListen;
+  // Random ids keep users of different machines apart when they become friends.
+  do {
+    profile.account = (randombytes_random() & 0x7fffffffu);
+  } while (profile.account == 0 || !usersNamingAccount(root, profile.account).empty());
+  const bool ok = makeUser(root, profile, error);
   closeLock(lock);
+  state = ok ? ProfileState::good : ProfileState::missing;
   return ok;
+}
+
+// A profile written by hand (to set up a user without steamctl): no copy of it, no key pair nor a
+// copy of one, no friends, and no user of the root who knows its account. Nobody can know such a user
+// by a key yet, so it may get its first key pair. Any other user missing its key pair is damaged.
+bool writtenByHand(const std::string& root, const Profile& profile) {
+  struct stat st;
+  for (const char* file : {"/keys", "/keys.copy", "/profile.copy"})
+    if (::lstat((profile.folder + file).c_str(), &st) == 0) return false;
+  if (!listFolder(profile.folder + "/friends").empty()) return false;
+  for (const std::string& name : listUsers(root))
+    if (name != profile.name && holdsFriendRecord(root, name, profile.steamId())) return false;
+  return true;
+}
+
+// At a start of an existing user: the copies are brought up to date, under the user's lock when it
+// is free now; a start never waits for another program, and leaves them to a later start. A key
+// pair that is missing is never made anew (friends know the user by it): it is damage to repair.
+bool completeIdentity(const std::string& root, Profile& profile, std::string& error, ProfileState& state) {
+  UserFilesLock lock(profile.folder, LockWait::never);
+  if (lock.held()) {
+    const std::string name = profile.name;  // readProfile starts from an empty profile
+    state = readProfile(root, name, profile, error);
+    if (state != ProfileState::good) return false;
+    error.clear();
+    if (writtenByHand(root, profile) && !createKeys(profile.folder, error)) return false;
+  }
+  KeyPair keys;
+  const std::string problem = keysProblem(profile.folder + "/keys", &keys);
+  if (!problem.empty()) {
+    state = ProfileState::damaged;
+    error = problem + howToRecover(profile.name, keysCopyIsGood(profile.folder));
+    if (!lock.held() && writtenByHand(root, profile)) error = "cannot make the first key pair now: " + lock.why();
+    return false;
+  }
+  if (lock.held()) {
+    refreshKeysCopy(profile.folder, keys);
+    refreshProfileCopy(profile);
+  }
+  sodium_memzero(&keys, sizeof keys);
+  return true;
 }
 }  // namespace
 
 bool openProfile(const std::string& root, const std::string& name, Profile& profile, std::string& error,
                  ProfileState* state) {
-  return openOrCreate(root, name, std::string(), false, profile, error, state);
+  ProfileState ignored;
+  ProfileState& result = state ? *state : ignored;
+  result = readProfile(root, name, profile, error);
+  if (!validUserName(name) || result == ProfileState::damaged) return false;
+  if (result == ProfileState::missing && !openOrMake(root, name, std::string(), false, profile, error, result))
+    return false;
+  return completeIdentity(root, profile, error, result);
 }
 
 bool createProfile(const std::string& root, const std::string& name, const std::string& persona, Profile& profile,
@@ -298,9 +261,8 @@ bool createProfile(const std::string& root, const std::string& name, const std::
     return false;
   }
   ProfileState state;
-  if (openOrCreate(root, name, persona, true, profile, error, &state)) return true;
-  if (state == ProfileState::damaged) error = "user " + name + " already exists, with a " + error;
-  return false;
+  if (!validUserName(name)) return loadProfile(root, name, profile, error);
+  return openOrMake(root, name, persona, true, profile, error, state);
 }
 
 bool loadKeys(const Profile& profile, KeyPair& keys, std::string& error) {
@@ -311,62 +273,10 @@ bool loadKeys(const Profile& profile, KeyPair& keys, std::string& error) {
   return false;
 }
 
-bool repairUser(const std::string& root, const std::string& name, std::string& done, std::string& error) {
-  done.clear();
-  if (!validUserName(name)) {
-    error = "bad user name \"" + name + "\"";
-    return false;
-  }
-  const std::string folder = userFolder(root, name);
-  const std::string profilePath = folder + "/profile", keysPath = folder + "/keys";
-  if (!fileExists(profilePath) && !fileExists(profilePath + kCopySuffix)) {
-    error = "no user \"" + name + "\" in " + root;
-    return false;
-  }
-  UserFilesLock lock(folder);
-  if (!lock.held()) {
-    error = "cannot lock the files of " + name + " in " + folder;
-    return false;
-  }
-  Profile profile;
-  std::string copy, problem;
-  if (readProfile(root, name, profile, problem) == ProfileState::good) {
-    refreshCopy(profilePath, profileText(profile), 0644);
-  } else if (!profileCopyIsGood(folder, name, &copy)) {
-    error = problem.rfind("damaged", 0) == 0 ? problem : "no profile and no sound copy of it in " + folder;
-    return false;
-  } else if (!writeFileAtomic(profilePath, copy, 0644)) {
-    error = "cannot write " + profilePath + " (" + std::strerror(errno) + ")";
-    return false;
-  } else {
-    done += "put the profile back from " + profilePath + kCopySuffix + "\n";
-  }
-  KeyPair keys;
-  problem = keysProblem(keysPath, &keys);
-  if (problem.empty()) {
-    refreshKeysCopy(keysPath, keys);
-  } else if (!keysCopyIsGood(folder)) {
-    error = problem + howToRecover(name, false);
-    sodium_memzero(&keys, sizeof keys);
-    return false;
-  } else {
-    std::string text;
-    const bool ok = readWholeFile(keysPath + kCopySuffix, text, 4096) && writeFileAtomic(keysPath, text, 0600);
-    sodium_memzero(text.data(), text.size());
-    if (!ok) {
-      error = "cannot write " + keysPath + " (" + std::strerror(errno) + ")";
-      return false;
-    }
-    done += "put the key pair back from " + keysPath + kCopySuffix + "\n";
-  }
-  sodium_memzero(&keys, sizeof keys);
-  return true;
-}
-
 std::vector<std::string> listUsers(const std::string& root) {
   std::vector<std::string> users;
   for (const std::string& name : listFolder(root + "/users"))
-    if (validUserName(name) && fileExists(root + "/users/" + name + "/profile")) users.push_back(name);
+    if (validUserName(name) && anyIdentityFile(userFolder(root, name))) users.push_back(name);
   return users;
 }
 

@@ -45,9 +45,10 @@ bool StatsStore::read(const std::string& path, std::map<std::string, bool>& achi
 
 bool StatsStore::load(const std::string& path) {
   path_ = path;
-  changes_.clear();
-  clearedAll_ = false;
-  return read(path, achieved_, damaged_);
+  const bool ok = read(path, achieved_, damaged_);
+  if (clearedAll_) achieved_.clear();
+  for (const auto& [name, achieved] : changes_) achieved_[name] = achieved;
+  return ok;
 }
 
 bool StatsStore::save() {

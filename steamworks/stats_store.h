@@ -8,7 +8,8 @@ namespace steamlocal {
 
 class StatsStore {
  public:
-  // A missing file is an empty set; false when the file is there but cannot be read.
+  // A missing file is an empty set; false when the file is there but cannot be read. Changes made
+  // here and not saved yet stay, over what the file holds.
   bool load(const std::string& path);
   // Writes the changes made here since load (or the last save) over what the file holds now, so
   // that changes another process made meanwhile stay; lines that are no achievement are kept as

@@ -14,6 +14,10 @@ const char* SteamAPI_LastInitError();
 // Why friends cannot reach this game although the client runs (its listener could not listen);
 // empty while they can. Networking calls then fail and the rest of the client works.
 const char* SteamAPI_FriendsOffReason();
+// Why achievements that StoreStats was asked to store are not stored yet (another program holds
+// the user's files, the disk is full...); empty when all of them are. They are kept, and stored
+// from the callback pump as soon as they can be; what is still unstored at SteamAPI_Shutdown is lost.
+const char* SteamAPI_UnstoredStatsReason();
 
 ISteamUser* SteamUser();
 ISteamFriends* SteamFriends();

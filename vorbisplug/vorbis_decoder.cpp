@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "vorbisplug/comment_tags.h"
 #include "vorbisplug/format_presets.h"
@@ -23,6 +24,32 @@ bool fieldNameIs(const char* comment, size_t nameLength, const char* name) {
   for (size_t i = 0; i < nameLength; ++i)
     if (asciiUpper(comment[i]) != name[i]) return false;
   return true;
+}
+
+// The library reads the file through its view (decoder_view.h).
+size_t readStream(void* into, size_t size, size_t count, void* source) {
+  auto* decoder = static_cast<VorbisDecoder*>(source);
+  return decoder->view.read(decoder->stream, into, size, count);
+}
+
+int seekStream(void* source, ogg_int64_t offset, int whence) {
+  auto* decoder = static_cast<VorbisDecoder*>(source);
+  return decoder->view.seek(decoder->stream, offset, whence);
+}
+
+int closeStream(void* source) { return std::fclose(static_cast<VorbisDecoder*>(source)->stream); }
+
+long tellStream(void* source) { return std::ftell(static_cast<VorbisDecoder*>(source)->stream); }
+
+constexpr ov_callbacks kStreamCallbacks = {readStream, seekStream, closeStream, tellStream};
+static_assert(DECODER_SEEK_INVALID == OV_EINVAL && DECODER_ENDED_AT_REFUSED_LINK == OV_EBADHEADER);
+
+// A seek that fails this way has left the library's decoder half built, as a read error does.
+bool seekBrokeTheDecoder(int result) { return result == OV_EBADLINK || result == OV_EFAULT || result == OV_EREAD; }
+
+int seekResult(VorbisDecoder* decoder, int result) {
+  if (seekBrokeTheDecoder(result)) decoder->failure = result;
+  return result;
 }
 
 }  // namespace
@@ -47,14 +74,17 @@ VorbisDecoder* VorbisDecoder::openFile(const char* path, int sampleFormat, int* 
   }
   decoder->sampleFormat = sampleFormat;
   decoder->link = 0;
-  if (ov_open(stream, &decoder->file, nullptr, 0) != 0) {
+  decoder->stream = stream;
+  new (&decoder->view) DecoderView();
+  decoder->view.prepare(stream);
+  if (ov_open_callbacks(decoder, &decoder->file, nullptr, 0, kStreamCallbacks) != 0) {
     // libvorbisfile leaves the stream open after a failed open.
     std::fclose(stream);
+    decoder->view.~DecoderView();
     std::free(decoder);
     setError(err, CODEC_ERR_NOT_VORBIS);
     return nullptr;
   }
-  decoder->stream = stream;
   return decoder;
 }
 
@@ -115,19 +145,24 @@ int VorbisDecoder::close(VorbisDecoder* decoder) {
   const bool streamClosedByLibrary = decoder->file.callbacks.close_func != nullptr;
   ov_clear(&decoder->file);
   if (!streamClosedByLibrary && decoder->stream != nullptr) std::fclose(decoder->stream);
+  decoder->view.~DecoderView();
   std::free(decoder);
   return 0;
 }
 
 int VorbisDecoder::seekPcm(VorbisDecoder* decoder, int64_t sample) {
-  if (decoder == nullptr || sample < 0) return OV_EINVAL;
-  return ov_pcm_seek(&decoder->file, sample);
+  if (decoder == nullptr) return OV_EINVAL;
+  if (decoder->failure != 0) return decoder->failure;
+  if (sample < 0) return decoder->linkRefused ? OV_EBADHEADER : OV_EINVAL;
+  return seekResult(decoder, ov_pcm_seek(&decoder->file, sample));
 }
 
 int VorbisDecoder::seekTime(VorbisDecoder* decoder, double seconds) {
   // Not-a-number and infinite times would reach a float-to-integer conversion inside the seek.
-  if (decoder == nullptr || !std::isfinite(seconds) || seconds < 0) return OV_EINVAL;
-  return ov_time_seek(&decoder->file, seconds);
+  if (decoder == nullptr) return OV_EINVAL;
+  if (decoder->failure != 0) return decoder->failure;
+  if (!std::isfinite(seconds) || seconds < 0) return OV_EINVAL;
+  return seekResult(decoder, ov_time_seek(&decoder->file, seconds));
 }
 
 int64_t VorbisDecoder::pcmTotal(VorbisDecoder* decoder) {
@@ -146,14 +181,15 @@ int64_t VorbisDecoder::pcmTell(VorbisDecoder* decoder) {
 }
 
 int VorbisDecoder::read(VorbisDecoder* decoder, void* buffer, int capacity) {
-  if (decoder == nullptr || buffer == nullptr || capacity <= 0) return 0;
+  if (decoder == nullptr || buffer == nullptr || capacity <= 0 || decoder->failure != 0) return 0;
   auto* out = static_cast<char*>(buffer);
   int filled = 0;
   // A hole (a missing or damaged page) is reported once and decoding goes on after it, so a
-  // damaged stream loses only what was damaged. Errors that repeat without any audio between
-  // them mean the rest cannot be read: that ends the stream.
-  constexpr int kMaxErrorsInARow = 64;
-  int errorsInARow = 0;
+  // damaged stream loses only what was damaged. Holes that repeat without any audio between
+  // them mean the rest cannot be read: that ends the stream. Any other error ends it at once and
+  // for good (seeks included): the library must not be called into its failed state again.
+  constexpr int kMaxHolesInARow = 64;
+  int holesInARow = 0;
   for (;;) {
     const vorbis_info* info = ov_info(&decoder->file, -1);
     if (info == nullptr) break;
@@ -163,12 +199,19 @@ int VorbisDecoder::read(VorbisDecoder* decoder, void* buffer, int capacity) {
     if (frameBytes <= 0 || capacity - filled < frameBytes) break;
     int bitstream = 0;
     const long count = ov_read(&decoder->file, out + filled, capacity - filled, 0, 2, 1, &bitstream);
-    if (count == 0) break;
-    if (count < 0) {
-      if (++errorsInARow >= kMaxErrorsInARow) break;
+    if (count == 0) {
+      decoder->linkRefused = decoder->view.end >= 0;
+      break;
+    }
+    if (count == OV_HOLE) {
+      if (++holesInARow >= kMaxHolesInARow) break;
       continue;
     }
-    errorsInARow = 0;
+    if (count < 0) {
+      decoder->failure = static_cast<int>(count);
+      break;
+    }
+    holesInARow = 0;
     filled += static_cast<int>(count);
   }
   return filled;

@@ -8,12 +8,20 @@
 #include <vorbis/vorbisfile.h>
 
 #include "vorbisplug/codec_interface.h"
+#include "vorbisplug/decoder_view.h"
 
 struct VorbisDecoder {
   OggVorbis_File file;
   int sampleFormat;
   FILE* stream;
   int link;  // every query reads the first logical bitstream
+  // The library's error that ended the stream, 0 while it decodes. After an error other than a
+  // hole its state is half built: one more read or seek into it can divide by zero.
+  int failure;
+  // The file as the library reads it. Where it ends before a later link whose headers are damaged,
+  // reading to that end sets linkRefused.
+  DecoderView view;
+  bool linkRefused;
 
   static VorbisDecoder* openFile(const char* path, int sampleFormat, int* err);
   static CodecFormat* getFormat(VorbisDecoder* decoder);

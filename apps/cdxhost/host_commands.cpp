@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "apps/cdxhost/channel_order.h"
 #include "apps/cdxhost/damage_report.h"
 #include "apps/cdxhost/number_text.h"
 #include "apps/cdxhost/output_file.h"
@@ -197,6 +199,42 @@ std::string declaredFormat(const CodecInterface& codec, const VorbisIdentificati
   return text;
 }
 
+// Seconds as asked: fixed with three decimals, or as short as can be where that would be too long.
+std::string secondsText(double seconds) {
+  if (seconds < 1e12) return fixedText(seconds, 3);
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, seconds);
+  return std::string(text, result.ptr);
+}
+
+// A file the decoder refuses: what its pages show of why, where they show it.
+int failToOpen(const std::string& input, int err) {
+  StreamSurvey survey;
+  std::string error;
+  if (err != CODEC_ERR_NOT_VORBIS || !surveyStream(input, SurveyDepth::Headers, survey, error) || survey.links.empty())
+    return fail(input + ": " + errorText(err));
+  const StreamLink& first = survey.links[0];
+  if (!first.commentsRead)
+    return fail(input + ": its comment header is damaged, and the decoder cannot read the stream without it");
+  return fail(input + ": its set-up header is damaged (the decoder refuses it), so no audio can be decoded");
+}
+
+void printComments(const StreamLink& link, const char* indent) {
+  if (!link.commentsRead) {
+    std::printf("%scomments: cannot be read\n", indent);
+    return;
+  }
+  std::printf("%scomments:\n", indent);
+  for (const std::string& comment : link.comments.comments)
+    std::printf("%s  %s\n", indent, escapedForDisplay(comment).c_str());
+}
+
+// Vorbis streams that play beside the link in the same file: decode takes the first only.
+void printOtherTracks(const CodecInterface& codec, const StreamLink& link, const char* indent) {
+  for (const VorbisIdentification& track : link.otherTracks)
+    std::printf("%sother track (not decoded): %s\n", indent, declaredFormat(codec, track).c_str());
+}
+
 }  // namespace
 
 int listFormats(const CodecInterface& codec) {
@@ -260,7 +298,7 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
   if (sameFile(options.input, options.output)) return fail(sameFileText(options.output));
   int err = 0;
   DecoderHandle decoder(codec.decoderOpenFile(options.input.c_str(), SAMPLE_FORMAT_PCM16, &err), DecoderCloser{&codec});
-  if (!decoder) return fail(options.input + ": " + errorText(err));
+  if (!decoder) return failToOpen(options.input, err);
 
   FormatHandle format(codec.decoderGetFormat(decoder.get()), FormatDeleter{&codec});
   if (!format) return fail("out of memory");
@@ -268,20 +306,23 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
   StreamSurvey survey;
   std::string error;
   if (!surveyStream(options.input, SurveyDepth::WholeFile, survey, error)) return fail(error);
-  const StreamTimeline timeline(survey);
+  const StreamTimeline timeline(survey, codec.decoderPcmTotal(decoder.get()));
   const bool endMissing = !survey.links.empty() && !survey.links.back().ended;
   const std::string whatEnds = endMissing ? "; its end is missing)" : ")";
+  const int64_t streamSamples = timeline.streamLength();
+  double streamSeconds = 0;
+  for (size_t link = 0; link < survey.links.size(); ++link) streamSeconds += timeline.linkSeconds(static_cast<int>(link));
   int64_t askedStart = -1;
   if (options.startSample >= 0) {
     if (codec.decoderSeekPcm(decoder.get(), options.startSample) != 0)
       return fail(options.input + ": cannot seek to sample " + std::to_string(options.startSample) + " (the stream has " +
-                  std::to_string(codec.decoderPcmTotal(decoder.get())) + " samples" + whatEnds);
+                  std::to_string(streamSamples) + " samples" + whatEnds);
     askedStart = options.startSample;
   }
   if (options.startTime >= 0) {
     if (codec.decoderSeekTime(decoder.get(), options.startTime) != 0)
-      return fail(options.input + ": cannot seek to " + fixedText(options.startTime, 3) + " s (the stream lasts " +
-                  fixedText(codec.decoderTimeTotal(decoder.get()), 3) + " s" + whatEnds);
+      return fail(options.input + ": cannot seek to " + secondsText(options.startTime) + " s (the stream lasts " +
+                  fixedText(streamSeconds, 3) + " s" + whatEnds);
     askedStart = timeline.positionOfTime(options.startTime);
   }
   if (askedStart < 0) askedStart = codec.decoderPcmTell(decoder.get());
@@ -289,7 +330,7 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
   OutputFile output;
   if (!output.begin(options.output, 0666 & ~currentUmask(), error)) return fail(error);
   WavWriter wav;
-  if (!wav.create(output.temp, format->rate, format->channels, error))
+  if (!wav.create(output.temp, format->rate, format->channels, waveChannelMask(format->channels), error))
     return fail(options.output + ": cannot write the file");
   errno = 0;
   const DecodeAccount account = decodeStream(codec, decoder.get(), timeline, format->channels, askedStart, wav);
@@ -313,22 +354,36 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
 int showInfo(const CodecInterface& codec, const std::string& input) {
   int err = 0;
   DecoderHandle decoder(codec.decoderOpenFile(input.c_str(), SAMPLE_FORMAT_PCM16, &err), DecoderCloser{&codec});
-  if (!decoder) return fail(input + ": " + errorText(err));
+  if (!decoder) return failToOpen(input, err);
   FormatHandle format(codec.decoderGetFormat(decoder.get()), FormatDeleter{&codec});
   if (!format) return fail("out of memory");
-  // What the file itself says: its header's format and every comment it holds.
+  // What the file itself says: each link's header format and every comment it holds.
   StreamSurvey survey;
   std::string error;
-  if (!surveyStream(input, SurveyDepth::Headers, survey, error)) return fail(error);
+  if (!surveyStream(input, SurveyDepth::WholeFile, survey, error)) return fail(error);
+  // The decoder gives the first link's length; the later links' come from their pages.
+  const StreamTimeline timeline(survey, codec.decoderPcmTotal(decoder.get()));
+  const int links = static_cast<int>(survey.links.size());
+  const int64_t samples = links > 0 ? timeline.streamLength() : codec.decoderPcmTotal(decoder.get());
+  double seconds = links > 0 ? 0 : codec.decoderTimeTotal(decoder.get());
+  for (int link = 0; link < links; ++link) seconds += timeline.linkSeconds(link);
   std::printf("file: %s\nformat: %s\nchannels: %d\nrate: %d\nsamples: %lld\nseconds: %s\n", input.c_str(),
               survey.links.empty() ? "Vorbis" : declaredFormat(codec, survey.links[0].format).c_str(),
-              format->channels, format->rate, static_cast<long long>(codec.decoderPcmTotal(decoder.get())),
-              fixedText(codec.decoderTimeTotal(decoder.get()), 3).c_str());
-  if (!survey.commentsRead) {
-    std::printf("comments: cannot be read\n");
-    return 0;
+              format->channels, format->rate, static_cast<long long>(samples), fixedText(seconds, 3).c_str());
+  if (links == 0) return 0;
+  printComments(survey.links[0], "");
+  printOtherTracks(codec, survey.links[0], "");
+  if (links == 1) return 0;
+  std::printf("links: %d\n", links);
+  for (int link = 0; link < links; ++link) {
+    const StreamLink& info = survey.links[static_cast<size_t>(link)];
+    std::printf("link %d: from %s s, %lld samples, %s s%s\n", link + 1, fixedText(timeline.seconds(timeline.linkStart(link)), 3).c_str(),
+                static_cast<long long>(timeline.linkLength(link)),
+                fixedText(timeline.linkSeconds(link), 3).c_str(), info.ended ? "" : " (its end is missing)");
+    if (link == 0) continue;
+    std::printf("  format: %s\n", declaredFormat(codec, info.format).c_str());
+    printComments(info, "  ");
+    printOtherTracks(codec, info, "  ");
   }
-  std::printf("comments:\n");
-  for (const std::string& comment : survey.comments.comments) std::printf("  %s\n", escapedForDisplay(comment).c_str());
   return 0;
 }

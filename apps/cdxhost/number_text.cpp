@@ -3,7 +3,8 @@
 #include <charconv>
 
 std::string fixedText(double value, int decimals) {
-  char text[64];
+  // The largest double has 309 digits before the point.
+  char text[512];
   const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
   return std::string(text, result.ptr);
 }

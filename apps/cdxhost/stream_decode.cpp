@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "apps/cdxhost/channel_mix.h"
+#include "apps/cdxhost/channel_order.h"
 #include "apps/cdxhost/saturating_math.h"
 #include "apps/cdxhost/wav_file.h"
 
@@ -16,6 +17,7 @@ constexpr int64_t kNoTarget = std::numeric_limits<int64_t>::max();
 // Over pages whose positions are out of line, reads this small see a jump ahead apart from the
 // jump back that may follow it a page later; they span a page or two at most.
 constexpr int64_t kCloseReadFrames = 1024;
+constexpr int64_t kLargestPosition = int64_t{1} << 62;
 
 }  // namespace
 
@@ -25,10 +27,35 @@ void PositionJumps::add(int64_t jump) {
   largestBack = std::max(largestBack, -jump);
 }
 
-StreamTimeline::StreamTimeline(const StreamSurvey& stream) : survey(stream) {
+StreamTimeline::StreamTimeline(const StreamSurvey& stream, int64_t firstLinkSamples) : survey(stream) {
+  // The decoder finds where the positions start from the first page of audio in the file: where
+  // that page is not the first one of the stream (the first is missing, damaged or out of order),
+  // its figure is no lead-in.
+  bool firstAudioInOrder = true;
+  for (const StreamProblem& problem : survey.problems)
+    if (problem.link == 0 && problem.at == 0 && problem.kind == StreamProblem::Kind::Pages) firstAudioInOrder = false;
+  if (!survey.links.empty() && firstAudioInOrder && firstLinkSamples >= 0 && firstLinkSamples <= survey.links[0].end)
+    firstLinkBegin = survey.links[0].end - firstLinkSamples;
   linkStarts.push_back(0);
   for (const StreamLink& link : survey.links) linkStarts.push_back(addSaturated(linkStarts.back(), std::max<int64_t>(link.end, 0)));
 }
+
+double StreamTimeline::linkSeconds(int link) const {
+  return static_cast<double>(linkLength(link)) / survey.links[static_cast<size_t>(link)].format.rate;
+}
+
+int64_t StreamTimeline::streamLength() const {
+  int64_t length = 0;
+  for (size_t link = 0; link < survey.links.size(); ++link) length = addSaturated(length, linkLength(static_cast<int>(link)));
+  return length;
+}
+
+int64_t StreamTimeline::linkAudioEnd(int link) const {
+  const StreamLink& info = survey.links[static_cast<size_t>(link)];
+  return info.endPageAt > info.end ? position(link, info.endPageAt) : linkEnd(link);
+}
+
+int64_t StreamTimeline::position(int link, int64_t granule) const { return addSaturated(linkStart(link), granule); }
 
 int StreamTimeline::linkAt(int64_t position) const {
   const int links = static_cast<int>(survey.links.size());
@@ -71,10 +98,11 @@ class Decode {
         outputChannels_(outputChannels), wav_(wav) {
     account_.problems.resize(survey_.problems.size());
     account_.linkStartUnclear.resize(survey_.links.size());
+    account_.unexplained.resize(std::max<size_t>(survey_.links.size(), 1));
     for (const StreamProblem& problem : survey_.problems) {
-      starts_.push_back(addSaturated(timeline_.linkStart(problem.link), problem.at));
-      resumes_.push_back(problem.resumeAt >= 0 ? addSaturated(timeline_.linkStart(problem.link), problem.resumeAt)
-                                               : timeline_.linkEnd(problem.link));
+      starts_.push_back(timeline_.position(problem.link, problem.at));
+      resumes_.push_back(problem.resumeAt >= 0 ? timeline_.position(problem.link, problem.resumeAt)
+                                               : timeline_.linkAudioEnd(problem.link));
     }
   }
 
@@ -110,7 +138,7 @@ class Decode {
       const int asked = std::max(static_cast<int>(want) * frameBytes, largestFrameBytes_);
       const int got = codec_.decoderRead(decoder_, buffer_.data(), asked);
       if (got <= 0) break;
-      const int64_t after = codec_.decoderPcmTell(decoder_);
+      const int64_t after = saneTell(addSaturated(position, static_cast<int64_t>(got) / frameBytes));
       size_t ownBytes = static_cast<size_t>(got);
       size_t nextLinkBytes = 0;
       if (linkFollows && after > timeline_.linkEnd(link)) {
@@ -141,23 +169,41 @@ class Decode {
       position = after;
       if (account_.writeFailed) break;
     }
-    account_.lastPosition = codec_.decoderPcmTell(decoder_);
+    account_.lastPosition = saneTell(position);
+    const int64_t end = links > 0 ? timeline_.linkAudioEnd(links - 1) : account_.lastPosition;
+    // A decoder that failed answers even an impossible seek with its failure; a working one
+    // refuses that seek and is left as it was.
+    if (!account_.writeFailed && codec_.decoderSeekPcm(decoder_, -1) != DECODER_SEEK_INVALID) {
+      account_.decoderFailed = true;
+      account_.lostAfterFailure = std::max<int64_t>(end - account_.lastPosition, 0);
+      return account_;
+    }
+    if (account_.writeFailed) return account_;
     // The decoder does not place the samples of a last page by its position: audio lost after
     // the last position it took from a page shows only here. Where no problem is open there,
     // every page after the last one was whole and in order, and it is the last position that
     // claims too much.
-    const int64_t end = links > 0 ? timeline_.linkEnd(links - 1) : account_.lastPosition;
-    if (account_.lastPosition < end && !account_.writeFailed) {
+    if (account_.lastPosition < end) {
       const int open = problemAround(account_.lastPosition);
       if (open >= 0)
         charge(open, end - account_.lastPosition, account_.lastPosition, end);
       else
         account_.endClaimedBeyondAudio = end - account_.lastPosition;
     }
+    // Audio past the end page's position: the end padding, which the decoder cuts off by its own
+    // count of the samples, and that count was out of line with the positions.
+    if (account_.lastPosition > end) charge(problemAround(end - 1), end - account_.lastPosition, end, account_.lastPosition);
     return account_;
   }
 
  private:
+  // The decoder's position, unless a damaged page put it out of all reason (negative, or past
+  // thousands of years): then where the audio it gave puts it.
+  int64_t saneTell(int64_t fallback) const {
+    const int64_t position = codec_.decoderPcmTell(decoder_);
+    return position >= 0 && position <= kLargestPosition ? position : fallback;
+  }
+
   // The problem whose damage a position lies in, or -1.
   int problemAround(int64_t position) const {
     int around = -1;
@@ -171,21 +217,25 @@ class Decode {
   }
 
   void charge(int problem, int64_t jump, int64_t from, int64_t to) {
+    // Ahead over the first link's lead-in: where its positions start, not audio lost.
+    if (jump > 0 && from < timeline_.firstLinkBegin) jump -= std::min(jump, timeline_.firstLinkBegin - from);
     if (jump == 0) return;
     if (problem >= 0) {
       account_.problems[static_cast<size_t>(problem)].add(jump);
       return;
     }
-    account_.unexplained.add(jump);
-    if (account_.unexplainedFrom < 0) account_.unexplainedFrom = from;
-    account_.unexplainedTo = std::max(account_.unexplainedTo, to);
+    UnexplainedJumps& unexplained = account_.unexplained[static_cast<size_t>(std::max(timeline_.linkAt(from), 0))];
+    unexplained.jumps.add(jump);
+    if (unexplained.from < 0) unexplained.from = from;
+    unexplained.to = std::max(unexplained.to, to);
   }
 
-  void write(const unsigned char* pcm, size_t bytes, int link) {
+  void write(unsigned char* pcm, size_t bytes, int link) {
     const int channels = channelsOf(link);
     const size_t frames = bytes / static_cast<size_t>(channels * 2);
     account_.frames += static_cast<int64_t>(frames);
     if (channels == outputChannels_) {
+      vorbisToWaveOrder(pcm, channels, frames);
       account_.writeFailed = account_.writeFailed || !wav_.write(pcm, bytes);
       return;
     }

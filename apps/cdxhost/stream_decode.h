@@ -22,29 +22,48 @@ struct PositionJumps {
   void add(int64_t jump);
 };
 
+struct UnexplainedJumps {
+  PositionJumps jumps;
+  int64_t from = -1, to = -1;  // decoder positions of the reads they came in
+};
+
 struct DecodeAccount {
   int64_t frames = 0;          // written to the WAVE file
   int64_t firstPosition = 0;   // the decoder's position where decoding began
   int64_t lastPosition = 0;    // ... and where it ended
   std::vector<PositionJumps> problems;  // by survey problem
-  // Jumps where the pages show no problem: audio data that could not be decoded.
-  PositionJumps unexplained;
-  int64_t unexplainedFrom = -1, unexplainedTo = -1;
+  // Jumps where the pages show no problem, by link: audio data that could not be decoded, or
+  // positions out of line with the audio.
+  std::vector<UnexplainedJumps> unexplained;
   // Samples the stream's last position claims beyond what its whole pages hold.
   int64_t endClaimedBeyondAudio = 0;
   // A seek that landed past where it was asked; the problem whose damage the asked start lies in.
   int64_t seekShortfall = 0;
   int startProblem = -1;
   std::vector<bool> linkStartUnclear;  // a link boundary inside damage: the split is a guess
+  // The decoder failed on the stream at lastPosition and decoded nothing after it.
+  bool decoderFailed = false;
+  int64_t lostAfterFailure = 0;
   bool writeFailed = false;
 };
 
 // Decoder positions of the survey's links and problems, as the decoder counts them: links
-// follow one another, each from its first sample.
+// follow one another, each from its first sample. The first link's positions may start anywhere
+// (a capture of a live stream): the decoder gives its positions as they stand, and the part
+// before its first sample (its length is the decoder's) is a lead-in that holds no audio.
 struct StreamTimeline {
-  explicit StreamTimeline(const StreamSurvey& survey);
+  // firstLinkSamples: the decoder's length of the first link, or -1 for none.
+  StreamTimeline(const StreamSurvey& survey, int64_t firstLinkSamples);
   int64_t linkStart(int link) const { return linkStarts[static_cast<size_t>(link)]; }
   int64_t linkEnd(int link) const { return linkStarts[static_cast<size_t>(link) + 1]; }
+  // Where the link's audio ends, as its end-of-stream page gives it. The decoder counts a link to
+  // its last page in the file; pages out of order can put another one after the end page.
+  int64_t linkAudioEnd(int link) const;
+  int64_t linkLength(int link) const { return linkEnd(link) - linkStart(link) - (link == 0 ? firstLinkBegin : 0); }
+  double linkSeconds(int link) const;
+  int64_t streamLength() const;  // of every link, lead-in left out
+  // The decoder position of a granule position in a link.
+  int64_t position(int link, int64_t granule) const;
   int linkAt(int64_t position) const;  // the link a decoder position lies in
   double seconds(int64_t position) const;
   // The decoder position a seek to this time asks for, as the decoder computes it.
@@ -52,6 +71,7 @@ struct StreamTimeline {
 
   const StreamSurvey& survey;
   std::vector<int64_t> linkStarts;  // one more than there are links: the end
+  int64_t firstLinkBegin = 0;       // granule position of the first link's first sample
 };
 
 // Decodes from the decoder's current position to the end. askedStart is where a seek asked to

@@ -51,38 +51,115 @@ class Surveyor {
   // False once nothing more is wanted.
   bool take(OggPage page, uint64_t skippedBytes) {
     walk_.damagedBytes += skippedBytes;
-    if (page.granule < 0 || page.granule > kLargestPosition) page.granule = -1;
-    if (page.beginsStream && (walk_.link < 0 || page.serial != walk_.serial)) {
-      startLink(page);
+    // A position out of all reason is no position: the page is taken as one that carries none.
+    absurdPosition_ = page.granule < -1 || page.granule > kLargestPosition;
+    if (absurdPosition_) page.granule = -1;
+    if (page.beginsStream) {
+      takeStartPage(page);
+      return wantMore();
+    }
+    groupStarting_ = false;
+    if (stray_.waiting && page.serial == stray_.serial) {
+      // The stream of a start page inside a link goes on: it is the next link, and the link
+      // before it lost its end.
+      if (stray_.vorbis && page.sequence == stray_.page.page.sequence + 1) {
+        stray_.waiting = false;
+        startLink(stray_.page.page, stray_.format);
+        takeLinkPage(page);
+        walk_.damagedBytes = 0;
+      }
       return wantMore();
     }
     if (walk_.link < 0 || page.serial != walk_.serial) return true;  // another stream's page
+    if (stray_.waiting) {
+      // The link goes on past another stream's start page: the page is a stray.
+      stray_.waiting = false;
+      ++survey_.problems[problemHere(StreamProblem::Kind::Pages)].strayStartPages;
+    }
     takeLinkPage(page);
     walk_.damagedBytes = 0;
     return wantMore();
   }
 
  private:
+  // A start page keeps its bytes while it waits to be told a stray or the start of a link.
+  struct StoredPage {
+    std::vector<unsigned char> lacing, body;
+    OggPage page;
+    void store(const OggPage& from) {
+      lacing.assign(from.lacing, from.lacing + from.lacingCount);
+      body.assign(from.body, from.body + from.bodySize);
+      page = from;
+      page.lacing = lacing.data();
+      page.body = body.data();
+    }
+  };
+  struct StrayStart {
+    bool waiting = false;
+    uint32_t serial = 0;
+    bool vorbis = false;
+    VorbisIdentification format;
+    StoredPage page;
+  };
+
   bool wantMore() const {
     return depth_ == SurveyDepth::WholeFile || walk_.link < 0 || (walk_.link == 0 && walk_.gatheringComments);
   }
 
-  void startLink(const OggPage& page) {
+  // Start pages open a group of streams that play side by side; the decoder takes the group's
+  // first Vorbis stream. A group that begins after the link's end is the next link of a chain,
+  // whatever its serial number.
+  void takeStartPage(const OggPage& page) {
+    VorbisIdentification format;
+    const bool vorbis = identification(page, format);
+    const bool linkOpen = walk_.link >= 0 && !survey_.links[walk_.link].ended;
+    if (!groupStarting_ && !linkOpen) {
+      groupStarting_ = true;
+      groupHasLink_ = false;
+      stray_.waiting = false;
+    }
+    if (groupStarting_) {
+      if (!vorbis) return;
+      if (!groupHasLink_) {
+        startLink(page, format);
+        groupHasLink_ = true;
+      } else if (page.serial != walk_.serial) {
+        survey_.links[walk_.link].otherTracks.push_back(format);
+      }
+      return;
+    }
+    if (page.serial == walk_.serial) {
+      takeLinkPage(page);  // its own start page again
+      walk_.damagedBytes = 0;
+      return;
+    }
+    stray_.waiting = true;
+    stray_.serial = page.serial;
+    stray_.vorbis = vorbis;
+    stray_.format = format;
+    stray_.page.store(page);
+  }
+
+  static bool identification(const OggPage& page, VorbisIdentification& format) {
     size_t firstPacket = 0;
     int i = 0;
     for (; i < page.lacingCount; ++i) {
       firstPacket += page.lacing[i];
       if (page.lacing[i] < 255) break;
     }
+    return i < page.lacingCount && parseIdentification(page.body, firstPacket, format);
+  }
+
+  void startLink(const OggPage& page, const VorbisIdentification& format) {
     StreamLink link;
-    if (i == page.lacingCount || !parseIdentification(page.body, firstPacket, link.format)) return;  // not Vorbis
+    link.format = format;
     link.serial = page.serial;
     survey_.links.push_back(link);
     walk_ = LinkWalk{};
     walk_.link = static_cast<int>(survey_.links.size()) - 1;
     walk_.serial = page.serial;
     walk_.highestSequence = page.sequence;
-    walk_.gatheringComments = walk_.link == 0;
+    walk_.gatheringComments = true;
     gatherComments(page);
     walk_.packetsEnded = page.packetsEnded();
     noteEnd(page);
@@ -104,6 +181,7 @@ class Surveyor {
       walk_.gatheringComments = false;
       stretch(problem, page.granule);
     }
+    if (absurdPosition_) ++survey_.problems[problemHere(StreamProblem::Kind::Positions)].absurdPositions;
     walk_.highestSequence = sequence;
     ++walk_.pagesInOrder;
     gatherComments(page);
@@ -195,16 +273,19 @@ class Surveyor {
     } else if (!plausible) {
       problemHere(StreamProblem::Kind::Positions);
     }
-    walk_.positionsCheckable = true;
+    walk_.positionsCheckable = walk_.packetsEnded > kHeaderPackets;  // a first position may start anywhere
   }
 
   void noteEnd(const OggPage& page) {
     StreamLink& link = survey_.links[walk_.link];
     if (page.granule != -1) link.end = page.granule;
-    if (page.endsStream) link.ended = true;
+    if (page.endsStream) {
+      link.ended = true;
+      link.endPageAt = page.granule;
+    }
   }
 
-  // Collects the second packet of the first link, as far as its pages come in order.
+  // Collects the link's second packet, as far as its pages come in order.
   void gatherComments(const OggPage& page) {
     if (!walk_.gatheringComments) return;
     int64_t packet = walk_.packetsEnded;
@@ -221,7 +302,8 @@ class Surveyor {
       offset += size;
       if (size < 255) {
         if (packet == 1) {
-          survey_.commentsRead = parseComments(walk_.commentPacket.data(), walk_.commentPacket.size(), survey_.comments);
+          StreamLink& link = survey_.links[walk_.link];
+          link.commentsRead = parseComments(walk_.commentPacket.data(), walk_.commentPacket.size(), link.comments);
           walk_.gatheringComments = false;
           walk_.commentPacket = {};
         }
@@ -233,6 +315,10 @@ class Surveyor {
   StreamSurvey& survey_;
   SurveyDepth depth_;
   LinkWalk walk_;
+  bool groupStarting_ = false;  // only start pages since the group's first
+  bool groupHasLink_ = false;
+  StrayStart stray_;
+  bool absurdPosition_ = false;  // the page being taken
 };
 
 }  // namespace

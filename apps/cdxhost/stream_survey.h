@@ -1,5 +1,6 @@
 // What the page layer of an Ogg Vorbis file says about its audio, found apart from the decoder:
-// the logical streams of a chained file (links) with the format each declares, and every place
+// the links of a chained file, each the first Vorbis stream of its group of streams as the decoder
+// takes it, with the format and comments each declares, and every place
 // where the pages are not as a whole stream has them: pages missing or damaged, repeated, out of
 // order, positions that no audio can account for, an end that never came.
 //
@@ -17,9 +18,15 @@ struct StreamLink {
   uint32_t serial = 0;
   VorbisIdentification format;
   // Granule position of the link's last page in the file that carries one: its length in
-  // samples as the decoder counts it.
+  // samples as the decoder counts it, for a link whose positions start at 0.
   int64_t end = 0;
   bool ended = false;  // its end-of-stream page was read
+  // The position of its end-of-stream page, wherever that page stands (-1: none came with a usable
+  // one): where its audio ends. Only pages out of order make it differ from end.
+  int64_t endPageAt = -1;
+  VorbisComments comments;
+  bool commentsRead = false;
+  std::vector<VorbisIdentification> otherTracks;  // Vorbis streams beside it, which the decoder leaves out
 };
 
 struct StreamProblem {
@@ -33,19 +40,19 @@ struct StreamProblem {
   int damagedPages = 0;   // their place holds bytes that are no page
   int repeatedPages = 0;
   int pagesOutOfOrder = 0;
+  int strayStartPages = 0;  // start pages of another stream inside this one, where it had not ended
+  int absurdPositions = 0;  // pages in order whose positions are out of all reason
 };
 
 struct StreamSurvey {
   std::vector<StreamLink> links;
   std::vector<StreamProblem> problems;  // in file order, which is the order of the audio
-  VorbisComments comments;              // the first link's
-  bool commentsRead = false;
   uint64_t trailingBytes = 0;           // bytes after the last page that are no page
   bool endsInsideAPage = false;         // ... and they begin a page the file is too short to hold
 };
 
 enum class SurveyDepth { Headers, WholeFile };
 
-// Reads the file's pages (only as far as the first link's comments with Headers). False with a
-// message when the file cannot be read.
+// Reads the file's pages (only as far as the first link's comments with Headers; every link's
+// with WholeFile). False with a message when the file cannot be read.
 bool surveyStream(const std::string& path, SurveyDepth depth, StreamSurvey& survey, std::string& error);

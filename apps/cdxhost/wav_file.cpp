@@ -10,7 +10,10 @@ namespace {
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
-constexpr uint64_t kMaxRiffData = 0xFFFFFFFFull - 36;
+constexpr uint64_t kMaxRiffData = 0xFFFFFFFFull - 60;
+// KSDATAFORMAT_SUBTYPE_PCM: the sub-format of an extensible WAVE file of integer samples.
+constexpr unsigned char kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                             0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 // Sizes that writers streaming to a pipe leave in place of the data size they cannot go back
 // and fill in: all ones, sox's 0x7FFFF000, or nothing at all.
@@ -118,25 +121,34 @@ WavWriter::~WavWriter() {
   if (file != nullptr) std::fclose(file);
 }
 
-bool WavWriter::create(const std::string& path, int rate, int channelCount, std::string& error) {
+bool WavWriter::create(const std::string& path, int rate, int channelCount, uint32_t channelMask, std::string& error) {
   file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
   channels = channelCount;
-  unsigned char header[44] = {};
+  const bool extensible = channels > 2;
+  const uint32_t formatBytes = extensible ? 40 : 16;
+  headerBytes = static_cast<long>(20 + formatBytes + 8);
+  unsigned char header[68] = {};
   std::memcpy(header, "RIFF", 4);
   std::memcpy(header + 8, "WAVEfmt ", 8);
-  put32(header + 16, 16);
-  put16(header + 20, kFormatPcm);
+  put32(header + 16, formatBytes);
+  put16(header + 20, extensible ? kFormatExtensible : kFormatPcm);
   put16(header + 22, static_cast<uint16_t>(channels));
   put32(header + 24, static_cast<uint32_t>(rate));
   put32(header + 28, static_cast<uint32_t>(rate) * static_cast<uint32_t>(channels) * 2);
   put16(header + 32, static_cast<uint16_t>(channels * 2));
   put16(header + 34, 16);
-  std::memcpy(header + 36, "data", 4);
-  if (std::fwrite(header, 1, sizeof header, file) != sizeof header) {
+  if (extensible) {
+    put16(header + 36, 22);  // the extension's size
+    put16(header + 38, 16);  // valid bits per sample
+    put32(header + 40, channelMask);
+    std::memcpy(header + 44, kPcmSubFormat, sizeof kPcmSubFormat);
+  }
+  std::memcpy(header + headerBytes - 8, "data", 4);
+  if (std::fwrite(header, 1, static_cast<size_t>(headerBytes), file) != static_cast<size_t>(headerBytes)) {
     error = path + ": cannot write";
     return false;
   }
@@ -157,10 +169,10 @@ bool WavWriter::finish() {
   unsigned char sizes[4];
   bool ok = !failed;
   if (ok) {
-    put32(sizes, static_cast<uint32_t>(36 + dataBytes));
+    put32(sizes, static_cast<uint32_t>(static_cast<uint64_t>(headerBytes) - 8 + dataBytes));
     ok = std::fseek(file, 4, SEEK_SET) == 0 && std::fwrite(sizes, 1, 4, file) == 4;
     put32(sizes, static_cast<uint32_t>(dataBytes));
-    ok = ok && std::fseek(file, 40, SEEK_SET) == 0 && std::fwrite(sizes, 1, 4, file) == 4;
+    ok = ok && std::fseek(file, headerBytes - 4, SEEK_SET) == 0 && std::fwrite(sizes, 1, 4, file) == 4;
   }
   if (std::fclose(file) != 0) ok = false;
   file = nullptr;

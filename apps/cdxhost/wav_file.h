@@ -28,6 +28,7 @@ struct WavReader {
 struct WavWriter {
   FILE* file = nullptr;
   int channels = 0;
+  long headerBytes = 0;
   uint64_t dataBytes = 0;
   bool failed = false;
 
@@ -36,7 +37,9 @@ struct WavWriter {
   WavWriter& operator=(const WavWriter&) = delete;
   ~WavWriter();
 
-  bool create(const std::string& path, int rate, int channels, std::string& error);
+  // More than two channels are written as WAVE_FORMAT_EXTENSIBLE with this channel mask (0: no
+  // speakers named), in the order of the mask's bits.
+  bool create(const std::string& path, int rate, int channels, uint32_t channelMask, std::string& error);
   bool write(const void* data, size_t bytes);
   // Writes the final sizes into the header and closes; false when anything failed.
   bool finish();

@@ -106,7 +106,7 @@ int cmdFriend(const std::string& root, const Args& args) {
       return fail("the invitation's address " + record.address + " cannot be reached: " + why);
     if (record.id == self.steamId()) return fail("that is " + self.name + "'s own invitation");
     UserFilesLock lock(self.folder);
-    if (!lock.held()) return fail("cannot lock the files of " + self.name + " in " + self.folder);
+    if (!lock.held()) return fail(lock.why());
     if (!saveFriend(self, record, error)) return fail(error);
     std::printf("%s now counts \"%s\" (%llu at %s) as a friend; the friend must accept %s's invitation too\n",
                 self.name.c_str(), record.persona.c_str(), (unsigned long long)record.id.ConvertToUint64(),

@@ -5,14 +5,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "apps/steamctl/commands.h"
 #include "steamworks/profile.h"
+#include "steamworks/user_lock.h"
 
 int usage() {
   std::fprintf(stderr,
-               "usage: steamctl [--root DIR] COMMAND ...\n"
+               "usage: steamctl [--root DIR] [--wait SECONDS] COMMAND ...\n"
                "  users                              list the users of the root\n"
                "  user add NAME [PERSONA]            make a user\n"
                "  user persona NAME PERSONA          change the name friends see\n"
@@ -29,7 +31,10 @@ int usage() {
                "  subscriptions USER\n"
                "  achievements USER                  show USER's achievements\n"
                "  achievements reset USER [NAME]     clear one or all of USER's achievements\n"
-               "The root is --root, else LUMA_STEAM_ROOT, else the XDG data folder.\n");
+               "The root is --root, else LUMA_STEAM_ROOT, else the XDG data folder.\n"
+               "A change waits for a user's files that another program holds (the game storing its\n"
+               "achievements, another steamctl) up to --wait seconds, 30 by default, then gives up\n"
+               "with status 1 and nothing changed.\n");
   return 2;
 }
 
@@ -41,15 +46,46 @@ int fail(const std::string& message) {
 void warn(const std::string& message) { std::fprintf(stderr, "steamctl: %s\n", message.c_str()); }
 
 namespace {
+constexpr int kDefaultWaitSeconds = 30;
+constexpr int kMaxWaitSeconds = 24 * 60 * 60;
+
+// Whole seconds, 0 to a day; false on anything else.
+bool parseSeconds(const std::string& text, int& seconds) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  seconds = std::atoi(text.c_str());
+  return seconds <= kMaxWaitSeconds;
+}
+
+// Says, within a second, that a change waits and for whom; gives up after the wait asked for.
+void waitAsAsked(int seconds) {
+  steamlocal::LockPatience patience;
+  patience.waitMs = seconds * 1000;
+  patience.sayWaiting = [](const std::string& what) {
+    std::fprintf(stderr, "steamctl: waiting for %s ...\n", what.c_str());
+    std::fflush(stderr);
+  };
+  // The files are locked before anything is changed.
+  patience.advice = "; nothing was changed: run it again when that program is done, or wait longer with "
+                    "steamctl --wait SECONDS";
+  steamlocal::setLockPatience(patience);
+}
+
 int run(int argc, char** argv) {
   if (sodium_init() < 0) return fail("the crypto library cannot start");
   Args args(argv + 1, argv + argc);
   std::string root;
-  if (!args.empty() && args[0] == "--root") {
-    if (args.size() < 2 || args[1].empty()) return fail("--root needs a folder: steamctl --root DIR COMMAND ...");
-    root = args[1];
+  int waitSeconds = kDefaultWaitSeconds;
+  while (!args.empty() && (args[0] == "--root" || args[0] == "--wait")) {
+    if (args[0] == "--root") {
+      if (args.size() < 2 || args[1].empty()) return fail("--root needs a folder: steamctl --root DIR COMMAND ...");
+      root = args[1];
+    } else if (args.size() < 2 || !parseSeconds(args[1], waitSeconds)) {
+      return fail("--wait needs whole seconds, 0 to " + std::to_string(kMaxWaitSeconds) +
+                  ": steamctl --wait SECONDS COMMAND ...");
+    }
     args.erase(args.begin(), args.begin() + 2);
   }
+  waitAsAsked(waitSeconds);
   if (root.empty()) root = steamlocal::steamRoot();
   if (args.empty()) return usage();
   std::string command = args[0];

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "apps/steamctl/commands.h"
 #include "steamworks/disk_files.h"
@@ -34,7 +35,12 @@ int cmdUsers(const std::string& root, const Args& args) {
                 (unsigned long long)p.steamId().ConvertToUint64(), p.persona.c_str(),
                 presence.running ? "  (playing)" : "");
   }
-  return damaged ? 1 : 0;
+  // Two users with one identity: one of them holds the other's files (copied by hand, or restored
+  // from the wrong backup), and friends cannot tell them apart.
+  const std::vector<std::string> shared = sharedIdentities(root);
+  for (const std::string& pair : shared)
+    warn(pair + ": one of them holds the other's identity; put that user's own profile and keys back from a backup");
+  return damaged || !shared.empty() ? 1 : 0;
 }
 
 int cmdUser(const std::string& root, const Args& args) {
@@ -61,7 +67,7 @@ int cmdUser(const std::string& root, const Args& args) {
   if (args.size() != 3) return usage();
   if (!loadProfile(root, name, p, error)) return fail(error);
   UserFilesLock lock(p.folder);
-  if (!lock.held()) return fail("cannot lock the files of " + name + " in " + p.folder);
+  if (!lock.held()) return fail(lock.why());
   if (!loadProfile(root, name, p, error)) return fail(error);  // as it is now, under the lock
   if (action == "persona") {
     if (!validPersonaName(args[2])) return fail("bad persona name (1 to 64 printable characters)");
@@ -86,10 +92,16 @@ int cmdAchievements(const std::string& root, const Args& args) {
   std::string error;
   if (!loadProfile(root, args[first], p, error)) return fail(error);
   std::string path = p.folder + "/stats/" + std::to_string(k_lumaAppId);
-  // The running game keeps its own copy and would write it back over a reset.
-  if (reset && readPresence(root, p.name).running) return fail("user " + p.name + " is playing; reset when the game is closed");
-  UserFilesLock lock(p.folder);
-  if (reset && !lock.held()) return fail("cannot lock the files of " + p.name + " in " + p.folder);
+  // A listing reads a file that is only ever replaced whole: no lock. A reset checks that the game
+  // is not running and changes the file in one step under the lock, which the game also holds to
+  // read its achievements: a game that starts meanwhile reads them after the reset.
+  std::unique_ptr<UserFilesLock> lock;
+  if (reset) {
+    lock = std::make_unique<UserFilesLock>(p.folder);
+    if (!lock->held()) return fail(lock->why());
+    // The running game keeps its own copy and would write it back over a reset.
+    if (readPresence(root, p.name).running) return fail("user " + p.name + " is playing; reset when the game is closed");
+  }
   StatsStore stats;
   if (!stats.load(path)) return fail("damaged achievements file " + path + " (it cannot be read)");
   std::string damaged;

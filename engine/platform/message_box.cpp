@@ -13,3 +13,7 @@ void showFatalBox(const char* caption, const char* text) {
 }  // namespace
 
 void installFatalMessageBox() { setFatalMessageBox(showFatalBox); }
+
+void showWarningBox(const char* caption, const char* text) {
+  video::showMessageBox(text, caption, video::MessageIcon::warning);
+}

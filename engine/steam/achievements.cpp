@@ -44,3 +44,10 @@ void tv_gaming::onUserStatsReceived(UserStatsReceived_t* result) {
   }
   statsReceived = 1;
 }
+
+void tv_gaming::onUserStatsStored(UserStatsStored_t* result) {
+  if (!result || result->m_nGameID != uint64_t(k_lumaAppId)) return;
+  statsStoreFailed = result->m_eResult == k_EResultOK ? 0 : 1;
+}
+
+const char* tv_gaming::unstoredAchievements() { return SteamUserStats() ? SteamAPI_UnstoredStatsReason() : ""; }

@@ -13,9 +13,14 @@ tv_gaming::tv_gaming() {
   workshop.owner = this;
   statsCallback.Bind(this, &tv_gaming::onUserStatsReceived);
   statsCallback.Register();
+  storedCallback.Bind(this, &tv_gaming::onUserStatsStored);
+  storedCallback.Register();
 }
 
-tv_gaming::~tv_gaming() { statsCallback.Unregister(); }
+tv_gaming::~tv_gaming() {
+  storedCallback.Unregister();
+  statsCallback.Unregister();
+}
 
 void tv_gaming::runCallbacks() {
   SteamAPI_RunCallbacks();

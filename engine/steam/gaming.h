@@ -25,6 +25,10 @@ class tv_gaming {
   tv_workshop workshop;
   ISteamUserStats* userStats = nullptr;
   CCallback<tv_gaming, UserStatsReceived_t> statsCallback;
+  // 1 once a store of the achievements failed (a full disk, a lock file that cannot be opened), back
+  // to 0 when they are stored: the Steam client keeps them and tries again meanwhile.
+  int statsStoreFailed = 0;
+  CCallback<tv_gaming, UserStatsStored_t> storedCallback;
   // How cloudRead waits between its tries for the cloud; tests put in one that does not sleep.
   void (*waitMs)(int ms) = nullptr;
 
@@ -50,6 +54,10 @@ class tv_gaming {
   void addAchievement(const char* name);
   int unlockAchievement(int index);
   void onUserStatsReceived(UserStatsReceived_t* result);
+  void onUserStatsStored(UserStatsStored_t* result);
+  // Why unlocked achievements are not stored yet (another program holds the user's files, a full
+  // disk); empty when they all are, or without Steam.
+  const char* unstoredAchievements();
 
   // Workshop.
   void startWorkshopSync(const char* folder);

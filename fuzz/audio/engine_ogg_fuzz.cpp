@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fuzz/audio/audio_fuzz_support.h"
+#include "fuzz/ogg_page_checksums.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzaudio::abortOnFatal();
@@ -24,47 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 // makes was thrown away before the decoder saw it. Here the pages of a mutated input get their
 // checksums set again, and the decoder below the page check meets the changed bytes. Some
 // inputs keep their broken checksums, for the page check itself.
-namespace {
-
-uint32_t oggCrc(const uint8_t* data, size_t size) {
-  static const auto table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; i++) {
-      uint32_t r = i << 24;
-      for (int bit = 0; bit < 8; bit++) r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
-      t[i] = r;
-    }
-    return t;
-  }();
-  uint32_t crc = 0;
-  for (size_t i = 0; i < size; i++) crc = (crc << 8) ^ table[((crc >> 24) ^ data[i]) & 0xff];
-  return crc;
-}
-
-// Sets the checksum of every whole page found in the bytes.
-void setPageChecksums(uint8_t* data, size_t size) {
-  size_t pos = 0;
-  while (pos + 27 <= size) {
-    if (std::memcmp(data + pos, "OggS", 4) != 0) {
-      pos++;
-      continue;
-    }
-    const size_t segments = data[pos + 26];
-    size_t length = 27 + segments;
-    if (pos + length > size) break;
-    for (size_t i = 0; i < segments; i++) length += data[pos + 27 + i];
-    if (pos + length > size) {
-      pos++;
-      continue;
-    }
-    std::memset(data + pos + 22, 0, 4);
-    const uint32_t crc = oggCrc(data + pos, length);
-    for (int i = 0; i < 4; i++) data[pos + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
-    pos += length;
-  }
-}
-
-}  // namespace
 
 // libvorbisfile 1.3.7 keeps its list of serial numbers (8 bytes) when an open fails on damaged
 // headers, with nothing of ours on the stack: the system library's leak, which this target
@@ -75,6 +35,6 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
   size = LLVMFuzzerMutate(data, size, maxSize);
-  if (size > 1 && seed % 8 != 0) setPageChecksums(data + 1, size - 1);
+  if (size > 1 && seed % 8 != 0) fuzzogg::setPageChecksums(data + 1, size - 1);
   return size;
 }

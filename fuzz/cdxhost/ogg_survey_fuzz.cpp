@@ -29,10 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (problem.at < 0 || problem.spanEnd < problem.at || problem.repeatedPages < 0 || problem.pagesOutOfOrder < 0)
         __builtin_trap();
     }
-    for (const std::string& comment : survey.comments.comments)
-      for (const char c : escapedForDisplay(comment))
-        if (static_cast<unsigned char>(c) < 0x20) __builtin_trap();
-    const StreamTimeline timeline(survey);
+    for (const StreamLink& link : survey.links)
+      for (const std::string& comment : link.comments.comments)
+        for (const char c : escapedForDisplay(comment))
+          if (static_cast<unsigned char>(c) < 0x20) __builtin_trap();
+    const StreamTimeline timeline(survey, size > 0 ? data[0] * 1000 : -1);
     if (!survey.links.empty() && !std::isfinite(timeline.seconds(timeline.linkEnd(static_cast<int>(survey.links.size()) - 1))))
       __builtin_trap();
     timeline.positionOfTime(1.5);

@@ -103,11 +103,11 @@ void exchange(Raw& raw) {
 }
 
 void checkLimits(const PeerNetwork& net, const World& w) {
-  // Slots at the door for unfinished handshakes (and a round's worth just taken in, which speak
-  // before any is cut); past the door, two friends with their share each, and strangers none.
+  // The door's slots for handshakes under way; past the door, two friends with their share each
+  // (and a few superseded games' connections ending), and strangers none.
   const size_t friendsShare = 2 * kMaxConnectionsPerPeer;
-  if (net.handshakeCount() > 2 * kMaxHandshakes + friendsShare) __builtin_trap();
-  if (net.connectionCount() > friendsShare) __builtin_trap();
+  if (net.handshakeCount() > kMaxDoorConnections) __builtin_trap();
+  if (net.connectionCount() > friendsShare + kMaxLingering) __builtin_trap();
   // The quota holds for every packet: past it a friend is held back, never queued further.
   for (const Person* p : {&w.alice, &w.carol, &w.mallory}) {
     if (net.establishedWith(p->profile.steamId()) > kMaxConnectionsPerPeer) __builtin_trap();
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PeerNetwork& net = *client()->network;
   const uint16_t port = net.port();
   std::vector<std::unique_ptr<Raw>> raws(kMaxConnectionsPerPeer * 4 + 8);
-  std::vector<int> plain(kMaxHandshakes * 2, -1);
+  std::vector<int> plain(kMaxDoorConnections, -1);
   const Person* people[] = {&w.alice, &w.carol, &w.mallory};
   static std::vector<unsigned char> buffer(kMaxP2PPacket);
   size_t at = 0;

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "fuzz/ogg_page_checksums.h"
 #include "vorbisplug/codec_interface.h"
 
 namespace {
@@ -63,4 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   c.decoderClose(decoder);
   return 0;
+}
+
+// Most mutated inputs get their pages' checksums set again, so that mutations reach the set-up
+// header and the link boundaries of chains.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+  size = LLVMFuzzerMutate(data, size, maxSize);
+  if (seed % 8 != 0) fuzzogg::setPageChecksums(data, size);
+  return size;
 }

@@ -2,15 +2,23 @@
 
 #include "game/actors/player.h"
 #include "game/app/startup.h"
+#include "game/core/interface_texts.h"
 #include "game/core/settings.h"
 #include "game/ui/title_menu.h"
 #include "game/ui/twitch_friends.h"
 
 namespace {
 
+// Rows of the interface text table that say what was kept of a damaged file.
+constexpr int ROW_SETTINGS_ALL_DEFAULT = 121;
+constexpr int ROW_SETTINGS_CONTROLS_DEFAULT = 122;
+constexpr int ROW_SETTINGS_OUT_OF_RANGE = 123;
+constexpr int ROW_FRIENDS_FILE_DAMAGED = 124;
+constexpr int ROW_TEST_MAP_NOT_LOADED = 125;
+
 struct t_damageWords {
     const char* log;
-    const char* screen;
+    int screenRow;  // -1: nothing to say
 };
 
 // What became of a damaged settings file; null words for a whole file or none at all.
@@ -20,27 +28,27 @@ t_damageWords settingsDamage(t_settingsFileState state)
     case SETTINGS_FILE_UNREADABLE:
         return {"settings file config_lumabrook.bin is damaged (empty, or not a settings file): every setting "
                 "starts from its default; the next save of the settings replaces it",
-                "SETTINGS FILE DAMAGED: EVERY SETTING BACK TO ITS DEFAULT"};
+                ROW_SETTINGS_ALL_DEFAULT};
     case SETTINGS_FILE_CUT:
         return {"settings file config_lumabrook.bin is damaged (cut short, or its closing tag is wrong): language, "
                 "zoom, full screen, volumes and filter kept from it; controls, troll messages, timer and pad "
                 "loading back to their defaults; the next save of the settings replaces it",
-                "SETTINGS FILE DAMAGED: CONTROLS AND MESSAGES BACK TO DEFAULTS"};
+                ROW_SETTINGS_CONTROLS_DEFAULT};
     case SETTINGS_FILE_OUT_OF_RANGE:
         return {"settings file config_lumabrook.bin is damaged (values out of range): those brought into range, "
                 "the rest kept; the next save of the settings replaces it",
-                "SETTINGS FILE DAMAGED: VALUES OUT OF RANGE CORRECTED"};
+                ROW_SETTINGS_OUT_OF_RANGE};
     case SETTINGS_FILE_WHOLE:
     case SETTINGS_FILE_MISSING:
         break;
     }
-    return {nullptr, nullptr};
+    return {nullptr, -1};
 }
 
 void sayOnTitle(const t_damageWords& words)
 {
     logInit(words.log);
-    titleMenu.addNotice("", words.screen);
+    titleMenu.addNotice(words.screenRow);
 }
 
 } // namespace
@@ -53,11 +61,11 @@ void reportDamagedStartupFiles()
     if (twitchFriends.fileDamaged)
         sayOnTitle({"found-friends file twitch.dat is damaged: no Twitch friend counts as found; the next friend "
                     "found, or a reset of the gallery, replaces it",
-                    "TWITCH FRIENDS FILE DAMAGED: NO FRIEND COUNTS AS FOUND"});
+                    ROW_FRIENDS_FILE_DAMAGED});
 }
 
 void reportDamagedTestMap()
 {
     logInit("test map data/map_test.map is missing or damaged: the editor opens over what of it could be read");
-    player.postMessage("TEST MAP COULD NOT BE LOADED", 1);
+    player.postMessage(interfaceText(ROW_TEST_MAP_NOT_LOADED), 1);
 }

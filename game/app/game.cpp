@@ -11,6 +11,7 @@
 #include "game/actors/boss.h"
 #include "game/actors/mob.h"
 #include "game/actors/player.h"
+#include "game/app/storage_watch.h"
 #include "game/app/damaged_game_files.h"
 #include "game/app/game_links.h"
 #include "game/app/play_screen.h"
@@ -118,6 +119,7 @@ void t_game::frame()
     soundManager.beginFrame();
     setScreenLayout(LAYOUT_PLAY);
     gaming.runCallbacks();
+    watchStorage();
     pollWorkshop();
     mapActions(inputState, fireRepeat, moveRepeat, actions);
     if (soundReloadPending) {
@@ -145,6 +147,7 @@ void t_game::frame()
     }
     if (screen == SCREEN_PLAY && player.deathTimer != 0)
         gameOver.drawKilledBy(64);
+    drawStorageNotice();
     // The failure notice lasts its seconds wherever the player went, so it never shows up later.
     tools.countDownDt(&mapLoadFailedTimer);
     if (endingStep)

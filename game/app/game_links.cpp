@@ -190,6 +190,7 @@ void connectMenus()
 {
     menuLinks.startNormalGame = [] { game.startNormalGame(); };
     menuLinks.startCustomMap = [](const char* fileName) { return game.startCustomMap(fileName); };
+    menuLinks.restartEditedMap = [] { game.restartEditedMap(); };
     menuLinks.resetWorld = [] { game.resetWorld(); };
     menuLinks.newGame = [] { game.newGame(); };
     menuLinks.setCustomMap = [](int on) { customMap = on; };

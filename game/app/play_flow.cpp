@@ -37,6 +37,25 @@ constexpr int ROW_CUSTOM_CONGRATULATIONS = 96;
 constexpr int MUSIC_END = 8;
 constexpr int MUSIC_EPILOGUE = 9;
 constexpr int VK_ESCAPE = 27;
+
+// The map's start items, each given as a room item is (the room keeps its own).
+void giveMapStartItems()
+{
+    const int keptItem = currentRoom.itemId;
+    for (int i = 0; i < 32; i++)
+        if (worldMap.startItems & (1u << i)) {
+            currentRoom.itemId = i + 1;
+            player.giveRoomItem(1);
+        }
+    currentRoom.itemId = keptItem;
+}
+
+// A limited-time map counts down from its whole limit.
+void startMapClock()
+{
+    if (worldMap.flags & MAP_LIMITED_TIME)
+        game.runTime = worldMap.timeLimitMinutes * 6000;
+}
 } // namespace
 
 void t_game::newGame()
@@ -92,21 +111,21 @@ int t_game::startCustomMap(const char* fileName)
     }
     worldMap.fixUp();
     newGame();
-    const int keptItem = currentRoom.itemId;
     customMap = 1;
-    for (int i = 0; i < 32; i++)
-        if (worldMap.startItems & (1u << i)) {
-            currentRoom.itemId = i + 1;
-            player.giveRoomItem(1);
-        }
-    currentRoom.itemId = keptItem;
+    giveMapStartItems();
     optionsMenu.active = 0;
     titleMenu.gameInProgress = 1;
-    customMap = 1;
-    if (worldMap.flags & MAP_LIMITED_TIME)
-        runTime = worldMap.timeLimitMinutes * 6000;
+    startMapClock();
     setEditorFileNames(fileName);
     return 1;
+}
+
+void t_game::restartEditedMap()
+{
+    newGame();
+    giveMapStartItems();
+    startMapClock();
+    screen = SCREEN_PLAY;
 }
 
 void t_game::startEnding()

@@ -12,6 +12,7 @@
 #include "game/actors/actor_links.h"
 #include "game/app/engine_links.h"
 #include "game/app/fault_guard.h"
+#include "game/app/storage_watch.h"
 #include "game/core/app_globals.h"
 #include "game/core/game.h"
 #include "game/core/image_banks.h"
@@ -36,6 +37,10 @@ namespace {
 
 int firstTurn = 1;
 int soundOffTold = 0;
+
+// Rows of the interface text table said on the title when a service is off.
+constexpr int ROW_FRIENDS_OFF = 126;  // the Steam client's reason follows it
+constexpr int ROW_SOUND_OFF = 127;
 
 template <class... Args>
 void logInitFormat(const char* format, Args... args)
@@ -138,6 +143,7 @@ void initWindowAndSound()
     // Said once: the sound is made again on every switch to or from full screen.
     if (const char* why = vrxAudio.soundOffReason(); why && !soundOffTold) {
         logInitFormat("sound is off: %s", why);
+        titleMenu.addNotice(ROW_SOUND_OFF);
         soundOffTold = 1;
     }
     vrxAudio.setManagementPolicy(0);
@@ -171,7 +177,7 @@ void startSteam()
         if (off && *off) {
             logInitFormat("friends are off: %s", off);
             std::fprintf(stderr, "Luma Brook: friends are off: %s\n", off);
-            titleMenu.setNotice("Friends are off: ", off);
+            titleMenu.setNotice(ROW_FRIENDS_OFF, off);
         }
         return;
     }
@@ -204,6 +210,7 @@ int gameMain(int argc, char** argv)
     while (!quitRequested && !mainWindow.closed)
         mainLoopTurn();
 
+    reportUnstoredAtExit(mainWindow.closed);
     game.shutdownSteam();
 
     mainWindow.release();

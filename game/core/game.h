@@ -48,6 +48,9 @@ struct t_game {
     void resetWorld();
     void startNormalGame();
     int startCustomMap(const char* fileName);
+    // TRY AGAIN in the editor's test play: the map being made, as it stands in memory (its file
+    // may be older or not written yet), from its start.
+    void restartEditedMap();
     void startEnding();
     void updateEnding();
     void openGameOver();

@@ -21,3 +21,26 @@ int glyphImage(unsigned char byte)
         return byte + 232;
     return byte - 32;
 }
+
+namespace {
+
+enum { MARK_ACUTE = 379, MARK_GRAVE, MARK_CIRCUMFLEX, MARK_DIAERESIS, MARK_BREVE };
+
+// The marked capitals in the order of their compact letters (369 on): Й and Ё of the second
+// alphabet, then É È Ô Û À Ê Â Ï (Ç's mark is under it, in its cell).
+const t_markedGlyph markedGlyphs[] = {
+    {335, 369, MARK_BREVE},      {350, 370, MARK_DIAERESIS}, {355, 371, MARK_ACUTE},
+    {356, 372, MARK_GRAVE},      {358, 373, MARK_CIRCUMFLEX}, {359, 374, MARK_CIRCUMFLEX},
+    {360, 375, MARK_GRAVE},      {361, 376, MARK_CIRCUMFLEX}, {362, 377, MARK_CIRCUMFLEX},
+    {363, 378, MARK_DIAERESIS},
+};
+
+} // namespace
+
+const t_markedGlyph* markedGlyph(int image)
+{
+    for (const t_markedGlyph& m : markedGlyphs)
+        if (m.letter == image)
+            return &m;
+    return nullptr;
+}

@@ -6,6 +6,7 @@
 #include "engine/util/tools.h"
 #include "game/core/app_globals.h"
 
+#include <cerrno>
 #include <cstring>
 
 const char* const settingsFileName = "config_lumabrook.bin";
@@ -171,7 +172,9 @@ void t_config::save()
     tv_file file;
     file.openForWrite(block, blockSize);
     writeTo(file);
-    gaming.cloudWrite(settingsFileName, file.start, file.size(), 0);
+    errno = 0;
+    unsaved = gaming.cloudWrite(settingsFileName, file.start, file.size(), 0) ? 0 : 1;
+    saveError = unsaved ? errno : 0;
     file.close();
     memFree(block);
 }

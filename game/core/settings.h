@@ -40,6 +40,10 @@ extern const char* const twitchTrollMessages[TROLL_MESSAGES];
 struct t_config {
     int showTimer;
     int loadFromPad;
+    // 1 while the last save did not reach the cloud (a full disk, say), with the system's error
+    // number of that write (0 when it gave none): the game says so and saves again.
+    int unsaved;
+    int saveError;
 
     void reset();
     void setDefaultControls();
@@ -49,7 +53,7 @@ struct t_config {
     // Reads the settings from the Steam Cloud: 1 when a complete settings file was read, else 0
     // with the defaults.
     int load();
-    // Writes the settings to the Steam Cloud (unpacked). A failed write is not reported.
+    // Writes the settings to the Steam Cloud (unpacked); a failed write sets unsaved.
     void save();
 
     // Reads a settings file already opened for reading (after reset by the caller): 1 when the

@@ -12,6 +12,7 @@
 #include "game/core/sprite_recorder.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 float textTypingClock = 0;
@@ -34,6 +35,37 @@ enum MiscImage {
     IMG_BOX_HORIZONTAL = 89,
     IMG_BOX_VERTICAL = 90,
 };
+
+// Cells that hold a glyph on the line above and on this one, by pen column.
+struct t_glyphRows {
+    static constexpr int COLUMNS = 64;
+    uint64_t above = 0, here = 0;
+
+    void newLine()
+    {
+        above = here;
+        here = 0;
+    }
+    // Columns past the record count as taken: a mark there keeps to its cell.
+    bool takenAbove(int column) const { return column < 0 || column >= COLUMNS || ((above >> column) & 1) != 0; }
+    void take(int column)
+    {
+        if (column >= 0 && column < COLUMNS)
+            here |= uint64_t(1) << column;
+    }
+};
+
+void drawGlyph(int image, float x, float y, unsigned colour, float scale)
+{
+    t_sprite s;
+    s.reset();
+    s.setImage(&bankMisc, image);
+    s.setPosition(x, y);
+    s.setColor(colour);
+    if (scale != 1)
+        s.setScale(scale);
+    drawSprite(s);
+}
 
 void drawMiscImage(int image, float x, float y, float scaleX = 1, float scaleY = 1)
 {
@@ -64,6 +96,7 @@ int drawText(const char* text, int x, int y, int typing, unsigned colour, int fl
     const int firstY = y;
     int lineStart = x, penX = x, lines = 1;
     float glyphDue = 0;
+    t_glyphRows rows;
     for (int i = 0; text[i]; i++) {
         const unsigned char b = (unsigned char)text[i];
         if (typing && textTypingClock < glyphDue && b != ' ') {
@@ -81,6 +114,7 @@ int drawText(const char* text, int x, int y, int typing, unsigned colour, int fl
             y += 8;
             lines++;
             penX = lineStart;
+            rows.newLine();
             continue;
         }
         if (b == ';' || b < 32) {
@@ -88,14 +122,17 @@ int drawText(const char* text, int x, int y, int typing, unsigned colour, int fl
             continue;
         }
         glyphDue += glyphTime;
-        t_sprite s;
-        s.reset();
-        s.setImage(&bankMisc, glyphImage(b));
-        s.setPosition(float(penX), float(y));
-        s.setColor(colour);
-        if (flags & TEXT_HALF)
-            s.setScale(0.5f);
-        drawSprite(s);
+        const int column = (penX - x) / step;
+        const float scale = (flags & TEXT_HALF) ? 0.5f : 1.0f;
+        const int image = glyphImage(b);
+        const t_markedGlyph* marked = markedGlyph(image);
+        // Full-size lines are one cell apart: under a glyph a mark keeps to its cell's top.
+        const bool underGlyph = marked && !(flags & TEXT_HALF) && rows.takenAbove(column);
+        if (b != ' ')
+            rows.take(column);
+        drawGlyph(underGlyph ? marked->compactLetter : image, float(penX), float(y), colour, scale);
+        if (marked)
+            drawGlyph(marked->mark, float(penX), float(y) - (underGlyph ? 0.5f : 1.0f) * scale, colour, scale);
         penX += step;
     }
     return lines;

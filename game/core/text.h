@@ -27,6 +27,15 @@ extern int textTypedCount;
 
 // The misc-bank image that shows a text byte.
 int glyphImage(unsigned char byte);
+// A capital with a mark above it is its letter's image, in the cell, and a mark image drawn over
+// the cell: one screen pixel above the cell's top. Under a line of the same text, whose glyphs
+// reach down to the cell's last row, it is the compact letter, two texel rows shorter, with its
+// mark half a pixel lower.
+struct t_markedGlyph {
+    int letter, compactLetter, mark;
+};
+// The marked capital drawn with this glyph image, or null.
+const t_markedGlyph* markedGlyph(int image);
 
 int drawText(const char* text, int x, int y, int typing, unsigned colour, int flags);
 void resetTextTyping();

@@ -33,6 +33,11 @@ enum { GO_TRY_AGAIN = 1, GO_CONTINUE = 2, GO_LOAD = 3, GO_EXIT = 4 };
 
 void clearKiller() { player.killedBy[0] = 0; }
 
+// In the editor's test play the world is the map being made: no choice here may put another
+// world in its place (a saved game would, and a later save in the editor would write it under
+// the map's name), nor read the map back from an older file.
+bool testPlaying() { return editor.active != 0; }
+
 // A new body in the start room: what was found and explored stays, the rest starts over.
 void continueWithNewBody()
 {
@@ -69,7 +74,7 @@ void t_gameOver::open()
         menuList.add(interfaceText(ROW_TRY_AGAIN), GO_TRY_AGAIN);
     else
         menuList.add(interfaceText(ROW_CONTINUE_NEW), GO_CONTINUE);
-    if (menuLinks.loadGame && menuLinks.loadGame(1))
+    if (!testPlaying() && menuLinks.loadGame && menuLinks.loadGame(1))
         menuList.add(interfaceText(ROW_LOAD), GO_LOAD);
     menuList.add(interfaceText(ROW_EXIT), GO_EXIT);
 }
@@ -103,6 +108,12 @@ void t_gameOver::update()
     switch (menuList.selectedId) {
     case GO_TRY_AGAIN: {
         clearKiller();
+        if (testPlaying()) {
+            menuList.clear();
+            if (menuLinks.restartEditedMap)
+                menuLinks.restartEditedMap();
+            break;
+        }
         const t_menuList offered = menuList;
         menuList.clear();
         if (!menuLinks.startCustomMap || !menuLinks.startCustomMap(contentFileName)) {

@@ -15,6 +15,8 @@ struct t_menuLinks {
     // Play flow.
     void (*startNormalGame)();
     int (*startCustomMap)(const char* fileName);  // 1 when the map started (it closes the menu)
+    // The editor's test play from the start of the map being made, kept as it is in memory.
+    void (*restartEditedMap)();
     void (*resetWorld)();
     void (*newGame)();
     void (*setCustomMap)(int on);

@@ -256,7 +256,7 @@ t_pageResult languagesPage(t_optionsMenu& m)
         return PAGE_GO_ON;
     }
     // Asked at start-up: what the title has to say (a damaged settings file, say) is said here first.
-    if (m.listSource && titleMenu.notice[0])
+    if (m.listSource && titleMenu.noticeText()[0])
         drawText(titleMenu.notice, 4, 4, 0, 0xFFFF60, TEXT_HALF);
     static const int credits[3] = {MT_CREDIT_FRENCH, MT_CREDIT_ITALIAN, MT_CREDIT_RUSSIAN};
     if (menuList.cursorId >= 3 && menuList.cursorId <= 5)

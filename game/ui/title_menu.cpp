@@ -1,16 +1,19 @@
 #include "game/ui/title_menu.h"
 
 #include "engine/render/sprite.h"
+#include "engine/steam/gaming.h"
 #include "game/core/app_globals.h"
 #include "game/core/game.h"
 #include "game/core/image_banks.h"
 #include "game/core/menu_widgets.h"
+#include "game/core/settings.h"
 #include "game/core/sound_manager.h"
 #include "game/core/sprite_recorder.h"
 #include "game/core/text.h"
 #include "game/editor/editor.h"
 #include "game/troll/troll_link.h"
 #include "game/core/interface_texts.h"
+#include "game/core/unstored_changes.h"
 #include "game/ui/menu_links.h"
 #include "game/ui/options_menu.h"
 
@@ -19,49 +22,113 @@
 
 t_titleMenu titleMenu;
 
-void t_titleMenu::setNotice(const char* lead, const char* text)
+namespace {
+
+constexpr size_t NOTICE_LINE_LENGTH = 62;
+
+// Words from outside the game in the font: its small letters are other glyphs, so letters are
+// shown as capitals; its layout marks and anything outside printable ASCII are shown plainly.
+char fontCharacter(char c)
 {
-    notice[0] = 0;
-    addNotice(lead, text);
+    if (c >= 'a' && c <= 'z')
+        return char(c - 'a' + 'A');
+    if (c == ';')
+        return ',';
+    if (c == '\\')
+        return '/';
+    if ((unsigned char)c < 32 || (unsigned char)c > 126)
+        return '?';
+    return c;
 }
 
-void t_titleMenu::addNotice(const char* lead, const char* text)
+// Names what is not stored yet on the notice; 0 when all is stored.
+int warnUnstoredAtQuit()
 {
-    constexpr size_t lineLength = 62;
-    char joined[sizeof notice];
-    std::snprintf(joined, sizeof joined, "%s%s", lead ? lead : "", text ? text : "");
-    size_t out = std::strlen(notice);
-    if (out > 0) {
-        if (out + 2 >= sizeof notice)
-            return;  // no room for another line
-        notice[out++] = '\r';
+    const int unstored = unstoredChanges();
+    if (!unstored)
+        return 0;
+    if (unstored & UNSTORED_ACHIEVEMENTS) {
+        char why[320];
+        std::snprintf(why, sizeof why, "(%s)", gaming.unstoredAchievements());
+        titleMenu.addNotice(ROW_ACHIEVEMENTS_NOT_STORED, why);
     }
-    size_t lineStart = out, lastSpace = out;
-    for (size_t i = 0; joined[i] && out + 1 < sizeof notice; i++) {
-        char c = joined[i];
-        // The font's small letters are other glyphs: capitals. Its layout marks and anything
-        // outside printable ASCII are shown plainly.
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-        else if (c == '\\' || c == ';' || (unsigned char)c < 32 || (unsigned char)c > 126)
-            c = c == ';' ? ',' : (c == '\\' ? '/' : '?');
-        notice[out] = c;
-        if (c == ' ')
-            lastSpace = out;
-        if (out - lineStart >= lineLength) {
-            // Break at the last space of the line, or mid-word when it has none.
-            if (lastSpace > lineStart) {
-                notice[lastSpace] = '\r';
-                lineStart = lastSpace + 1;
-            } else if (out + 2 < sizeof notice) {
-                notice[out++] = '\r';
-                notice[out] = c;
-                lineStart = out;
-            }
+    if (unstored & UNSTORED_SETTINGS)
+        titleMenu.addNotice(ROW_SETTINGS_NOT_SAVED);
+    titleMenu.addNotice(ROW_QUIT_AGAIN);
+    titleMenu.quitWarned = 1;
+    // The menu afresh, its cursor still on QUIT: a chosen entry would be chosen again.
+    titleMenu.rebuildCursor = menuList.cursor + 1;
+    return 1;
+}
+
+} // namespace
+
+void t_titleMenu::setNotice(int row, const char* detail)
+{
+    clearNotice();
+    addNotice(row, detail);
+}
+
+void t_titleMenu::addNotice(int row, const char* detail)
+{
+    if (noticeLineCount >= NOTICE_LINES)
+        return;
+    t_noticeLine& line = noticeLines[noticeLineCount++];
+    line.row = row;
+    std::snprintf(line.detail, sizeof line.detail, "%s", detail ? detail : "");
+    noticeLanguage = -1;
+    noticeText();
+}
+
+void t_titleMenu::clearNotice()
+{
+    noticeLineCount = 0;
+    notice[0] = 0;
+}
+
+const char* t_titleMenu::noticeText()
+{
+    if (noticeLanguage == language)
+        return notice;
+    noticeLanguage = language;
+    size_t out = 0;
+    for (int i = 0; i < noticeLineCount; i++) {
+        // The row is in the game's bytes already; the detail is not.
+        char joined[sizeof notice];
+        int length = std::snprintf(joined, sizeof joined, "%s", interfaceText(noticeLines[i].row));
+        if (noticeLines[i].detail[0] && length >= 0 && size_t(length) + 1 < sizeof joined) {
+            joined[length++] = ' ';
+            for (const char* d = noticeLines[i].detail; *d && size_t(length) + 1 < sizeof joined; d++)
+                joined[length++] = fontCharacter(*d);
+            joined[length] = 0;
         }
-        out++;
+        if (out > 0) {
+            if (out + 2 >= sizeof notice)
+                break;  // no room for another line
+            notice[out++] = '\r';
+        }
+        size_t lineStart = out, lastSpace = out;
+        for (size_t j = 0; joined[j] && out + 1 < sizeof notice; j++) {
+            const char c = joined[j];
+            notice[out] = c;
+            if (c == ' ')
+                lastSpace = out;
+            if (out - lineStart >= NOTICE_LINE_LENGTH) {
+                // Break at the last space of the line, or mid-word when it has none.
+                if (lastSpace > lineStart) {
+                    notice[lastSpace] = '\r';
+                    lineStart = lastSpace + 1;
+                } else if (out + 2 < sizeof notice) {
+                    notice[out++] = '\r';
+                    notice[out] = c;
+                    lineStart = out;
+                }
+            }
+            out++;
+        }
     }
     notice[out] = 0;
+    return notice;
 }
 
 void t_titleMenu::buildMenu()
@@ -114,7 +181,7 @@ void t_titleMenu::update()
     std::snprintf(version, sizeof version, "V %d.%02d.%02d", GAME_VERSION / 10000, (GAME_VERSION / 100) % 100,
                   GAME_VERSION % 100);
     drawText(version, 0, 188, 0, 0x0000FF, TEXT_HALF);
-    if (notice[0])
+    if (noticeText()[0])
         drawText(notice, 4, 4, 0, 0xFFFF60, TEXT_HALF);
 
     const int menuTop = menuList.count >= 5 ? 112 : 128, rowFlags = menuList.count >= 6 ? 4 : 1;
@@ -124,7 +191,9 @@ void t_titleMenu::update()
         menuList.update(56, menuTop, rowFlags, 0);
 
     if (menuList.selectedId)
-        notice[0] = 0;
+        clearNotice();
+    if (menuList.selectedId && menuList.selectedId != TITLE_QUIT)
+        quitWarned = 0;
 
     drawMapLoadFailure(80);
 
@@ -141,7 +210,8 @@ void t_titleMenu::update()
         rebuildCursor = menuList.cursor + 1;
         break;
     case TITLE_QUIT:
-        quitRequested = 1;
+        if (quitWarned || !warnUnstoredAtQuit())
+            quitRequested = 1;
         break;
     case TITLE_TROLL:
         trollReturnCursor = menuList.cursor;

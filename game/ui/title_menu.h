@@ -11,18 +11,37 @@ constexpr int TITLE_TROLL = 6;
 
 constexpr int COVER_SIGN_IMAGE = 327;
 
+// One line of the title's notice: a row of the interface text table, and words that follow it
+// from outside the game (the Steam client's reason), shown in the font's capitals.
+struct t_noticeLine {
+    int row;
+    char detail[320];
+};
+constexpr int NOTICE_LINES = 4;
+
 struct t_titleMenu {
     int rebuildCursor;
     int trollReturnCursor;
     int gameInProgress;
 
-    // A notice at the top of the title until the player first chooses an entry (a line of the
-    // half-size font holds 62 characters; longer texts are wrapped at spaces).
-    char notice[512];
+    // A notice at the top of the title until the player first chooses an entry, kept as rows so
+    // that it is said in the language of the moment (the first start asks for one after the notice
+    // was made). A line of the half-size font holds 62 characters; longer lines are wrapped at spaces.
+    t_noticeLine noticeLines[NOTICE_LINES];
+    int noticeLineCount;
+    // QUIT was chosen while achievements or settings were not stored yet, and the notice says so:
+    // QUIT again ends the game without them.
+    int quitWarned;
+    // The notice in words, written for noticeLanguage.
+    char notice[640];
+    int noticeLanguage;
 
-    void setNotice(const char* lead, const char* text);
+    void setNotice(int row, const char* detail = nullptr);
     // The same on a line of its own below what the notice already says.
-    void addNotice(const char* lead, const char* text);
+    void addNotice(int row, const char* detail = nullptr);
+    void clearNotice();
+    // The notice in the current language; empty when there is none.
+    const char* noticeText();
     void buildMenu();
     // Back from the troll screen: the menu again, its cursor where TROLL FRIENDS was chosen.
     void returnFromTrollScreen();

@@ -101,7 +101,7 @@ TEST_F(GameBanks, EveryIndexTheGameDrawsExists) {
         for (auto [lo, hi] : d.ranges)
             for (int i = lo; i <= hi; ++i) EXPECT_NE(b.getImg(i), nullptr) << d.bank << " image " << i;
     }
-    EXPECT_GE(bank("misc").images.count, 369);
+    EXPECT_GE(bank("misc").images.count, 384);
 }
 
 TEST_F(GameBanks, FontGlyphsAndInterfacePiecesHaveTheirCellSizes) {
@@ -117,6 +117,9 @@ TEST_F(GameBanks, FontGlyphsAndInterfacePiecesHaveTheirCellSizes) {
             EXPECT_EQ(size(b - 32), std::pair(16, 16)) << "glyph of byte " << b;
         }
     for (int i = 329; i <= 363; ++i) EXPECT_EQ(size(i), std::pair(16, 16)) << "glyph image " << i;
+    for (int i = 369; i <= 378; ++i) EXPECT_EQ(size(i), std::pair(16, 16)) << "compact letter " << i;
+    // A mark above a capital: a glyph wide, a screen pixel high.
+    for (int i = 379; i <= 383; ++i) EXPECT_EQ(size(i), std::pair(16, 2)) << "mark " << i;
     for (int i = 85; i <= 90; ++i) EXPECT_EQ(size(i), std::pair(16, 16)) << "box piece " << i;
     for (int i : {29, 59, 63}) EXPECT_EQ(size(i), std::pair(8, 16)) << "bar segment " << i;  // 4 px apart
     // Letters are visible, the space is empty.
@@ -199,23 +202,54 @@ TEST_F(GameBanks, SolidBlocksFillTheirCells) {
     }
 }
 
-// A mark above a capital (É È Ô Û À Ê Â) stands clear of its letter, a texel row of space between
-// them, and the letter keeps the plain capitals' baseline: Ô reads as Ô, not as a taller O.
-TEST_F(GameBanks, MarksStandClearAboveTheirCapitals) {
+// A capital with a mark (Й Ё É È Ô Û À Ê Â Ï) reads as a capital: its letter is the plain
+// capital, but for the top texel row that parts it from the mark the game draws in the two texel
+// rows above the cell; its compact letter, drawn under a line of text where the mark comes half a
+// pixel lower, keeps the capitals' baseline and twelve of their fourteen texel rows, with its top
+// two rows clear for the mark and the space under it. Every mark has something drawn.
+TEST_F(GameBanks, MarkedCapitalsAreCapitalsWithTheirMarksClearAboveThem) {
     t_idb& misc = bank("misc");
-    auto lowestWhiteRow = [](const t_img* g) {
-        int lowest = -1;
+    // A letter's strokes are light (the text colour tints them); its shadow is dark.
+    auto stroke = [](const t_img* g, int x, int y) {
+        const uint32_t p = pixelAt(*g->texture, g->left + x, g->top + y);
+        return (p >> 24) != 0 && ((p >> 16) & 0xFF) > 0x80;
+    };
+    auto strokeRows = [&](const t_img* g) {
+        std::pair<int, int> rows{-1, -1};
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
-                if (pixelAt(*g->texture, g->left + x, g->top + y) == 0xFFFFFFFFu) lowest = y;
-        return lowest;
+                if (stroke(g, x, y)) {
+                    if (rows.first < 0) rows.first = y;
+                    rows.second = y;
+                }
+        return rows;
     };
-    const int baseline = lowestWhiteRow(misc.getImg('O' - 32));
-    for (int i : {355, 356, 358, 359, 360, 361, 362}) {
-        const t_img* g = misc.getImg(i);
-        EXPECT_GT(opaquePixels(*g->texture, g->left, g->top, 16, 2), 0) << "the mark of glyph image " << i;
-        EXPECT_EQ(opaquePixels(*g->texture, g->left, g->top + 2, 16, 1), 0) << "under the mark of glyph image " << i;
-        EXPECT_EQ(lowestWhiteRow(g), baseline) << "glyph image " << i;
+    // Glyph images: the marked capital, its plain capital (Й's is И, the second alphabet's 'f'),
+    // its compact letter.
+    struct Marked {
+        int letter, plain, compact;
+    };
+    const Marked marked[] = {{335, 334, 369}, {350, 'E' - 32, 370}, {355, 'E' - 32, 371}, {356, 'E' - 32, 372},
+                             {358, 'O' - 32, 373}, {359, 'U' - 32, 374}, {360, 'A' - 32, 375}, {361, 'E' - 32, 376},
+                             {362, 'A' - 32, 377}, {363, 'I' - 32, 378}};
+    const int baseline = strokeRows(misc.getImg('O' - 32)).second;
+    ASSERT_EQ(baseline, 13) << "the plain capitals stand on seven design rows of two texels";
+    for (const Marked& m : marked) {
+        SCOPED_TRACE(m.letter);
+        const t_img* g = misc.getImg(m.letter);
+        const t_img* plain = misc.getImg(m.plain);
+        int differing = 0;
+        for (int y = 1; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) differing += pixelAt(*g->texture, g->left + x, g->top + y) != pixelAt(*plain->texture, plain->left + x, plain->top + y);
+        EXPECT_EQ(differing, 0) << "below its top texel row the letter is the plain capital";
+        EXPECT_EQ(strokeRows(g).first, 1) << "a texel row of space above the letter";
+        const t_img* c = misc.getImg(m.compact);
+        EXPECT_EQ(strokeRows(c).first, 2) << "two texel rows over the compact letter: half the mark, and space";
+        EXPECT_EQ(strokeRows(c).second, baseline) << "the compact letter on the capitals' baseline";
+    }
+    for (int mark = 379; mark <= 383; ++mark) {
+        const t_img* g = misc.getImg(mark);
+        EXPECT_GT(opaquePixels(*g->texture, g->left, g->top, 16, 2), 0) << "mark " << mark;
     }
 }
 

@@ -20,9 +20,10 @@ inline const std::vector<DrawnIndices>& drawnIndices() {
           175, 176, 177, 178, 179, 180, 181, 184, 185, 186, 187, 188, 189, 190, 196, 197, 202, 203, 204, 205, 206,
           207, 208, 209, 210, 211, 221, 222, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 296, 302, 303, 304,
           305, 306, 307, 308, 309, 319, 320, 321, 327, 328},
-         // The font (byte - 32), the Russian set and the accented capitals; hero frames (plain and
+         // The font (byte - 32), the Russian set and the accented capitals, the marked capitals'
+         // compact letters and their marks; hero frames (plain and
          // kangaroo), items, animated mobs, puffs, achievement and troll icons, card signs.
-         {{0, 63}, {329, 363}, {66, 70}, {310, 314}, {91, 114}, {73, 76}, {78, 80}, {115, 130}, {139, 141},
+         {{0, 63}, {329, 363}, {369, 383}, {66, 70}, {310, 314}, {91, 114}, {73, 76}, {78, 80}, {115, 130}, {139, 141},
           {143, 151}, {158, 163}, {191, 195}, {198, 201}, {212, 220}, {223, 225}, {236, 259}, {315, 318},
           {322, 325}, {364, 368}}},
         {"characters", {}, {{0, 11}, {12, 59}}},

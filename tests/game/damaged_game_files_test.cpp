@@ -10,8 +10,10 @@
 #include "game/core/actions.h"
 #include "game/core/app_globals.h"
 #include "game/core/game.h"
+#include "game/core/interface_texts.h"
 #include "game/core/menu_widgets.h"
 #include "game/core/settings.h"
+#include "game/core/text.h"
 #include "game/editor/editor.h"
 #include "game/ui/options_menu.h"
 #include "game/ui/title_menu.h"
@@ -52,6 +54,23 @@ std::string readFile(const fs::path& p)
 std::string noticeShown()
 {
     return textAt(4, 4, 4) + "|" + textAt(4, 12, 4);
+}
+
+// Rows of the interface text table the game says its damaged files with.
+constexpr int ROW_SETTINGS_ALL_DEFAULT = 121, ROW_SETTINGS_CONTROLS_DEFAULT = 122, ROW_SETTINGS_OUT_OF_RANGE = 123,
+              ROW_FRIENDS_FILE_DAMAGED = 124, ROW_TEST_MAP_NOT_LOADED = 125, NO_ROW = -1;
+
+// A row in a language as noticeShown reads it back: glyph by glyph, image index + 32.
+std::string asShown(int row, int lang)
+{
+    std::string out;
+    if (row == NO_ROW)
+        return out;
+    for (const unsigned char* b = reinterpret_cast<const unsigned char*>(interfaceTextIn(row, lang)); *b; b++) {
+        const int image = glyphImage(*b);
+        out += image == 0 ? ' ' : char(image + 32);
+    }
+    return out;
 }
 
 class DamagedGameFilesTest : public ::testing::Test {
@@ -140,7 +159,7 @@ struct SettingsCase {
     std::string what;
     std::vector<uint8_t> bytes;  // empty: no file
     bool noFile;
-    std::string screen;          // the line shown, empty for none
+    int screenRow;               // the row of the line shown (in the game's language), or NO_ROW
     std::string logged;          // what the log says of it, empty for nothing
     bool languagePage;           // the first start's question (a file that was not read whole)
     int language, musicVolume, fireKey;
@@ -162,17 +181,17 @@ TEST_F(DamagedGameFilesTest, DamagedSettingsAreSaidKeptAsFarAsReadableAndNotRewr
     ASSERT_EQ(whole.size(), size_t(SETTINGS_FILE_SIZE_V3));
     auto changed = [&whole](size_t at, uint8_t value) { return withByte(whole, at, value); };
     auto cut = [&whole](size_t size) { return std::vector<uint8_t>(whole.begin(), whole.begin() + long(size)); };
-    const std::string cutLine = "SETTINGS FILE DAMAGED: CONTROLS AND MESSAGES BACK TO DEFAULTS";
+    const int cutLine = ROW_SETTINGS_CONTROLS_DEFAULT;
     const std::string cutLog = "settings file config_lumabrook.bin is damaged (cut short, or its closing tag is wrong)";
-    const std::string unreadableLine = "SETTINGS FILE DAMAGED: EVERY SETTING BACK TO ITS DEFAULT";
+    const int unreadableLine = ROW_SETTINGS_ALL_DEFAULT;
     const std::string unreadableLog = "settings file config_lumabrook.bin is damaged (empty, or not a settings file)";
-    const std::string rangeLine = "SETTINGS FILE DAMAGED: VALUES OUT OF RANGE CORRECTED";
+    const int rangeLine = ROW_SETTINGS_OUT_OF_RANGE;
     const std::string rangeLog = "settings file config_lumabrook.bin is damaged (values out of range)";
     // Bytes: tag 0, version 4, language 8, zoom 9, full screen 10, music 11, effects 12, filter 13,
     // timer 14, keys 15, pad 79, troll messages 143, pad loading 271, closing tag 272.
     const SettingsCase cases[] = {
-        {"no file: a first start", {}, true, "", "", true, 0, 10, 32, "SPEEDRUN!"},
-        {"whole", whole, false, "", "", false, 2, 7, 'Z', "GG"},
+        {"no file: a first start", {}, true, NO_ROW, "", true, 0, 10, 32, "SPEEDRUN!"},
+        {"whole", whole, false, NO_ROW, "", false, 2, 7, 'Z', "GG"},
         {"empty", {}, false, unreadableLine, unreadableLog, true, 0, 10, 32, "SPEEDRUN!"},
         {"not a settings file", changed(0, 'X'), false, unreadableLine, unreadableLog, true, 0, 10, 32, "SPEEDRUN!"},
         {"cut before the volumes", cut(11), false, cutLine, cutLog, true, 2, 10, 32, "SPEEDRUN!"},
@@ -192,7 +211,8 @@ TEST_F(DamagedGameFilesTest, DamagedSettingsAreSaidKeptAsFarAsReadableAndNotRewr
         startGame();
 
         EXPECT_EQ(optionsMenu.active && optionsMenu.page == OPTIONS_LANGUAGES, c.languagePage);
-        EXPECT_EQ(noticeShown(), c.screen + "|");
+        // Said in the language the game starts in: the file's, or English for want of one.
+        EXPECT_EQ(noticeShown(), asShown(c.screenRow, c.language) + "|");
         const std::string logged = log();
         if (c.logged.empty()) {
             EXPECT_EQ(logged.find("config_lumabrook.bin"), std::string::npos) << logged;
@@ -224,7 +244,8 @@ TEST_F(DamagedGameFilesTest, DamagedFoundFriendsAreSaidAndTheFileStaysUntilTheNe
     const std::vector<uint8_t> whole = cloudBytes(twitchFileName);
     ASSERT_EQ(whole.size(), size_t(TWITCH_FILE_SIZE));
     auto changed = [&whole](size_t at, uint8_t value) { return withByte(whole, at, value); };
-    const std::string line = "TWITCH FRIENDS FILE DAMAGED: NO FRIEND COUNTS AS FOUND";
+    // The settings file of writeWholeFiles is whole and French.
+    const std::string line = asShown(ROW_FRIENDS_FILE_DAMAGED, 2);
     struct Case {
         std::string what;
         std::vector<uint8_t> bytes;
@@ -258,13 +279,42 @@ TEST_F(DamagedGameFilesTest, DamagedFoundFriendsAreSaidAndTheFileStaysUntilTheNe
         ASSERT_EQ(startHeadlessEngine(), "");
     }
 
-    // Both files damaged: a line for each.
+    // Both files damaged: a line for each, in English for want of a language.
     putCloud(settingsFileName, std::vector<uint8_t>{'C', 'N', 'F'});
     putCloud(twitchFileName, changed(43, 'X'));
     startGame();
-    EXPECT_EQ(noticeShown(), "SETTINGS FILE DAMAGED: EVERY SETTING BACK TO ITS DEFAULT|" + line);
+    EXPECT_EQ(noticeShown(), "SETTINGS FILE DAMAGED: EVERY SETTING BACK TO ITS DEFAULT|"
+                             "TWITCH FRIENDS FILE DAMAGED: NO FRIEND COUNTS AS FOUND");
     gaming.cloudDelete(twitchFileName);
     gaming.cloudDelete(settingsFileName);
+}
+
+// A settings file with nothing readable leaves the game in English, and the first start asks for
+// a language: its notice, said in English over the question, is said in the language chosen from
+// then on, until the player's first choice on the title.
+TEST_F(DamagedGameFilesTest, TheNoticeIsSaidInTheLanguageChosenAfterIt)
+{
+    gaming.cloudDelete(twitchFileName);
+    putCloud(settingsFileName, std::vector<uint8_t>{'C', 'N', 'F'});
+    startGame();
+    ASSERT_TRUE(optionsMenu.active && optionsMenu.page == OPTIONS_LANGUAGES);
+    EXPECT_EQ(noticeShown(), "SETTINGS FILE DAMAGED: EVERY SETTING BACK TO ITS DEFAULT|");
+
+    frame({KEY_DOWN, KEY_VK_BASE + VK_DOWN_KEY});
+    frame({KEY_DOWN, KEY_VK_BASE + VK_DOWN_KEY});
+    enter();  // FRANÇAIS
+    ASSERT_EQ(language, 2);
+    frame();
+    ASSERT_EQ(game.screen, SCREEN_TITLE);
+    ASSERT_FALSE(optionsMenu.active);
+    EXPECT_EQ(noticeShown(), asShown(ROW_SETTINGS_ALL_DEFAULT, 2) + "|");
+    EXPECT_NE(asShown(ROW_SETTINGS_ALL_DEFAULT, 2), asShown(ROW_SETTINGS_ALL_DEFAULT, 0));
+
+    enter();  // the title's first entry
+    frame();
+    EXPECT_EQ(titleMenu.noticeText()[0], 0) << "said until the first choice";
+    gaming.cloudDelete(settingsFileName);
+    language = 0;
 }
 
 // The test map of the character and tileset editors, damaged in the game folder: the editor opens
@@ -308,8 +358,10 @@ TEST_F(DamagedGameFilesTest, ADamagedTestMapIsSaidWhenTheEditorOpensOverWhatWasR
         ASSERT_EQ(editor.active, 1);
         ASSERT_EQ(game.screen, SCREEN_PLAY);
 
+        // In the player's language: the settings of writeWholeFiles are French.
         const std::string shown = player.msgText ? player.msgText : "";
-        EXPECT_EQ(shown, c.damaged ? "TEST MAP COULD NOT BE LOADED" : "");
+        EXPECT_EQ(shown, c.damaged ? interfaceTextIn(ROW_TEST_MAP_NOT_LOADED, 2) : "");
+        EXPECT_NE(shown, "TEST MAP COULD NOT BE LOADED");
         const std::string logged = log();
         EXPECT_EQ(logged.find("test map data/map_test.map is missing or damaged: the editor opens over what of it "
                               "could be read\r\n") != std::string::npos,

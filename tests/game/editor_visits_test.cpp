@@ -4,6 +4,9 @@
 #include "engine/platform/input.h"
 #include "engine/steam/gaming.h"
 #include "game/actors/player.h"
+#include "game/world/blocks.h"
+#include "game/world/map.h"
+#include "game/world/room.h"
 #include "game/core/app_globals.h"
 #include "game/core/game.h"
 #include "game/core/menu_widgets.h"
@@ -24,9 +27,12 @@
 namespace {
 
 constexpr int VK_ENTER = 13, VK_ESC = 27, VK_RIGHT_KEY = 39, VK_DOWN_KEY = 40;
+constexpr int EXTRAS_LEVEL_EDITOR = 4;
 constexpr int EXTRAS_CHARACTER_EDITOR = 5;
 constexpr int EXTRAS_TILESET_EDITOR = 8;
 constexpr int PAUSE_EXIT = 99;
+// The game-over screen's entries.
+constexpr int GAME_OVER_TRY_AGAIN = 1, GAME_OVER_CONTINUE = 2, GAME_OVER_EXIT = 4;
 
 class EditorVisitsTest : public ::testing::Test {
 protected:
@@ -82,6 +88,8 @@ protected:
         ASSERT_EQ(editor.active, 1);
         ASSERT_EQ(game.screen, SCREEN_PLAY);
     }
+    // CTRL+S, typed as the keyboard gives it.
+    void saveKey() { frame({KEY_CONTROL}, 19); }
     // ESC, then EXIT of the pause menu: back to the title's extras page.
     void leaveEditor()
     {
@@ -171,6 +179,104 @@ TEST_F(EditorVisitsTest, UndoBeforeTheFirstStrokeKeepsALoadedCharacter)
     leaveEditor();
     optionsMenu.reset();
     gaming.cloudDelete("chars/HERO.CHR");
+}
+
+
+// A small map made in the map editor: one walled room with a floor, the hero's start on it.
+void makeSmallMap(int rules)
+{
+    const char* const rows[6] = {
+        "################",
+        "#..............#",
+        "#..............#",
+        "#..............#",
+        "#______________#",
+        "################",
+    };
+    for (int r = 0; r < 6; r++)
+        for (int c = 0; c < 16; c++) {
+            const char ch = rows[r][c];
+            worldMap.block(16 + c, 6 + r) = uint8_t(ch == '#' ? BLOCK_ROCK : ch == '.' ? BLOCK_AIR : BLOCK_FLOOR);
+        }
+    const uint8_t start[4] = {1, 1, 48, 104};
+    std::memcpy(worldMap.start, start, sizeof start);
+    worldMap.flags = rules;
+    worldMap.fixUp();
+    currentRoom.roomX = 1;
+    currentRoom.roomY = 1;
+    currentRoom.enter();
+}
+
+// The hero dies on the map editor's PLAY tab. The game-over screen offers nothing that would put
+// another world in place of the map being made (no LOAD SAVED GAME, though the story's saved game
+// is there to load), and what it offers plays that map again as it stands in memory: the map,
+// an edit not yet saved included, and its file stay as they were, and the next CTRL+S writes it.
+TEST_F(EditorVisitsTest, ADeathInTestPlayKeepsTheMapBeingMadeAndItsFile)
+{
+    ASSERT_TRUE(worldMap.load(nullptr, 0, 0));
+    game.newGame();
+    player.hp = player.maxHp;
+    ASSERT_EQ(game.saveGame(), 1);
+    ASSERT_EQ(game.loadGame(1), 1) << "a saved game the title would offer";
+
+    struct Case {
+        const char* what;
+        int rules;
+        std::vector<int> offered;
+        int choice;
+    } cases[] = {
+        {"a new body", 0, {GAME_OVER_CONTINUE, GAME_OVER_EXIT}, GAME_OVER_CONTINUE},
+        {"death ends the run: try again", MAP_DEATH_ENDS_GAME, {GAME_OVER_TRY_AGAIN, GAME_OVER_EXIT},
+         GAME_OVER_TRY_AGAIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openEditorFromTitle(EXTRAS_LEVEL_EDITOR);
+        makeSmallMap(c.rules);
+        saveKey();
+        ASSERT_TRUE(textInput.active) << "CTRL+S asks for a name";
+        for (const char* p = "DEATHS"; *p; p++)
+            frame({}, *p);
+        frame({KEY_RETURN});
+        frame();
+        const std::vector<uint8_t> file = cloudBytes("maps/DEATHS.MAP");
+        ASSERT_FALSE(file.empty());
+        // An edit after the save: the map in memory is newer than its file.
+        worldMap.block(16 + 5, 6 + 3) = BLOCK_FLOOR;
+        const t_map made = worldMap;
+
+        frame({KEY_F1 + EDITOR_TAB_PLAY});
+        ASSERT_EQ(editor.tab, EDITOR_TAB_PLAY);
+        player.hurt(99, nullptr);
+        for (int i = 0; i < 500 && game.screen == SCREEN_PLAY; i++)
+            frame();
+        ASSERT_EQ(game.screen, SCREEN_GAME_OVER);
+        EXPECT_EQ(std::vector<int>(menuList.ids, menuList.ids + menuList.count), c.offered);
+
+        chooseId(c.choice);
+        for (int i = 0; i < 100 && game.screen == SCREEN_GAME_OVER; i++)
+            frame();
+        EXPECT_EQ(game.screen, SCREEN_PLAY);
+        EXPECT_EQ(editor.active, 1);
+        EXPECT_EQ(std::memcmp(&worldMap, &made, sizeof made), 0) << "the map being made changed";
+        EXPECT_EQ(cloudBytes("maps/DEATHS.MAP"), file);
+        EXPECT_EQ(currentRoom.roomX, 1);
+        EXPECT_EQ(currentRoom.roomY, 1);
+        EXPECT_EQ(player.hp, player.maxHp);
+
+        // The editor's save writes the map being made, the edit included.
+        ASSERT_EQ(worldMap.save("EXPECTED.MAP", 1), 1);
+        saveKey();
+        frame();
+        EXPECT_EQ(cloudBytes("maps/DEATHS.MAP"), cloudBytes("maps/EXPECTED.MAP"));
+        EXPECT_NE(cloudBytes("maps/DEATHS.MAP"), file);
+
+        leaveEditor();
+        optionsMenu.reset();
+        gaming.cloudDelete("maps/DEATHS.MAP");
+        gaming.cloudDelete("maps/EXPECTED.MAP");
+    }
+    gaming.cloudDelete("lumabrook.sav");
 }
 
 } // namespace

@@ -114,3 +114,38 @@ protected:
     }
     bool played(int sfx) const { return soundManager.playedThisFrame[sfx] != 0; }
 };
+
+// Marks over capitals that have no room, in the recorded display list: a mark on a letter's seven
+// rows or right under them, with no texel of space (the letters' shadow row may take a mark). A
+// letter is any glyph of the font but the space; a mark is one of the images drawn above a marked
+// capital. The letter under a mark is below its top and is not looked at.
+inline std::vector<std::string> crowdedMarks()
+{
+    auto isMark = [](int image) { return image >= 379 && image <= 383; };
+    auto isLetter = [](int image) {
+        return (image >= 1 && image <= 63) || (image >= 329 && image <= 363) || (image >= 369 && image <= 378);
+    };
+    std::vector<std::string> crowded;
+    for (int i = 0; i < spriteRecorder.spriteCount; i++) {
+        const t_sprite& m = spriteRecorder.sprites[i];
+        const int mark = m.bank == &bankMisc ? int(m.imgChosen - bankMisc.images.list) : -1;
+        if (!isMark(mark))
+            continue;
+        const float mx = m.x / 2, my = m.y / 2, mScale = m.scaleY;
+        for (int j = 0; j < spriteRecorder.spriteCount; j++) {
+            const t_sprite& g = spriteRecorder.sprites[j];
+            const int letter = g.bank == &bankMisc ? int(g.imgChosen - bankMisc.images.list) : -1;
+            const float gx = g.x / 2, gy = g.y / 2, gScale = g.scaleY;
+            if (!isLetter(letter) || gy >= my)
+                continue;
+            // Strokes stand in screen columns 1 to 5 of a cell, rows 0 to 6.
+            const bool sameColumns = gx + 6 * gScale > mx + 1 * mScale && mx + 6 * mScale > gx + 1 * gScale;
+            const bool crowding = gy + 7.5f * gScale > my && gy < my + mScale;
+            if (sameColumns && crowding)
+                crowded.push_back("mark " + std::to_string(mark) + " at " + std::to_string(mx) + "," +
+                                  std::to_string(my) + " under glyph " + std::to_string(letter) + " at " +
+                                  std::to_string(gx) + "," + std::to_string(gy));
+        }
+    }
+    return crowded;
+}

@@ -68,7 +68,7 @@ TEST(Startup, APortHeldByAnotherProgramLeavesFriendsOffAndTheGameOn)
     profile.listen = "127.0.0.1:" + port;
     ASSERT_TRUE(steamlocal::saveProfile(profile, error)) << error;
     installThrowingFatalHook();
-    titleMenu.notice[0] = 0;
+    titleMenu.clearNotice();
     EXPECT_EQ(fatalTextOf([] { startSteam(); }), "<no fatal error>");
     const std::string reason = SteamAPI_FriendsOffReason();
     const std::string notice = titleMenu.notice;
@@ -92,7 +92,7 @@ TEST(Startup, APortHeldByAnotherProgramLeavesFriendsOffAndTheGameOn)
             EXPECT_LE(i - lineStart, 62u) << notice;
             lineStart = i + 1;
         }
-    titleMenu.notice[0] = 0;
+    titleMenu.clearNotice();
     EXPECT_EQ(fatalTextOf([] { startSteam(); }), "<no fatal error>") << "starts once the port is free";
     EXPECT_STREQ(SteamAPI_FriendsOffReason(), "");
     EXPECT_EQ(titleMenu.notice[0], 0) << "nothing to say";
@@ -109,7 +109,7 @@ TEST(Startup, ADamagedProfileLeavesFriendsOffAndTheFileAsItWas)
     const std::string path = profile.folder + "/profile";
     ASSERT_TRUE(steamlocal::writeFileAtomic(path, "account=zzz\n"));
     installThrowingFatalHook();
-    titleMenu.notice[0] = 0;
+    titleMenu.clearNotice();
     EXPECT_EQ(fatalTextOf([] { startSteam(); }), "<no fatal error>");
     const std::string reason = SteamAPI_FriendsOffReason();
     const std::string notice = titleMenu.notice;
@@ -126,7 +126,7 @@ TEST(Startup, ADamagedProfileLeavesFriendsOffAndTheFileAsItWas)
     EXPECT_NE(reason.find("damaged profile " + path), std::string::npos) << reason;
     EXPECT_EQ(notice.rfind("FRIENDS ARE OFF: DAMAGED PROFILE", 0), 0u) << notice;
     EXPECT_NE(notice.find("STEAMCTL USER REPAIR"), std::string::npos) << notice;
-    titleMenu.notice[0] = 0;
+    titleMenu.clearNotice();
     EXPECT_EQ(fatalTextOf([] { startSteam(); }), "<no fatal error>") << "starts once repaired";
     EXPECT_STREQ(SteamAPI_FriendsOffReason(), "");
     EXPECT_EQ(titleMenu.notice[0], 0);

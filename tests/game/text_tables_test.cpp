@@ -154,7 +154,8 @@ bool givenAsIs(const char* table, int row, int lang)
 
 using TextTablesTest = DrawingTest;
 
-// Checks one text: present, font bytes only, inside its place (unless the design gives it as is).
+// Checks one text: present, font bytes only, inside its place (unless the design gives it as is),
+// and every mark over a capital clear of the letters above it.
 void expectFits(const std::string& what, const char* text, const Place& p, bool mayBeEmpty = false,
                 bool givenAsIs = false)
 {
@@ -164,6 +165,8 @@ void expectFits(const std::string& what, const char* text, const Place& p, bool 
     for (const unsigned char* b = reinterpret_cast<const unsigned char*>(text); *b; b++)
         EXPECT_TRUE(fontDraws(*b)) << what << " (byte 0x" << std::hex << int(*b) << " has no glyph)";
     const Measured m = measure(text, p);
+    const std::vector<std::string> crowded = crowdedMarks();
+    EXPECT_TRUE(crowded.empty()) << what << " (" << (crowded.empty() ? "" : crowded.front()) << ")";
     EXPECT_GT(m.glyphs, 0) << what << " (nothing drawn)";
     if (m.glyphs == 0 || givenAsIs)
         return;
@@ -200,6 +203,14 @@ TEST_F(TextTablesTest, EveryDrawnRowIsWrittenDrawableAndFitsItsBox)
         {&interfaceTexts, {16, 18, 19, 20, 43}, ALL_LANGUAGES, [](int lang, int) { return messageBox(lang); }},
         {&interfaceTexts, {90, 96}, ALL_LANGUAGES, [](int lang, int) { return messageBox(lang, 8, TEXT_SLOW); }},
         {&interfaceTexts, {91}, ALL_LANGUAGES, [](int, int) { return screenLine(16, 24, 21, TEXT_SLOW); }},
+        // The game's own notices: a line of the title's half-size notice each (the Steam client's
+        // reason follows the friends' line), and the editors' damaged test map in the message box.
+        {&interfaceTexts, {118, 119, 120, 121, 122, 123, 124, 126, 127}, ALL_LANGUAGES,
+         [](int, int) { return Place{4, 4, TEXT_HALF, 4, 4 + 62 * 4, 1}; }},
+        // Achievements or settings not stored, said on another screen than the title: a line in a
+        // box at the foot of the screen.
+        {&interfaceTexts, {118, 119}, ALL_LANGUAGES, [](int, int) { return Place{8, 176, TEXT_HALF, 8, 248, 1}; }},
+        {&interfaceTexts, {125}, ALL_LANGUAGES, [](int lang, int) { return messageBox(lang); }},
         // HUD: labels before their bars, the flash and the no-time text on the timer row.
         {&hudTexts, {0, 1}, ALL_LANGUAGES, [](int, int) { return Place{24, 0, 0, 24, 40, 1}; }},
         {&hudTexts, {2}, ALL_LANGUAGES, [](int, int) { return Place{152, 0, 0, 152, 256 - 8 * 8, 1}; }},

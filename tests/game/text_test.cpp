@@ -51,6 +51,43 @@ TEST_F(TextTest, IndentedLinesMoveRightAndChangeColour)
     EXPECT_NEAR(spriteRecorder.sprites[2].color[0][2], 0xD7 / 255.0, 1e-6);
 }
 
+// A capital with a mark is its letter in the cell and its mark a pixel above the cell. Full-size
+// lines are a cell apart: under a glyph of the line above, the letter is the compact one and the
+// mark half a pixel lower, clear of the glyph above. Half-size lines leave the room above.
+TEST_F(TextTest, MarksStandAboveTheirCapitalsOrKeepToTheCellUnderALine)
+{
+    constexpr int E = 37, SPACE = 0;
+    constexpr int E_ACUTE = 355, E_GRAVE = 356, C_CEDILLA = 357, I_SHORT = 335;
+    constexpr int E_ACUTE_COMPACT = 371, E_GRAVE_COMPACT = 372, ACUTE = 379, GRAVE = 380, BREVE = 383;
+    struct Case {
+        const char* what;
+        const char* text;
+        int flags;
+        std::vector<Drawn> drawn;
+    } cases[] = {
+        {"alone", "\xC9", 0, {{E_ACUTE, 16, 72}, {ACUTE, 16, 71}}},
+        {"under a glyph", "E\\\xC9", 0, {{E, 16, 72}, {E_ACUTE_COMPACT, 16, 80}, {ACUTE, 16, 79.5f}}},
+        {"under a space", " \\\xC8", 0, {{SPACE, 16, 72}, {E_GRAVE, 16, 80}, {GRAVE, 16, 79}}},
+        {"under a ';'", ";\\\xC8", 0, {{E_GRAVE, 16, 80}, {GRAVE, 16, 79}}},
+        {"beside the glyph above", "E\\;\xC9", 0, {{E, 16, 72}, {E_ACUTE, 24, 80}, {ACUTE, 24, 79}}},
+        {"two lines up is room", "E\\ \\\xC8", 0,
+         {{E, 16, 72}, {SPACE, 16, 80}, {E_GRAVE, 16, 88}, {GRAVE, 16, 87}}},
+        {"indented under the glyph two cells right", "EE\\E\xC8", TEXT_INDENT,
+         {{E, 16, 72}, {E, 24, 72}, {E, 32, 80}, {E_GRAVE, 40, 80}, {GRAVE, 40, 79}}},
+        {"indented under the second glyph", "EEE\\\xC8", TEXT_INDENT,
+         {{E, 16, 72}, {E, 24, 72}, {E, 32, 72}, {E_GRAVE_COMPACT, 32, 80}, {GRAVE, 32, 79.5f}}},
+        {"half size under a glyph", "E\\\xC9", TEXT_HALF, {{E, 16, 72}, {E_ACUTE, 16, 80}, {ACUTE, 16, 79.5f}}},
+        {"the second alphabet's short I", "g", 0, {{I_SHORT, 16, 72}, {BREVE, 16, 71}}},
+        {"a mark under its capital is in the cell", "E\\\xC7", 0, {{E, 16, 72}, {C_CEDILLA, 16, 80}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spriteRecorder.clear();
+        drawText(c.text, 16, 72, 0, 0xFFFFFF, c.flags);
+        EXPECT_EQ(drawnSprites(), c.drawn);
+    }
+}
+
 TEST_F(TextTest, TypingEffectShowsTheTextGrowing)
 {
     dt = 0.02f;  // 0.03 of typing time per call

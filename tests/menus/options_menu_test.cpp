@@ -3,7 +3,12 @@
 #include "game/world/map_list.h"
 #include "tests/menus/menu_frames.h"
 
+#include <gmock/gmock.h>
+
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,6 +44,72 @@ TEST_F(OptionsMenuTest, FirstRunAsksOnlyForTheLanguage)
     EXPECT_EQ(game.screen, SCREEN_TITLE);
     EXPECT_EQ(menuList.cursor, 0);
     EXPECT_EQ(textAt(80, 128), "PARTIDA NUEVA");
+}
+
+// The misc images drawn this frame at one image index, as screen positions.
+std::vector<std::pair<float, float>> drawnImages(int image)
+{
+    std::vector<std::pair<float, float>> at;
+    for (int i = 0; i < spriteRecorder.spriteCount; i++) {
+        const t_sprite& s = spriteRecorder.sprites[i];
+        if (s.bank == &bankMisc && s.imgChosen == bankMisc.images.list + image)
+            at.push_back({s.x / 2, s.y / 2});
+    }
+    return at;
+}
+
+// Every page of the options menu and the title, in every language: each mark over a capital
+// stands where the lines leave it room, clear of the letters above it.
+TEST_F(OptionsMenuTest, MarksOverCapitalsHaveRoomOnEveryPageInEveryLanguage)
+{
+    const int pages[] = {OPTIONS_ROOT, OPTIONS_VIDEO, OPTIONS_SOUND, OPTIONS_LANGUAGES, OPTIONS_PLAY_MODES,
+                         OPTIONS_CONTROLS, OPTIONS_EXTRAS, OPTIONS_SPEEDRUN_RULES, OPTIONS_ACHIEVEMENTS,
+                         OPTIONS_REDEFINE_KEYBOARD, OPTIONS_REDEFINE_CONTROLLER, OPTIONS_CHARACTER_SOURCE,
+                         OPTIONS_TILESET_SOURCE};
+    int marksSeen = 0;
+    for (int lang = 0; lang < LANGUAGES; lang++) {
+        language = lang;
+        for (int page : pages) {
+            SCOPED_TRACE("language " + std::to_string(lang) + " page " + std::to_string(page));
+            openOptions(page);
+            frame();
+            EXPECT_THAT(crowdedMarks(), ::testing::IsEmpty());
+            for (int mark = 379; mark <= 383; mark++)
+                marksSeen += int(drawnImages(mark).size());
+            optionsMenu.reset();
+        }
+        SCOPED_TRACE("title, language " + std::to_string(lang));
+        titleMenu.buildMenu();
+        frame();
+        EXPECT_THAT(crowdedMarks(), ::testing::IsEmpty());
+    }
+    EXPECT_GT(marksSeen, 10) << "the pages have marked capitals to look at";
+}
+
+// French VIDEO and CONTROLS: "PLEIN ÉCRAN" has the whole capital with its mark a pixel above the
+// cell; the controls hint's second line has "CONTRÔLES" right under the first line, where the
+// capital is the compact one and its mark half a pixel lower.
+TEST_F(OptionsMenuTest, FrenchVideoAndControlsPagesDrawTheirCapitalsWithTheirMarks)
+{
+    constexpr int E_ACUTE = 355, O_CIRCUMFLEX_COMPACT = 373, ACUTE = 379, CIRCUMFLEX = 381;
+    language = 2;
+    openOptions(OPTIONS_VIDEO);
+    frame();
+    const auto capitals = drawnImages(E_ACUTE);
+    ASSERT_EQ(capitals.size(), 1u) << "PLEIN \xC9CRAN";
+    const auto acutes = drawnImages(ACUTE);
+    ASSERT_EQ(acutes.size(), 1u);
+    EXPECT_EQ(acutes[0], std::make_pair(capitals[0].first, capitals[0].second - 1));
+
+    optionsMenu.reset();
+    openOptions(OPTIONS_CONTROLS);
+    frame();
+    const auto compact = drawnImages(O_CIRCUMFLEX_COMPACT);
+    ASSERT_EQ(compact.size(), 1u) << "LES CONTR\xD4LES, under the hint's first line";
+    const auto circumflexes = drawnImages(CIRCUMFLEX);
+    ASSERT_EQ(circumflexes.size(), 1u);
+    EXPECT_EQ(circumflexes[0], std::make_pair(compact[0].first, compact[0].second - 0.5f));
+    language = 0;
 }
 
 TEST_F(OptionsMenuTest, LanguagesPageShowsCreditsAndComesBackToTheRoot)

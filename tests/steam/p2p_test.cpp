@@ -441,8 +441,9 @@ TEST(PeerToPeer, AFriendFloodingAnUnreadChannelAndHoardingConnectionsLocksNobody
   ASSERT_TRUE(flood->nextPacket(0, answer)) << "channel 0 is still read after the flood on channel 1";
   EXPECT_EQ(answer, "ack");
 
-  // Then one game of hers opens more than her share: past it, a hello gets no answer at all, and
-  // the flood's connection, another game of hers, is closed as gone once the new one says hello.
+  // Then one game of hers opens more than her share: past it, a connection is closed as soon as
+  // its handshake is done, and the flood's connection, another game of hers, is closed as gone
+  // once the new one has proved itself.
   const uint64_t game = 0x5eed;
   std::vector<std::unique_ptr<RawPeer>> hoard;
   for (size_t i = 0; i < kMaxConnectionsPerPeer + 6; i++) {
@@ -450,7 +451,7 @@ TEST(PeerToPeer, AFriendFloodingAnUnreadChannelAndHoardingConnectionsLocksNobody
     if (i < kMaxConnectionsPerPeer)
       ASSERT_TRUE(hoard.back()->handshake()) << i;
     else
-      EXPECT_FALSE(hoard.back()->handshake()) << i << " is past her share";
+      EXPECT_TRUE(!hoard.back()->handshake() || hoard.back()->closedByPeer()) << i << " is past her share";
   }
   EXPECT_TRUE(flood->closedByPeer()) << "her earlier game's connection is gone";
 

@@ -1,10 +1,11 @@
 // The door on its own, slowed down as a busy machine slows its low-priority thread: strangers come
-// faster than it can take them in, and it still judges a friend's hello and hands him over, his
-// handshake's clock started when he was taken in.
+// faster than it can take them in, and it still judges a friend's hello, answers it and hands him
+// over once he proved his key, his handshake's clock started when he was taken in.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <thread>
 
 #include "steamworks/peer_door.h"
@@ -79,9 +80,23 @@ TEST(PeerDoor, AFriendIsHandedOverWhileStrangersComeFasterThanTheDoorTakesThemIn
   const std::string& hello = session.outgoing();
   ASSERT_EQ(send(fd, hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
 
-  bool handedOver = false;
+  // The door answers with its challenge; her first frame proves her key, and only then is she
+  // handed over.
+  std::deque<ReceivedPacket> ignored;
+  bool handedOver = false, proved = false;
   Clock::time_point opened;
   for (const auto until = knocked + std::chrono::seconds(30); !handedOver && Clock::now() < until;) {
+    unsigned char reply[512];
+    const ssize_t n = proved ? -1 : recv(fd, reply, sizeof reply, MSG_DONTWAIT);
+    if (n > 0) {
+      session.outgoing().clear();
+      ASSERT_TRUE(session.receive(reply, size_t(n), ignored));
+      if (session.established()) {
+        const std::string& confirm = session.outgoing();
+        ASSERT_EQ(send(fd, confirm.data(), confirm.size(), MSG_NOSIGNAL), ssize_t(confirm.size()));
+        proved = true;
+      }
+    }
     door.take(passed);
     for (PeerDoor::Passed& p : passed) {
       if (p.session->peer() == alice.id) {
@@ -97,6 +112,7 @@ TEST(PeerDoor, AFriendIsHandedOverWhileStrangersComeFasterThanTheDoorTakesThemIn
   resetConnection(fd);
   std::printf("alice handed over after %.3f s, %.3f s after she was taken in; %ld stranger hellos\n", waited,
               std::chrono::duration<double>(Clock::now() - opened).count(), flood.hellos.load());
-  ASSERT_TRUE(handedOver) << "the door never judged alice's hello";
+  ASSERT_TRUE(proved) << "the door never answered alice's hello";
+  ASSERT_TRUE(handedOver) << "the door never handed alice over";
   EXPECT_GE(opened, knocked) << "her handshake's clock started before she came";
 }

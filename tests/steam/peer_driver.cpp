@@ -4,15 +4,27 @@
 //                                  a 16 KiB packet a frame both ways, in spells with quiet between
 //                                  (three dead-connection times unless given), from START_MS (wall
 //                                  clock) on; counts lost and reordered packets
-//   burst FRIEND COUNT SIZE        COUNT packets of SIZE bytes sent at once, then callbacks until the
-//                                  friend says he is done
-//   late FRIEND COUNT SECONDS      a game that reads nothing for SECONDS, then reads a friend's packets
+//   burst FRIEND COUNT SIZE [await]
+//                                  COUNT packets of SIZE bytes sent at once (with await: once the
+//                                  friend is seen playing), then callbacks until he says he is done
+//   late FRIEND COUNT SECONDS [STOP_FILE]
+//                                  a game that reads nothing for SECONDS, or till STOP_FILE exists
+//                                  (saying when packets wait), then reads a friend's packets
 //   fill FRIEND SIZE               packets of SIZE bytes to a friend who never reads, until refused;
 //                                  then callbacks until he has left; prints the resident memory
-//   watch FRIEND SECONDS           whether a friend reads as playing, every frame
+//   watch FRIEND SECONDS [FRAME_MS]
+//                                  whether a friend reads as playing, every frame (16 ms unless
+//                                  given); fails when he ever reads as not playing or a session fails
 //   quiet SECONDS                  a game that only runs its callbacks
-//   listen SECONDS                 a listening game: one packet a frame read and answered; prints
-//                                  the time its callbacks take
+//   listen SECONDS [STOP_FILE]     a listening game (till STOP_FILE exists, if given): one packet a
+//                                  frame read and answered, a save
+//                                  (a file written beside the user's profile and renamed into place)
+//                                  every 250 ms; prints the time its callbacks take, its most open
+//                                  descriptors, the saves that failed and the sessions told failed
+//   pings FRIEND SECONDS FRAME_MS  a small numbered packet a frame to a listening friend, then
+//                                  callbacks until each accepted one is answered (or 10 s pass);
+//                                  prints when the first answer came, packets accepted and answered
+//                                  and sessions told failed
 //   hellos PORT TARGET NAMED CONNECTIONS HOSTS SECONDS
 //                                  strangers keeping CONNECTIONS connections saying hello to TARGET in
 //                                  NAMED's name with this user's keys, from HOSTS addresses
@@ -21,6 +33,7 @@
 //                                  a friend flooding one channel of TARGET's game with small packets
 // Root and user come from LUMA_STEAM_ROOT and LUMA_STEAM_USER; FRIEND is a Steam id, TARGET and
 // NAMED user names of the root. Exit code 0 means all went well.
+#include <dirent.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,6 +50,7 @@
 #include "steamworks/friends_store.h"
 #include "steamworks/peer_network.h"
 #include "steamworks/steam_api.h"
+#include "sys/files/temp_files.h"
 #include "tests/steam/peer_scripts.h"
 
 namespace {
@@ -202,7 +216,12 @@ int stream(CSteamID peer, double seconds, int frameMs, long long startMs, long q
   return lost == 0 && reordered == 0 && refused == 0 && failures == 0 && theirLast && afterQuiet <= 1 ? 0 : 8;
 }
 
-int burst(CSteamID peer, int count, size_t size, const Acceptor& acceptor) {
+int burst(CSteamID peer, int count, size_t size, bool await, const Acceptor& acceptor) {
+  FriendGameInfo_t info;
+  for (int i = 0; i < 20000 && await && !SteamFriends()->GetFriendGamePlayed(peer, &info); i++) {
+    SteamAPI_RunCallbacks();
+    usleep(1000);
+  }
   std::vector<unsigned char> packet(size);
   int accepted = 0;
   for (int i = 0; i < count; i++) {
@@ -223,10 +242,17 @@ int burst(CSteamID peer, int count, size_t size, const Acceptor& acceptor) {
   return accepted == count && done ? 0 : 13;
 }
 
-int late(CSteamID peer, int count, double seconds) {
+int late(CSteamID peer, int count, double seconds, const std::string& stopFile) {
   const auto start = Clock::now();
-  while (since(start) < seconds) {
+  bool waiting = false;
+  while (since(start) < seconds && (stopFile.empty() || access(stopFile.c_str(), F_OK) != 0)) {
     SteamAPI_RunCallbacks();
+    uint32_t size = 0;
+    if (!waiting && SteamNetworking()->IsP2PPacketAvailable(&size, 0)) {
+      waiting = true;
+      std::printf("late: packets waiting\n");
+      std::fflush(stdout);
+    }
     usleep(16000);
   }
   std::vector<unsigned char> buffer(kPacket);
@@ -293,8 +319,8 @@ int fill(CSteamID peer, size_t size) {
   return 0;
 }
 
-int watch(CSteamID peer, double seconds) {
-  Pacer pacer{std::chrono::milliseconds(16)};
+int watch(CSteamID peer, double seconds, int frameMs, const Acceptor& acceptor) {
+  Pacer pacer{std::chrono::milliseconds(frameMs)};
   const auto start = Clock::now();
   long frames = 0, notPlaying = 0;
   double firstSeen = -1, gapStart = -1, longest = 0;
@@ -317,9 +343,9 @@ int watch(CSteamID peer, double seconds) {
     pacer.wait();
   }
   if (gapStart >= 0) longest = std::max(longest, since(start) - gapStart);
-  std::printf("watch: seen playing after %.3f s, then %ld frames, %ld not playing (longest %.0f ms)\n", firstSeen, frames,
-              notPlaying, longest * 1000);
-  return firstSeen >= 0 && notPlaying == 0 ? 0 : 9;
+  std::printf("watch: seen playing after %.3f s, then %ld frames, %ld not playing (longest %.0f ms), %d failures told\n",
+              firstSeen, frames, notPlaying, longest * 1000, acceptor.failures);
+  return firstSeen >= 0 && notPlaying == 0 && acceptor.failures == 0 ? 0 : 9;
 }
 
 int quiet(double seconds) {
@@ -332,14 +358,40 @@ int quiet(double seconds) {
   return 0;
 }
 
-int listen(double seconds) {
+size_t openDescriptors() {
+  size_t n = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (readdir(dir)) n++;
+    closedir(dir);
+  }
+  return n > 3 ? n - 3 : 0;  // less ".", ".." and the folder's own
+}
+
+// A save as the game makes one: a temporary file beside the target, written, synced and renamed.
+bool save(const std::string& target, int index) {
+  std::string temp;
+  const int fd = tempfiles::createLocked(target, 0600, temp);
+  if (fd < 0) return false;
+  const std::string text = "save " + std::to_string(index) + "\n";
+  const bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size()) && fsync(fd) == 0 &&
+                  std::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  close(fd);
+  return ok;
+}
+
+int listen(double seconds, const std::string& stopFile, const Acceptor& acceptor) {
   Pacer pacer{std::chrono::milliseconds(16)};
   std::vector<unsigned char> buffer(kPacket);
   std::vector<double> times;
   times.reserve(size_t(seconds * 70) + 16);
+  const std::string saveFile = steamlocal::client()->profile.folder + "/driver_save.dat";
   const auto start = Clock::now();
+  auto lastSave = start;
   long answered = 0;
-  while (since(start) < seconds) {
+  int saves = 0, savesFailed = 0;
+  size_t descriptors = 0;
+  while (since(start) < seconds && (stopFile.empty() || access(stopFile.c_str(), F_OK) != 0)) {
     const auto t0 = Clock::now();
     SteamAPI_RunCallbacks();
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -348,6 +400,11 @@ int listen(double seconds) {
     if (SteamNetworking()->ReadP2PPacket(buffer.data(), kPacket, &size, &from, 0) &&
         SteamNetworking()->SendP2PPacket(from, "ack", 3, k_EP2PSendReliable, 0))
       answered++;
+    descriptors = std::max(descriptors, openDescriptors());
+    if (Clock::now() - lastSave >= std::chrono::milliseconds(250)) {
+      lastSave = Clock::now();
+      savesFailed += !save(saveFile, saves++);
+    }
     pacer.wait();
   }
   const double total = since(start);
@@ -357,9 +414,49 @@ int listen(double seconds) {
     most = std::max(most, t);
   }
   std::printf("listen: %zu frames in %.1f s (%.1f a second), callbacks %.3f ms a frame on average, %.3f ms at most, "
-              "%ld packets answered\n",
-              times.size(), total, double(times.size()) / total, times.empty() ? 0 : sum / double(times.size()), most, answered);
-  return 0;
+              "%ld packets answered, at most %zu descriptors open, %d of %d saves failed, %d failures told\n",
+              times.size(), total, double(times.size()) / total, times.empty() ? 0 : sum / double(times.size()), most, answered,
+              descriptors, savesFailed, saves, acceptor.failures);
+  return savesFailed == 0 ? 0 : 15;
+}
+
+int pings(CSteamID peer, double seconds, int frameMs, const Acceptor& acceptor) {
+  // The friend list is read once the client is up: a slow start (the sanitizers) must not refuse
+  // the first packets.
+  for (int i = 0; i < 10000 && !SteamFriends()->HasFriend(peer, k_EFriendFlagImmediate); i++) {
+    SteamAPI_RunCallbacks();
+    usleep(1000);
+  }
+  Pacer pacer{std::chrono::milliseconds(frameMs)};
+  const auto start = Clock::now();
+  long accepted = 0, answered = 0;
+  double first = -1;
+  auto readAnswers = [&] {
+    unsigned char buffer[64];
+    uint32_t size = 0;
+    CSteamID from;
+    while (SteamNetworking()->ReadP2PPacket(buffer, sizeof buffer, &size, &from, 0))
+      if (from == peer && size == 3 && std::memcmp(buffer, "ack", 3) == 0) {
+        if (first < 0) first = since(start);
+        answered++;
+      }
+  };
+  for (long index = 0; since(start) < seconds; index++) {
+    unsigned char packet[32] = {};
+    std::memcpy(packet, &index, sizeof index);
+    accepted += SteamNetworking()->SendP2PPacket(peer, packet, sizeof packet, k_EP2PSendReliable, 0);
+    SteamAPI_RunCallbacks();
+    readAnswers();
+    pacer.wait();
+  }
+  for (const auto end = Clock::now() + std::chrono::seconds(10); answered < accepted && Clock::now() < end;) {
+    SteamAPI_RunCallbacks();
+    readAnswers();
+    usleep(2000);
+  }
+  std::printf("pings: first answer after %.3f s, %ld accepted, %ld answered, %d failures told\n", first, accepted, answered,
+              acceptor.failures);
+  return accepted > 0 && answered == accepted && acceptor.failures == 0 ? 0 : 16;
 }
 
 bool loadUser(const std::string& name, steamlocal::Profile& profile, steamlocal::KeyPair* keys) {
@@ -418,7 +515,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto usage = [] {
     std::fprintf(stderr, "usage: steam_peer_driver send|receive FRIEND COUNT | stream FRIEND SECONDS FRAME_MS START_MS [QUIET_MS] | "
-                         "burst FRIEND COUNT SIZE | late FRIEND COUNT SECONDS | fill FRIEND SIZE | watch FRIEND SECONDS | quiet SECONDS | listen SECONDS | "
+                         "burst FRIEND COUNT SIZE [await] | late FRIEND COUNT SECONDS [STOP_FILE] | fill FRIEND SIZE | watch FRIEND SECONDS [FRAME_MS] | quiet SECONDS | listen SECONDS [STOP_FILE] | "
+                         "pings FRIEND SECONDS FRAME_MS | "
                          "hellos PORT TARGET NAMED CONNECTIONS HOSTS SECONDS | logins PORT TARGET COUNT | "
                          "flood PORT TARGET CHANNEL SECONDS\n");
     return 2;
@@ -441,18 +539,20 @@ int main(int argc, char** argv) {
     result = sendOrReceive(mode, peer, int(number(2)));
   else if (mode == "stream" && (args.size() == 5 || args.size() == 6))
     result = stream(peer, double(number(2)), int(number(3)), number(4), long(number(5)), acceptor);
-  else if (mode == "burst" && args.size() == 4)
-    result = burst(peer, int(number(2)), size_t(number(3)), acceptor);
+  else if (mode == "burst" && (args.size() == 4 || (args.size() == 5 && args[4] == "await")))
+    result = burst(peer, int(number(2)), size_t(number(3)), args.size() == 5, acceptor);
   else if (mode == "fill" && args.size() == 3)
     result = fill(peer, size_t(number(2)));
-  else if (mode == "late" && args.size() == 4)
-    result = late(peer, int(number(2)), double(number(3)));
-  else if (mode == "watch" && args.size() == 3)
-    result = watch(peer, double(number(2)));
+  else if (mode == "late" && (args.size() == 4 || args.size() == 5))
+    result = late(peer, int(number(2)), double(number(3)), args.size() == 5 ? args[4] : "");
+  else if (mode == "watch" && (args.size() == 3 || args.size() == 4))
+    result = watch(peer, double(number(2)), args.size() == 4 ? int(number(3)) : 16, acceptor);
   else if (mode == "quiet" && args.size() == 2)
     result = quiet(double(number(1)));
-  else if (mode == "listen" && args.size() == 2)
-    result = listen(double(number(1)));
+  else if (mode == "listen" && (args.size() == 2 || args.size() == 3))
+    result = listen(double(number(1)), args.size() == 3 ? args[2] : "", acceptor);
+  else if (mode == "pings" && args.size() == 4)
+    result = pings(peer, double(number(2)), int(number(3)), acceptor);
   else
     result = usage();
   std::fflush(stdout);

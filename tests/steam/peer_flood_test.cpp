@@ -183,8 +183,10 @@ TEST_F(Listener, AFriendFloodingAChannelCostsTheListenerLittle) {
   EXPECT_LT(mean, kCallbackBoundMs);
 }
 
-// A hello recorded off the wire and sent again gets no answer, though it was a friend's.
-TEST_F(Listener, AReplayedHelloGetsNoAnswer) {
+// A hello recorded off the wire and sent again is answered with a challenge its sender cannot
+// meet: the copy never completes, and is closed at the end of the handshake time; the friend's own
+// connection is untouched.
+TEST_F(Listener, AReplayedHelloNeverCompletes) {
   startListening();
   RawPeer first(port, alice.profile.steamId(), alice.keys, bob.profile.steamId(), bob.keys.publicKey);
   const std::string hello = first.session->outgoing();
@@ -192,7 +194,9 @@ TEST_F(Listener, AReplayedHelloGetsNoAnswer) {
   RawPeer replay(port, alice.profile.steamId(), alice.keys, bob.profile.steamId(), bob.keys.publicKey);
   replay.session->outgoing().clear();
   replay.sendRaw(hello);
-  EXPECT_TRUE(replay.refusedSilently());
+  EXPECT_FALSE(replay.refusedSilently()) << "the copy is answered, as the friend's own would be";
+  // The copier answers as best he can: the friend's own confirming frame is another connection's.
+  EXPECT_TRUE(replay.closedByPeer()) << "and never completes";
   ASSERT_TRUE(first.session->seal(0, "still", 5));
   first.flush();
   std::string answer;

@@ -50,6 +50,24 @@ inline void resetConnection(int fd) {
   close(fd);
 }
 
+// Hellos made by a session speaking as `self` to `target` (a stranger's, when `self` is no friend
+// of his): each a real first message, with an ephemeral key of its own.
+inline std::vector<std::string> makeHellos(CSteamID self, const steamlocal::KeyPair& keys, CSteamID target,
+                                           const unsigned char* targetKey, size_t count) {
+  std::vector<unsigned char> key(targetKey, targetKey + crypto_sign_PUBLICKEYBYTES);
+  std::vector<std::string> hellos;
+  for (size_t i = 0; i < count; i++) {
+    steamlocal::PeerSession s(self, keys, k_lumaAppId, [target, key](CSteamID who, unsigned char* pk) {
+      if (who != target) return false;
+      std::memcpy(pk, key.data(), key.size());
+      return true;
+    });
+    s.startInitiator(target);
+    hellos.push_back(s.outgoing());
+  }
+  return hellos;
+}
+
 // Strangers keeping `connections` connections open, each saying hello with a stranger's keys in
 // the name he chooses; once answered, closed, or `patience` has passed without either, the
 // connection is reset and opened anew. Addresses: 127.0.0.1 alone (hosts = 1), or 127.0.0.2
@@ -59,18 +77,8 @@ class StrangerFlood {
   StrangerFlood(uint16_t port, CSteamID named, const steamlocal::KeyPair& keys, CSteamID target,
                 const unsigned char* targetKey, size_t connections, int hosts,
                 std::chrono::milliseconds patience = std::chrono::milliseconds(200))
-      : port_(port), connections_(connections), hosts_(hosts), patience_(patience) {
-    std::vector<unsigned char> key(targetKey, targetKey + crypto_sign_PUBLICKEYBYTES);
-    for (int i = 0; i < 16; i++) {
-      steamlocal::PeerSession s(named, keys, k_lumaAppId, [target, key](CSteamID who, unsigned char* pk) {
-        if (who != target) return false;
-        std::memcpy(pk, key.data(), key.size());
-        return true;
-      });
-      s.startInitiator(target);
-      hellos_.push_back(s.outgoing());
-    }
-  }
+      : port_(port), connections_(connections), hosts_(hosts), patience_(patience),
+        hellos_(makeHellos(named, keys, target, targetKey, 16)) {}
   ~StrangerFlood() { stop(); }
   void start() {
     running_ = true;
@@ -275,5 +283,127 @@ inline bool friendRoundTrip(uint16_t port, CSteamID self, const steamlocal::KeyP
   resetConnection(fd);
   return ok;
 }
+
+
+// A slow-loris from many addresses: `connections` connections from 127.0.0.2 onward (`hosts`
+// addresses), each sending a hello one byte every `pace`, opened anew as soon as one is closed. The
+// caller's open-file limit must allow the connections.
+class SlowHellos {
+ public:
+  SlowHellos(uint16_t port, std::string hello, size_t connections, int hosts, std::chrono::milliseconds pace)
+      : port_(port), hello_(std::move(hello)), connections_(connections), hosts_(hosts), pace_(pace) {}
+  ~SlowHellos() { stop(); }
+  void start() {
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+  }
+  void stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::atomic<long> opened{0}, bytes{0}, closedOnThem{0}, held{0};
+
+ private:
+  struct Slot {
+    int fd = -1, host = 2;
+    size_t sent = 0;
+    std::chrono::steady_clock::time_point next;
+  };
+  void run() {
+    std::vector<Slot> slots(connections_);
+    for (size_t i = 0; i < slots.size(); i++) slots[i].host = 2 + int(i % size_t(hosts_));
+    std::vector<pollfd> fds(slots.size());
+    while (running_) {
+      const auto now = std::chrono::steady_clock::now();
+      long open = 0;
+      for (size_t i = 0; i < slots.size(); i++) {
+        Slot& s = slots[i];
+        if (s.fd < 0) {
+          s.fd = connectFrom(s.host, port_);
+          s.sent = 0;
+          // Spread over the pace, so that the bytes trickle evenly.
+          s.next = now + pace_ * long(i % 16) / 16;
+          if (s.fd >= 0) opened++;
+        } else if (now >= s.next && s.sent < hello_.size() - 1) {
+          if (send(s.fd, hello_.data() + s.sent, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) {
+            s.sent++;
+            bytes++;
+          }
+          s.next = now + pace_;
+        }
+        open += s.fd >= 0;
+        fds[i] = {s.fd, POLLIN, 0};
+      }
+      held = open;
+      if (::poll(fds.data(), fds.size(), 10) <= 0) continue;
+      for (size_t i = 0; i < slots.size(); i++) {
+        if (slots[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buf[256];
+        if (recv(slots[i].fd, buf, sizeof buf, MSG_DONTWAIT) > 0) continue;
+        close(slots[i].fd);
+        slots[i].fd = -1;
+        closedOnThem++;
+      }
+    }
+    for (Slot& s : slots)
+      if (s.fd >= 0) resetConnection(s.fd);
+  }
+
+  uint16_t port_;
+  std::string hello_;
+  size_t connections_;
+  int hosts_;
+  std::chrono::milliseconds pace_;
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+};
+
+// A friend looping as fast as he can: connect from 127.0.0.1, write a hello of his (each made
+// once, taken in turn), close. `inFlight` connections at a time.
+class FriendChurn {
+ public:
+  FriendChurn(uint16_t port, std::vector<std::string> hellos, size_t inFlight = 64)
+      : port_(port), hellos_(std::move(hellos)), inFlight_(inFlight) {}
+  ~FriendChurn() { stop(); }
+  void start() {
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+  }
+  void stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::atomic<long> hellos{0};
+
+ private:
+  void run() {
+    std::vector<int> open(inFlight_, -1);
+    std::vector<pollfd> fds(inFlight_);
+    size_t next = 0;
+    while (running_) {
+      for (size_t i = 0; i < open.size(); i++) {
+        if (open[i] < 0) open[i] = connectFrom(1, port_);
+        fds[i] = {open[i], POLLOUT, 0};
+      }
+      if (::poll(fds.data(), fds.size(), 10) <= 0) continue;
+      for (size_t i = 0; i < open.size(); i++) {
+        if (open[i] < 0 || !fds[i].revents) continue;
+        const std::string& hello = hellos_[next++ % hellos_.size()];
+        if ((fds[i].revents & POLLOUT) && send(open[i], hello.data(), hello.size(), MSG_NOSIGNAL) == ssize_t(hello.size()))
+          hellos++;
+        close(open[i]);
+        open[i] = -1;
+      }
+    }
+    for (int fd : open)
+      if (fd >= 0) close(fd);
+  }
+
+  uint16_t port_;
+  std::vector<std::string> hellos_;
+  size_t inFlight_;
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+};
 
 }  // namespace steamtest

@@ -205,6 +205,66 @@ TEST_F(Sessions, TamperedOversizedOrReplayedFramesEndTheSession) {
   }
 }
 
+// A hello copied off the wire and sent on other connections is answered on each, with the same
+// key exchange and a challenge of each connection's own. Only its maker completes a handshake, on
+// his own connection: the copier cannot read the reply, and the maker's confirming frame, copied
+// onto another connection, fails there. A hello kept and answered later (a restarted listener)
+// completes nothing either.
+TEST_F(Sessions, ACopiedHelloIsAnsweredButOnlyItsMakerCompletesIt) {
+  auto a = alice.session();
+  ASSERT_TRUE(a->startInitiator(bob.id));
+  const std::string hello = a->outgoing();
+  a->outgoing().clear();
+  std::deque<ReceivedPacket> in;
+  std::vector<std::unique_ptr<PeerSession>> copies;
+  HelloAnswer shared;
+  for (int i = 0; i < 3; i++) {
+    auto b = bob.session();
+    b->startResponder();
+    ASSERT_EQ(b->reader().feed(reinterpret_cast<const unsigned char*>(hello.data()), hello.size()), hello.size());
+    FrameType type;
+    uint64_t sequence = 0;
+    ASSERT_EQ(b->peek(type, sequence), PeerSession::kHello);
+    ASSERT_EQ(b->peer(), alice.id);
+    if (i == 0) {
+      ASSERT_TRUE(b->prepareAnswer(shared));
+    }
+    ASSERT_TRUE(b->answerHello(shared));
+    copies.push_back(std::move(b));
+  }
+  EXPECT_NE(copies[0]->outgoing(), copies[1]->outgoing()) << "each connection has a challenge of its own";
+  // The last connection is the maker's own: only there does his answer come back.
+  ASSERT_TRUE(feed(*a, copies[2]->outgoing(), in));
+  ASSERT_TRUE(a->established());
+  const std::string confirm = a->outgoing();
+  for (int i = 0; i < 3; i++) {
+    FrameType type;
+    uint64_t sequence = 0;
+    ASSERT_EQ(copies[size_t(i)]->reader().feed(reinterpret_cast<const unsigned char*>(confirm.data()), confirm.size()),
+              confirm.size());
+    ASSERT_EQ(copies[size_t(i)]->peek(type, sequence), PeerSession::kFrame);
+    unsigned char plain[16];
+    size_t size = 0;
+    EXPECT_EQ(copies[size_t(i)]->open(plain, size), i == 2) << "connection " << i;
+    EXPECT_EQ(copies[size_t(i)]->established(), i == 2) << "connection " << i;
+  }
+  // The same hello answered by a listener that restarted: a new exchange, and nobody can confirm it
+  // but the maker, whose session is long done.
+  auto later = bob.session();
+  later->startResponder();
+  ASSERT_EQ(later->reader().feed(reinterpret_cast<const unsigned char*>(hello.data()), hello.size()), hello.size());
+  FrameType type;
+  uint64_t sequence = 0;
+  ASSERT_EQ(later->peek(type, sequence), PeerSession::kHello);
+  ASSERT_TRUE(later->answerHello());
+  ASSERT_EQ(later->reader().feed(reinterpret_cast<const unsigned char*>(confirm.data()), confirm.size()), confirm.size());
+  ASSERT_EQ(later->peek(type, sequence), PeerSession::kFrame);
+  unsigned char plain[16];
+  size_t size = 0;
+  EXPECT_FALSE(later->open(plain, size));
+  EXPECT_FALSE(later->established());
+}
+
 TEST(PairKeys, BothFriendsMakeTheSameKeyAndNobodyElseDoes) {
   ASSERT_GE(sodium_init(), 0);
   KeyPair a, b, m;

@@ -6,13 +6,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "steamworks/friends_store.h"
 #include "steamworks/peer_network.h"
 #include "steamworks/profile.h"
+#include "tests/steam/peer_driver_process.h"
 #include "tests/steam/steam_test_support.h"
 #include "tests/support/held_port.h"
 
@@ -22,25 +21,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 constexpr const char* kKeepAliveMs = "100";  // a dead connection is found after 400 ms
 
-std::string driverPath() { return std::string(std::getenv("LUMA_BUILD_DIR")) + "/tests/steam/steam_peer_driver"; }
-
-// The driver as another user's game, its output into `log`.
-bool startDriver(Process& game, const std::string& root, const std::string& user,
-                 const std::vector<std::string>& arguments, const std::string& log) {
-  return game.start({.program = driverPath(),
-                     .args = arguments,
-                     .environment = {"LUMA_STEAM_ROOT=" + root, steamUser(user),
-                                     std::string("LUMA_STEAM_KEEPALIVE_MS=") + kKeepAliveMs},
-                     .output = log,
-                     .errors = log});
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+const DriverSettings kShortKeepAlive{kKeepAliveMs};
 
 CSteamID idOf(const std::string& root, const std::string& user) {
   steamlocal::Profile p;
@@ -82,9 +63,9 @@ TEST(PeerStreams, FriendsWhoConnectAtOnceStreamBothWaysWithNothingLostOrReordere
     c.bobLog = c.root + "/bob.log";
     const std::string aliceId = std::to_string(alice.ConvertToUint64()), bobId = std::to_string(bob.ConvertToUint64());
     ASSERT_TRUE(startDriver(c.alice, c.root, "alice", {"stream", bobId, seconds, std::to_string(c.aliceFrameMs), start},
-                            c.aliceLog));
+                            c.aliceLog, kShortKeepAlive));
     ASSERT_TRUE(startDriver(c.bob, c.root, "bob", {"stream", aliceId, seconds, std::to_string(c.bobFrameMs), start},
-                            c.bobLog));
+                            c.bobLog, kShortKeepAlive));
   }
   for (Case& c : cases) {
     const int aliceExit = c.alice.wait("alice's stream to end"), bobExit = c.bob.wait("bob's stream to end");
@@ -126,7 +107,7 @@ TEST(PeerStreams, AQuietRemoteFriendNeverBlinksAndAStoppedOneIsFound) {
   portA.release();
   portB.release();
   Process quiet;
-  ASSERT_TRUE(startDriver(quiet, rootB, "bob", {"quiet", "120"}, base + "/bob.log"));
+  ASSERT_TRUE(startDriver(quiet, rootB, "bob", {"quiet", "120"}, base + "/bob.log", kShortKeepAlive));
 
   setenv("LUMA_STEAM_ROOT", rootA.c_str(), 1);
   setenv("LUMA_STEAM_KEEPALIVE_MS", kKeepAliveMs, 1);

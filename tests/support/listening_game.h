@@ -118,6 +118,7 @@ public:
         return presence.running && port_ != 0;
     }
     uint16_t port() const { return port_; }
+    pid_t pid() const { return process_.pid(); }
     // Starts a measured stretch; figures() ends it.
     void measure() { process_.send('m'); }
     bool figures(ListeningFigures& out)

@@ -16,6 +16,10 @@ namespace artgen {
 namespace {
 
 namespace sp = sprites;
+// The images the game addresses: 0..368 as the design numbers them, then 369..378, the compact
+// letters of the ten marked capitals (Й Ё É È Ô Û À Ê Â Ï), and 379..383 the marks above them
+// (acute, grave, circumflex, diaeresis, breve).
+constexpr int MISC_IMAGES = 384;
 Canvas up(const Canvas& c) { return c.scaled(2); }
 
 // Interface pieces share the glyph grid: 16 x 16 texels for an 8 x 8 cell.
@@ -626,11 +630,21 @@ Bank buildMisc() {
     const char32_t accents[9] = {U'É', U'È', U'Ç', U'Ô', U'Û', U'À', U'Ê', U'Â', U'Ï'};
     for (int i = 0; i < 9; ++i) put(355 + i, glyph(accents[i]), "glyph_accent_" + std::to_string(i));
     for (int k = 0; k < 5; ++k) put(364 + k, up(cardSign(k)), "door_card_" + std::to_string(k));
+    // The marked capitals' letters for a place under a line of text, in the order of their glyphs,
+    // then the marks drawn above them.
+    int compact = 369;
+    for (int s = 0; s < 26; ++s)
+        if (markOf(textconv::kCyrillicSlots[s].capital) >= 0)
+            put(compact++, compactGlyph(textconv::kCyrillicSlots[s].capital),
+                "glyph_compact_ru_" + std::string(1, char('a' + s)));
+    for (int i = 0; i < 9; ++i)
+        if (markOf(accents[i]) >= 0) put(compact++, compactGlyph(accents[i]), "glyph_compact_accent_" + std::to_string(i));
+    for (int m = 0; m < MARK_KINDS; ++m) put(379 + m, markPicture(m), "glyph_mark_" + std::to_string(m));
 
     Bank bank;
     bank.name = "misc";
     Packer packer(bank);
-    for (int i = 0; i < 369; ++i) {
+    for (int i = 0; i < MISC_IMAGES; ++i) {
         auto it = at.find(i);
         if (it == at.end()) throw std::runtime_error("misc image " + std::to_string(i) + " has no picture");
         packer.add(it->second.first, it->second.second);

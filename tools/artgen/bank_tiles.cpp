@@ -214,7 +214,7 @@ Canvas corner(const Theme& t, int which) {
     return o;
 }
 
-// The corridor's big window picture: hull plates around windows onto the stars.
+// The observation deck seen through big windows onto the stars (the comic's view of the deck).
 Canvas corridorView(const Theme& t) {
     Canvas c(256, 168);
     c.fill(0, 0, 256, 168, t.wallMid);
@@ -229,6 +229,26 @@ Canvas corridorView(const Theme& t) {
     c.fill(0, 140, 256, 28, t.wallDark);
     c.fill(0, 140, 256, 2, t.wallLight);
     for (int x = 8; x < 256; x += 24) c.fill(x, 150, 8, 3, t.accent);
+    return c;
+}
+
+// What the game draws over every observation-deck room (slot 6's image 0, at (0, 24), a texel a
+// screen pixel): the hull pillars that close the deck at both sides, over the room's outer rock
+// columns. Everything else is clear, so that the room's ladders, floors, walls, booth and items
+// show; the map builder refuses a deck room with any of them under an opaque texel.
+Canvas corridorFrame(const Theme& t) {
+    Canvas c(256, 168);
+    for (int side = 0; side < 2; ++side) {
+        const int x = side ? 248 : 0;
+        c.fill(x, 0, 8, 128, t.wallDark);
+        c.fill(x + 1, 0, 6, 128, t.wallMid);
+        c.fill(x + (side ? 5 : 1), 0, 1, 128, t.wallLight);
+        for (int y = 12; y < 128; y += 24) {
+            c.fill(x + 1, y, 6, 1, t.wallDark);
+            c.set(x + 3, y + 4, t.wallLight);
+        }
+        c.fill(x + 3, 58, 2, 4, t.accent);
+    }
     return c;
 }
 
@@ -263,7 +283,7 @@ Bank buildTileset(int slot) {
     };
     if (slot == 6) {
         int view = bank.addTexture(256, 256, 4);
-        bank.placeAt(view, 0, 0, corridorView(t), "corridor_view");
+        bank.placeAt(view, 0, 0, corridorFrame(t), "corridor_frame");
     } else {
         place(40, 2, kind(t, 0), "wall");
     }

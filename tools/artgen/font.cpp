@@ -135,33 +135,88 @@ Canvas designCell(const Rows& rows, Colour colour, bool shadow) {
     return cell;
 }
 
+// The plain capital under each mark, and the mark.
+struct Marked {
+    char32_t capital;
+    int mark;
+};
+Marked markedOf(char32_t ch) {
+    switch (ch) {
+        case U'É': return {U'E', MARK_ACUTE};
+        case U'È': return {U'E', MARK_GRAVE};
+        case U'Ê': return {U'E', MARK_CIRCUMFLEX};
+        case U'Ё': return {U'E', MARK_DIAERESIS};
+        case U'À': return {U'A', MARK_GRAVE};
+        case U'Â': return {U'A', MARK_CIRCUMFLEX};
+        case U'Ô': return {U'O', MARK_CIRCUMFLEX};
+        case U'Û': return {U'U', MARK_CIRCUMFLEX};
+        case U'Ï': return {U'I', MARK_DIAERESIS};
+        case U'Й': return {U'И', MARK_BREVE};
+        default: return {0, -1};
+    }
+}
+
+// The marks as the marked designs draw them in their first two rows, in the order of MARK_*.
+const char* const kMarkRows[MARK_KINDS][2] = {
+    {"...#.", "..#.."}, {".#...", "..#.."}, {"..#..", ".#.#."}, {".#.#.", "....."}, {".#.#.", "..#.."}};
+
+// A capital at texel resolution in its 16 x 16 cell: design column x covers texels 2 + 2x and
+// 3 + 2x, row i rowHeights[i] texel rows from letterTop down; the shadow falls two texels right
+// and down, as the other glyphs' does.
+Canvas capitalCell(const Rows& letter, const int (&rowHeights)[7], int letterTop) {
+    Canvas c(16, 16);
+    for (int pass = 0; pass < 2; ++pass) {
+        int y = letterTop;
+        for (int i = 0; i < 7; ++i) {
+            for (int x = 0; x < 5; ++x)
+                if (letter[size_t(i)][x] == '#') {
+                    if (pass == 0) c.fill(4 + 2 * x, y + 2, 2, rowHeights[i], pal::ink);
+                    else c.fill(2 + 2 * x, y, 2, rowHeights[i], pal::white);
+                }
+            y += rowHeights[i];
+        }
+    }
+    return c;
+}
+
 }  // namespace
 
 bool hasGlyph(char32_t ch) { return ch == U' ' || designs().count(ch) != 0; }
 
+int markOf(char32_t ch) { return markedOf(ch).mark; }
+
 Canvas glyph(char32_t ch) {
     auto it = designs().find(ch);
     if (it == designs().end()) return Canvas(16, 16);
-    const Rows& rows = it->second;
-    if (rows.size() < 8 || ch == U'Ç') return designCell(rows, pal::white, true).scaled(2);
-    // A mark above a capital: in the game's 8 x 8 cell the letter keeps the plain capitals'
-    // baseline and stands one row short of their height, and the mark's two rows are drawn at
-    // half height in the texel rows above it, so the letter still reads as a capital. The letter's
-    // top row keeps only its lower texel row, so that a texel row of space parts it from a mark
-    // that would otherwise sit on it (an O under a circumflex read as a plain O).
-    Rows letter = {"....."};
-    letter.insert(letter.end(), rows.begin() + 2, rows.end());
-    Canvas cell = designCell(letter, pal::white, true).scaled(2);
-    if (std::string(rows[1]) != ".....")
-        for (int x = 0; x < cell.w; ++x)
-            if (cell.get(x, 2) == pal::white) cell.set(x, 2, kClear);
+    const Marked marked = markedOf(ch);
+    if (marked.mark < 0) return designCell(it->second, pal::white, true).scaled(2);
+    // The plain capital but for its top texel row, which parts it from the mark standing above the
+    // cell (an O right under a circumflex would read as a taller O): the letter keeps the capitals'
+    // baseline and all but half a screen pixel of their height.
+    const int full[7] = {2, 2, 2, 2, 2, 2, 2};
+    Canvas c = capitalCell(designs().at(marked.capital), full, 0);
+    for (int x = 0; x < c.w; ++x)
+        if (c.get(x, 0) == pal::white) c.set(x, 0, kClear);
+    return c;
+}
+
+Canvas compactGlyph(char32_t ch) {
+    const Marked marked = markedOf(ch);
+    if (marked.mark < 0) return glyph(ch);
+    // Under a line of text the mark may take only the cell's top texel row and the one above it:
+    // the capital stands in twelve texel rows below a texel row of space (its third and fifth rows
+    // lose their lower texel row, so that its bars stay where a capital has them).
+    const int squeezed[7] = {2, 2, 1, 2, 1, 2, 2};
+    return capitalCell(designs().at(marked.capital), squeezed, 2);
+}
+
+Canvas markPicture(int mark) {
+    Canvas c(16, 2);
+    if (mark < 0 || mark >= MARK_KINDS) return c;
     for (int m = 0; m < 2; ++m)
         for (int x = 0; x < 5; ++x)
-            if (rows[size_t(m)][x] == '#') {
-                cell.set(2 + 2 * x, m, pal::white);
-                cell.set(3 + 2 * x, m, pal::white);
-            }
-    return cell;
+            if (kMarkRows[mark][m][x] == '#') c.fill(2 + 2 * x, m, 2, 1, pal::white);
+    return c;
 }
 
 int drawLabel(Canvas& c, int x, int y, const std::u32string& text, Colour colour, int scale, bool shadow) {

@@ -39,13 +39,32 @@ int glyphImage(unsigned char b) {
     }
 }
 
-// The game's text routine in short: logical pixels, 8 per character, colour tint.
+// The marked capitals: glyph image, compact letter, mark (as the game's glyph map has them).
+struct MarkedGlyph {
+    int letter, compact, mark;
+};
+const MarkedGlyph kMarked[] = {{335, 369, 383}, {350, 370, 382}, {355, 371, 379}, {356, 372, 380}, {358, 373, 381},
+                               {359, 374, 381}, {360, 375, 380}, {361, 376, 381}, {362, 377, 381}, {363, 378, 382}};
+
+// The game's text routine in short: logical pixels, 8 per character, colour tint; a mark over its
+// capital's cell, or kept to the cell's top under a glyph of the line above.
 void drawText(Canvas& dst, const Bank& misc, const char* utf8, int x, int y, Colour colour) {
     textconv::ConvertResult r = textconv::toGameBytes(utf8);
     int pen = x;
+    std::string above, here;
     for (unsigned char b : r.bytes) {
-        if (b == '\\') { y += 8; pen = x; continue; }
-        if (b != ';' && b >= 32) drawImage(dst, misc, glyphImage(b), pen * 2, y * 2, 1, 1, colour);
+        if (b == '\\') { y += 8; pen = x; above = here; here.clear(); continue; }
+        const size_t column = size_t(pen - x) / 8;
+        const bool underGlyph = column < above.size() && above[column] != ' ' && above[column] != ';';
+        here.resize(column + 1, ' ');
+        here[column] = char(b);
+        if (b != ';' && b >= 32) {
+            const MarkedGlyph* marked = nullptr;
+            for (const MarkedGlyph& m : kMarked)
+                if (m.letter == glyphImage(b)) marked = &m;
+            drawImage(dst, misc, marked && underGlyph ? marked->compact : glyphImage(b), pen * 2, y * 2, 1, 1, colour);
+            if (marked) drawImage(dst, misc, marked->mark, pen * 2, y * 2 - (underGlyph ? 1 : 2), 1, 1, colour);
+        }
         pen += 8;
     }
 }
@@ -81,11 +100,12 @@ Canvas interfacePreview(const Bank& misc) {
     drawImage(c, misc, 73, 160 * 2, 0);
     drawText(c, misc, "x 042", 170, 4, 0xFFF8DC48);
     drawBox(c, misc, 8, 40, 28, 5);
-    drawText(c, misc, "THE QUICK BROWN FOX JUMPS", 20, 52, 0xFFFFFFFF);
-    drawText(c, misc, "OVER THE LAZY DOG. 0123456789", 20, 60, 0xFFFFFFFF);
-    drawText(c, misc, "ÉTÉ À PARIS, GARÇON! NAÏF", 20, 68, 0xFF5CDCF4);
-    drawText(c, misc, "ВСЁ ХОРОШО: ПРИВЕТ, ДРУЗЬЯ!", 20, 76, 0xFFF060B8);
-    drawText(c, misc, "ЖЁЛТЫЙ ЦВЕТ — ЩИ, ЭХО «№1»", 20, 84, 0xFF4CC050);
+    // One text, so that the marks under a line keep to their cells as the game draws them.
+    drawText(c, misc,
+             "THE QUICK BROWN FOX JUMPS\\OVER THE LAZY DOG. 0123456789\\ÉTÉ À PARIS, GARÇON! NAÏF\\"
+             "ВСЁ ХОРОШО: ПРИВЕТ, ДРУЗЬЯ!\\ЖЁЛТЫЙ ЦВЕТ — ЩИ, ЭХО «№1»",
+             20, 52, 0xFFFFFFFF);
+    drawText(c, misc, "VIDÉO, CONTRÔLES, ÊTRE, À, ÏLE, ЙЁ", 20, 28, 0xFF5CDCF4);
     drawBox(c, misc, 40, 112, 20, 4);
     drawImage(c, misc, 61, 56 * 2, 128 * 2);
     drawText(c, misc, "NEW GAME", 72, 128, 0xFFFFFFFF);

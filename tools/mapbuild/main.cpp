@@ -1,16 +1,20 @@
 // mapbuild: reads the world's text sources, refuses a world that fix-up would still change, and
 // writes the MAP_ file through the game's own map writer (with the shipped hero picture), and a
-// picture of the whole world. It also refuses a ledge that ends beside a ladder and stops a climber.
+// picture of the whole world. It also refuses a ledge that ends beside a ladder and stops a climber,
+// and an observation-deck room that shows a ladder, floor, wall or item under the corridor picture
+// the game draws over it (read from the game folder's image/back_pasillo.idb).
 //
 //   mapbuild --game-dir DIR --out FILE [--picture PNG] [--print-fixed] SOURCE...
 //
 // --game-dir is the game folder whose image/characters.idb supplies the hero picture a map file
-// carries; --print-fixed prints every room fix-up would change in the source form, for pasting.
+// carries and whose image/back_pasillo.idb holds the decks' corridor picture; --print-fixed prints
+// every room fix-up would change in the source form, for pasting.
 
 #include "engine/render/gl_backend.h"
 #include "engine/render/gl_recorder.h"
 #include "game/core/image_banks.h"
 #include "game/core/bank_pictures.h"
+#include "tools/mapbuild/deck_check.h"
 #include "tools/mapbuild/ladder_check.h"
 #include "tools/mapbuild/map_source.h"
 #include "tools/mapbuild/world_picture.h"
@@ -33,6 +37,27 @@ int usage()
 {
     std::fprintf(stderr, "usage: mapbuild --game-dir DIR --out FILE [--picture PNG] [--print-fixed] SOURCE...\n");
     return 2;
+}
+
+// The rooms of the observation decks against the corridor picture the game draws over them.
+int checkDecks(const std::string& gameDir)
+{
+    t_idb deckBank{};
+    t_deckPicture picture;
+    const bool read = deckBank.loadFile("image/back_pasillo.idb", 1, 0) == 1 && deckPictureOf(deckBank, picture);
+    deckBank.free(1);
+    if (!read) {
+        std::fprintf(stderr, "mapbuild: %s/image/back_pasillo.idb has no corridor picture\n", gameDir.c_str());
+        return 1;
+    }
+    const std::vector<std::string> covered = blocksUnderDeckPicture(source, picture);
+    if (covered.empty())
+        return 0;
+    std::fprintf(stderr, "mapbuild: %zu blocks of the observation decks lie under the corridor picture:\n",
+                 covered.size());
+    for (const std::string& c : covered)
+        std::fprintf(stderr, "  %s\n", c.c_str());
+    return 1;
 }
 
 std::string absolute(const std::string& path)
@@ -120,6 +145,8 @@ int main(int argc, char** argv)
         return 1;
     }
     setGlBackend(&glBackendRecorder);
+    if (checkDecks(gameDir) != 0)
+        return 1;
     if (!loadImageBank(bankCharacters, "image/characters.idb", 1) || !bankPicture(bankCharacters, 4)) {
         std::fprintf(stderr, "mapbuild: %s/image/characters.idb has no hero picture\n", gameDir.c_str());
         return 1;

@@ -1,0 +1,43 @@
+#pragma once
+// The standard output and error of a program started through Process (ProcessSpec::output and
+// ::errors both set to path()), read as they come: for what it says while it still runs.
+
+#include "tests/support/process.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+class OutputFile {
+public:
+    explicit OutputFile(std::string path) : path_(std::move(path)) { std::filesystem::remove(path_); }
+    const std::string& path() const { return path_; }
+    std::string text() const
+    {
+        std::ifstream in(path_, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // True once part has been written; false past the seconds (a program that ended or hung), and
+    // then the failure is told, naming what was awaited.
+    bool waitFor(const std::string& part, const std::string& what, double seconds = kProcessDeadlineSeconds,
+                 const std::source_location& where = std::source_location::current()) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (text().find(part) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                reportProcessFailure("no \"" + part + "\" from " + what + "; it wrote: " + text(), where);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+private:
+    std::string path_;
+};

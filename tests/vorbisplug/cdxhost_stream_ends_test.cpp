@@ -1,0 +1,248 @@
+// cdxhost at the ends of a stream made by the reference encoder: the pages before the end page
+// with their positions edited, out of order, damaged or left out; positions out of all reason; a
+// capture of a live stream; a stray start page; a start time beyond any stream. Each decode is
+// what the reference decoder library makes of the same bytes, and each report is checked against
+// the known truth, the file before the edit.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/vorbisplug/ogg_page_edit.h"
+#include "tests/vorbisplug/reference_tools.h"
+#include "tests/vorbisplug/test_support.h"
+
+using namespace codec_test;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr size_t kFrameBytes = 4;
+
+std::string seconds(int64_t samples) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(samples) / kRate);
+  return text;
+}
+
+std::string samples(int64_t count) { return std::to_string(count) + " samples (" + seconds(count) + ")"; }
+
+int64_t frames(const std::string& pcm) { return static_cast<int64_t>(pcm.size() / kFrameBytes); }
+
+// Four seconds of stereo sine, six pages: two of headers, three of audio, the end page.
+class StreamEnds : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sine("ends.wav", kRate, 2, 4);
+    tool({"oggenc", "--quiet", "ends.wav", "-o", "ends.ogg"});
+    pages_ = new std::vector<std::string>(splitPages(readFile("ends.ogg")));
+    truth_ = new std::string(oggdecRaw("ends.ogg"));
+  }
+  static void TearDownTestSuite() {
+    delete pages_;
+    delete truth_;
+  }
+
+  static const std::vector<std::string>& pages() { return *pages_; }
+  static const std::string& truth() { return *truth_; }
+  static int64_t granule(size_t page) { return granuleOf(pages()[page]); }
+
+  // Decodes the edited pages; the WAVE file must hold what the reference decoder library gives.
+  static RunResult decode(const std::vector<std::string>& edited, std::string& pcm) {
+    writeFile("edited.ogg", joined(edited));
+    const RunResult result = cdxhost({"decode", "edited.ogg", "edited.wav"});
+    pcm = readWave("edited.wav").data;
+    EXPECT_TRUE(pcm == referenceDecode("edited.ogg").pcm) << frames(pcm) << " samples written";
+    return result;
+  }
+
+  static std::vector<std::string>* pages_;
+  static std::string* truth_;
+};
+std::vector<std::string>* StreamEnds::pages_ = nullptr;
+std::string* StreamEnds::truth_ = nullptr;
+
+// The decoder cuts the end padding off the end page's audio by its own count of the samples, which
+// the pages' positions set again page by page. A position out of line on the page before the end
+// page shifts that cut: audio is cut off, or padding is left on. Left pages out of order, or after
+// a gap, the end page comes while the count is out of line too. Every figure told is the truth's.
+TEST_F(StreamEnds, TheEndPageCutIsToldAsItFalls) {
+  const size_t n = pages().size();
+  ASSERT_EQ(n, 6u);
+  const int64_t streamFrames = frames(truth());
+  ASSERT_EQ(streamFrames, granule(n - 1));
+  // How much padding the end page's audio carries: with a position out of all reason before it the
+  // decoder cuts none of it off.
+  std::vector<std::string> absurd = pages();
+  setGranule(absurd[n - 2], INT64_MAX);
+  writeFile("absurd.ogg", joined(absurd));
+  const int64_t padding = frames(referenceDecode("absurd.ogg").pcm) - streamFrames;
+  ASSERT_GT(padding, 256) << "the cases below leave less padding on than the end page has";
+
+  const std::string end = "edited.wav holds ";
+  struct Case {
+    std::string name;
+    std::function<void(std::vector<std::string>&)> edit;
+    int64_t written;                       // samples in the WAVE file
+    std::string truthPart;                 // what of the truth it begins with
+    std::vector<std::string> saidWithin;   // in what cdxhost says
+  };
+  auto shift = [](size_t page, int64_t by) {
+    return [page, by](std::vector<std::string>& edited) { setGranule(edited[page], granuleOf(edited[page]) + by); };
+  };
+  auto swap = [](size_t a, size_t b) { return [a, b](std::vector<std::string>& edited) { std::swap(edited[a], edited[b]); }; };
+  const int64_t lastPageAudio = granule(n - 2) - granule(n - 3);
+  std::vector<Case> cases;
+  for (const int64_t ahead : {40, 200, 256})
+    cases.push_back({"ahead " + std::to_string(ahead), shift(n - 2, ahead), streamFrames - ahead,
+                     truth().substr(0, truth().size() - static_cast<size_t>(ahead) * kFrameBytes),
+                     {"at " + seconds(granule(n - 3)) + ": the stream's positions jump " + std::to_string(ahead) +
+                          " samples ahead, and the end page's position then cuts " + samples(ahead) + " off the end: lost",
+                      end + std::to_string(streamFrames - ahead) + " samples; the stream has " + std::to_string(streamFrames) +
+                          ": " + std::to_string(ahead) + " lost"}});
+  for (const int64_t back : {40, 200, 256})
+    cases.push_back({"back " + std::to_string(back), shift(n - 2, -back), streamFrames + back, truth(),
+                     {"the stream's positions go " + std::to_string(back) +
+                          " samples back, but no page is missing there, and the end page's position then leaves " +
+                          samples(back) + " of end padding on: kept",
+                      end + std::to_string(streamFrames + back) + " samples; the stream has " + std::to_string(streamFrames) +
+                          ": " + std::to_string(back) + " of end padding kept"}});
+  const std::string allPaddingKept = end + std::to_string(streamFrames + padding) + " samples; the stream has " +
+                                     std::to_string(streamFrames) + ": " + std::to_string(padding) + " of end padding kept";
+  for (const int64_t back : {1000, 3000})
+    cases.push_back({"back beyond the padding " + std::to_string(back), shift(n - 2, -back), streamFrames + padding, truth(),
+                     {"and the end page's position then leaves " + samples(padding) + " of end padding on: kept",
+                      allPaddingKept}});
+  cases.push_back({"out of all reason", [](std::vector<std::string>& edited) { setGranule(edited[edited.size() - 2], INT64_MAX); },
+                   streamFrames + padding, truth(),
+                   {"at " + seconds(granule(n - 3)) + ": the stream's positions are out of all reason, and the end page's "
+                                                      "position then leaves " + samples(padding) + " of end padding on: kept",
+                    allPaddingKept}});
+  cases.push_back({"the last two pages swapped", swap(n - 2, n - 1), streamFrames + padding,
+                   truth().substr(0, static_cast<size_t>(granule(n - 3)) * kFrameBytes),
+                   {"at " + seconds(granule(n - 3)) + ": " + samples(streamFrames - granule(n - 3)) + " out of order and " +
+                        samples(padding) + " of end padding kept: 2 pages out of order",
+                    allPaddingKept + ", " + std::to_string(streamFrames - granule(n - 3)) + " out of order"}});
+  cases.push_back({"the two pages before the end page swapped", swap(n - 3, n - 2), streamFrames + padding,
+                   truth().substr(0, static_cast<size_t>(granule(n - 4)) * kFrameBytes),
+                   {"at " + seconds(granule(n - 4)) + ": " + samples(granule(n - 2) - granule(n - 4)) +
+                        " out of order and " + samples(padding) + " of end padding kept: 2 pages out of order",
+                    allPaddingKept + ", " + std::to_string(granule(n - 2) - granule(n - 4)) + " out of order"}});
+  // After the gap the end page's padding is written as audio: the count of the loss is short by it.
+  const int64_t counted = lastPageAudio - padding;
+  const std::string gapSummary = end + std::to_string(streamFrames - counted) + " samples; the stream has " +
+                                 std::to_string(streamFrames) + ": at least " + std::to_string(counted) + " lost";
+  cases.push_back({"the page before the end page damaged",
+                   [&](std::vector<std::string>& edited) { edited[n - 2] = std::string(edited[n - 2].size(), '\0'); },
+                   streamFrames - counted, truth().substr(0, static_cast<size_t>(granule(n - 3)) * kFrameBytes),
+                   {"at " + seconds(granule(n - 3)) + ": at least " + samples(counted) + " lost: 1 page damaged", gapSummary}});
+  cases.push_back({"the page before the end page left out",
+                   [&](std::vector<std::string>& edited) { edited.erase(edited.begin() + static_cast<long>(n) - 2); },
+                   streamFrames - counted, truth().substr(0, static_cast<size_t>(granule(n - 3)) * kFrameBytes),
+                   {"at " + seconds(granule(n - 3)) + ": at least " + samples(counted) + " lost: 1 page missing", gapSummary}});
+
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<std::string> edited = pages();
+    k.edit(edited);
+    std::string pcm;
+    const RunResult result = decode(edited, pcm);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(frames(pcm), k.written);
+    EXPECT_TRUE(pcm.compare(0, k.truthPart.size(), k.truthPart) == 0) << "the truth, as far as it is whole";
+    for (const std::string& text : k.saidWithin) EXPECT_NE(result.err.find(text), std::string::npos) << text << "\n" << result.err;
+    EXPECT_EQ(result.err.find("no audio is missing there\n"), std::string::npos) << result.err;
+  }
+}
+
+// Positions edited where they change nothing that is written: the stream is whole, and what is
+// out of line is told as no failure.
+TEST_F(StreamEnds, PositionsThatCostNothingAreNoFailure) {
+  const size_t n = pages().size();
+  const int64_t streamFrames = frames(truth());
+  // A position out of all reason before a page whose position is right again.
+  std::vector<std::string> absurd = pages();
+  setGranule(absurd[n - 3], INT64_MAX);
+  std::string pcm;
+  RunResult result = decode(absurd, pcm);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, lines("edited.ogg", {"at " + seconds(granule(n - 4)) +
+                                                 ": the stream's positions are out of all reason; no audio is missing there"}));
+  EXPECT_TRUE(pcm == truth());
+
+  // A capture of a live stream: positions from 10 s on. Nothing to say.
+  std::vector<std::string> live = pages();
+  for (size_t i = 2; i < n; ++i) setGranule(live[i], granuleOf(pages()[i]) + 10 * kRate);
+  result = decode(live, pcm);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(pcm == truth());
+  EXPECT_NE(cdxhost({"info", "edited.ogg"}).out.find("samples: " + std::to_string(streamFrames) + "\n"), std::string::npos);
+}
+
+// The decoder takes where a stream's positions start from the first page of audio in the file. A
+// capture of a live stream starts late and loses nothing; a stream whose first page of audio is
+// missing, damaged or out of order has no such start, and what it lost is told.
+TEST_F(StreamEnds, OnlyAWholeStartMakesALeadIn) {
+  const int64_t streamFrames = frames(truth());
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::string>&)> edit;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"the first page of audio left out", [](std::vector<std::string>& edited) { edited.erase(edited.begin() + 2); },
+       "1 page missing"},
+      {"the first page of audio damaged", [](std::vector<std::string>& edited) { edited[2] = std::string(edited[2].size(), '\0'); },
+       "1 page damaged"},
+      {"the first two pages of audio swapped", [](std::vector<std::string>& edited) { std::swap(edited[2], edited[3]); },
+       "2 pages out of order"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<std::string> edited = pages();
+    k.edit(edited);
+    std::string pcm;
+    const RunResult result = decode(edited, pcm);
+    const int64_t lost = streamFrames - frames(pcm);
+    ASSERT_GT(lost, 0);
+    const bool swapped = k.cause == "2 pages out of order";
+    const std::string outOfOrder = swapped ? samples(granule(3)) + " out of order and " : "";
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, lines("edited.ogg", {"at 0.000 s: " + outOfOrder + samples(lost) + " lost: " + k.cause,
+                                               "edited.wav holds " + std::to_string(frames(pcm)) + " samples; the stream has " +
+                                                   std::to_string(streamFrames) + ": " + std::to_string(lost) + " lost" +
+                                                   (swapped ? ", " + std::to_string(granule(3)) + " out of order" : "")}));
+  }
+}
+
+// A stray start page of another serial inside the stream: the reference loses a block there, and
+// that is all that is said.
+TEST_F(StreamEnds, AStrayStartPageIsToldWithWhatItCost) {
+  const int64_t streamFrames = frames(truth());
+  std::string stray = pages()[0];
+  setSerial(stray, firstSerial(pages()[0]) + 99);
+  std::vector<std::string> edited = pages();
+  edited.insert(edited.begin() + 3, stray);
+  std::string pcm;
+  const RunResult result = decode(edited, pcm);
+  const int64_t lost = streamFrames - frames(pcm);
+  ASSERT_GT(lost, 0);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, lines("edited.ogg", {"at " + seconds(granule(2)) + ": " + samples(lost) +
+                                                 " lost: a start page of another stream stands inside it",
+                                             "edited.wav holds " + std::to_string(streamFrames - lost) +
+                                                 " samples; the stream has " + std::to_string(streamFrames) + ": " +
+                                                 std::to_string(lost) + " lost"}));
+}
+
+TEST_F(StreamEnds, AStartTimeBeyondAnyStreamIsSaidAsAsked) {
+  const RunResult result = cdxhost({"decode", "ends.ogg", "x.wav", "--start-time", "1e300"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("cannot seek to 1e+300 s (the stream lasts 4.000 s)"), std::string::npos) << result.err;
+}
+
+}  // namespace

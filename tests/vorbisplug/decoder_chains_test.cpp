@@ -1,0 +1,166 @@
+// Chained files through the plug-in's decoder where the decoding library, left to itself, refuses
+// the whole file (and leaks what it gathered): a later link whose headers are damaged, a stray
+// start page inside a link. The decoder reads the links before a damaged one, says where it ended,
+// and goes on seeking; a stray page costs nothing.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/vorbisplug/ogg_page_edit.h"
+#include "tests/vorbisplug/test_support.h"
+
+using namespace codec_test;
+
+namespace {
+
+const CodecInterface& c = codec();
+
+struct DecoderDeleter {
+  void operator()(VorbisDecoder* decoder) const { codec().decoderClose(decoder); }
+};
+using Decoder = std::unique_ptr<VorbisDecoder, DecoderDeleter>;
+
+constexpr int kRate = 44100;
+constexpr int kFrameBytes = 4;
+
+// A link of a chain: 1.5 s of stereo sine and noise, several pages of audio.
+std::vector<std::string> link(const std::string& name, double frequency) {
+  Format format(presetFormat(6));
+  auto samples = makeSine(kRate, 2, kRate * 3 / 2, frequency);
+  const auto noise = makeNoise(2, kRate * 3 / 2, static_cast<uint32_t>(frequency));
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(samples[i] / 2 + noise[i] / 4);
+  encodeToFile(name, format.get(), samples, 16384);
+  return splitPages(readFile(name));
+}
+
+// The packet that begins with this header type and "vorbis" on the link's second page.
+size_t headerPacket(const std::string& page, char type) {
+  return page.find(std::string(1, type) + "vorbis", 27 + static_cast<unsigned char>(page[26]));
+}
+
+void damageComments(std::vector<std::string>& pages) {
+  const size_t comments = headerPacket(pages[1], 3);
+  ASSERT_NE(comments, std::string::npos);
+  pages[1][comments + 7 + 3] = '\x7f';  // the vendor text runs far past the packet
+  setOggChecksum(pages[1]);
+}
+
+void damageSetUp(std::vector<std::string>& pages) {
+  const size_t setUp = headerPacket(pages[1], 5);
+  ASSERT_NE(setUp, std::string::npos);
+  ASSERT_EQ(pages[1].compare(setUp + 8, 3, "BCV"), 0) << "the first codebook's sync pattern";
+  pages[1][setUp + 8] = 'X';
+  setOggChecksum(pages[1]);
+}
+
+std::string readAll(VorbisDecoder* decoder) {
+  std::string pcm;
+  std::vector<char> buffer(65536);
+  for (int got; (got = c.decoderRead(decoder, buffer.data(), static_cast<int>(buffer.size()))) > 0;)
+    pcm.append(buffer.data(), static_cast<size_t>(got));
+  return pcm;
+}
+
+class DecoderChains : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    links_ = new std::vector<std::vector<std::string>>{link("chain-a.ogg", 330), link("chain-b.ogg", 550), link("chain-c.ogg", 770)};
+    decoded_ = new std::vector<std::string>{decodeWithPlugin("chain-a.ogg"), decodeWithPlugin("chain-b.ogg"),
+                                            decodeWithPlugin("chain-c.ogg")};
+  }
+  static void TearDownTestSuite() {
+    delete links_;
+    delete decoded_;
+  }
+  static const std::vector<std::string>& pages(size_t link) { return (*links_)[link]; }
+  static const std::string& decoded(size_t link) { return (*decoded_)[link]; }
+
+  static std::vector<std::vector<std::string>>* links_;
+  static std::vector<std::string>* decoded_;
+};
+std::vector<std::vector<std::string>>* DecoderChains::links_ = nullptr;
+std::vector<std::string>* DecoderChains::decoded_ = nullptr;
+
+// The links before the damaged one are decoded whole; a seek to a negative position tells, once
+// the reading came to its end, that it ended at a link whose headers are damaged, and seeking
+// still works.
+TEST_F(DecoderChains, ALaterLinkWithDamagedHeadersEndsTheStreamThere) {
+  ASSERT_GT(pages(0).size(), 4u);
+  struct Case {
+    const char* name;
+    size_t links;  // the last is damaged
+    std::function<void(std::vector<std::string>&)> damage;
+  };
+  const Case cases[] = {{"second link's comment header", 2, damageComments}, {"third link's set-up header", 3, damageSetUp}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string file, whole;
+    for (size_t i = 0; i + 1 < k.links; ++i) {
+      file += joined(pages(i));
+      whole += decoded(i);
+    }
+    std::vector<std::string> damaged = pages(k.links - 1);
+    k.damage(damaged);
+    writeFile("chain.ogg", file + joined(damaged));
+
+    int err = -1;
+    Decoder decoder(c.decoderOpenFile("chain.ogg", SAMPLE_FORMAT_PCM16, &err));
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(c.decoderPcmTotal(decoder.get()), static_cast<int64_t>(decoded(0).size() / kFrameBytes));
+    EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_SEEK_INVALID) << "nothing read yet";
+    EXPECT_TRUE(readAll(decoder.get()) == whole);
+    EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_ENDED_AT_REFUSED_LINK);
+    ASSERT_EQ(c.decoderSeekPcm(decoder.get(), 1000), 0);
+    EXPECT_TRUE(readAll(decoder.get()) == whole.substr(1000 * kFrameBytes));
+  }
+}
+
+// A start page of another stream inside the first link of a chain: the library would take it for
+// the next link and refuse the file. Every sample of both links is decoded, and the stream ends as
+// a whole one does.
+TEST_F(DecoderChains, AStrayStartPageInsideALinkCostsNothing) {
+  for (const bool stray : {false, true}) {
+    SCOPED_TRACE(stray ? "with a stray start page" : "whole");
+    std::vector<std::string> first = pages(0);
+    if (stray) {
+      std::string start = pages(2)[0];
+      setSerial(start, firstSerial(pages(0)[0]) + firstSerial(pages(1)[0]) + 7);
+      first.insert(first.begin() + 3, start);
+    }
+    writeFile("chain.ogg", joined(first) + joined(pages(1)));
+    int err = -1;
+    Decoder decoder(c.decoderOpenFile("chain.ogg", SAMPLE_FORMAT_PCM16, &err));
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_TRUE(readAll(decoder.get()) == decoded(0) + decoded(1));
+    EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_SEEK_INVALID);
+  }
+}
+
+// Each stray page hidden costs the decoder one more walk through the links before the library
+// opens the file: a file with a hundred of them gets the first link up to the first stray alone,
+// and reading says it ended at a link it could not take.
+TEST_F(DecoderChains, AHundredStrayStartPagesLeaveTheFirstLinkAlone) {
+  std::vector<std::string> first = pages(0);
+  const std::string before = joined(first, 0, 3);
+  for (uint32_t i = 0; i < 100; ++i) {
+    std::string start = pages(2)[0];
+    setSerial(start, 1000 + i);
+    first.insert(first.begin() + 3, start);
+  }
+  writeFile("strays.ogg", joined(first) + joined(pages(1)));
+  writeFile("before-strays.ogg", before);
+  int err = -1;
+  Decoder decoder(c.decoderOpenFile("strays.ogg", SAMPLE_FORMAT_PCM16, &err));
+  ASSERT_NE(decoder, nullptr);
+  const std::string pcm = readAll(decoder.get());
+  EXPECT_FALSE(pcm.empty());
+  EXPECT_TRUE(pcm == decodeWithPlugin("before-strays.ogg"));
+  EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_ENDED_AT_REFUSED_LINK);
+}
+
+}  // namespace
