@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
 
@@ -17,13 +18,15 @@ class HeldLoopbackPort {
 public:
     HeldLoopbackPort()
     {
-        // Below the outgoing connections' range; from a place that differs between processes, so
-        // that tests running side by side seldom try the same ports.
+        // Below the outgoing connections' range, going on from the last port tried in this process
+        // (one just released is not handed out again at once, as the kernel would not), from a
+        // place that differs between processes, so that tests side by side seldom try the same.
+        static std::atomic<unsigned> next{unsigned(getpid()) * 97u};
         int outgoingLow = 32768, outgoingHigh = 60999;
         std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> outgoingLow >> outgoingHigh;
         const int first = 10000, count = outgoingLow - first;
         for (int i = 0; count > 0 && i < count && port_ == 0; i++)
-            hold(first + (int(getpid()) * 97 + i) % count);
+            hold(first + int(next++ % unsigned(count)));
         if (port_ == 0)
             hold(0);  // any port the kernel picks
     }
