@@ -187,7 +187,8 @@ LUMA_CHILD(readOnceAliceHasSentAll) {
     while (SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0)) {
       int index;
       std::memcpy(&index, buffer.data(), sizeof index);
-      inOrder = inOrder && index == got && size == kQuotaPacketSize && buffer[kQuotaPacketSize - 1] == (unsigned char)index;
+      inOrder = inOrder && index == got && size == kQuotaPacketSize &&
+                buffer[kQuotaPacketSize - 1] == (unsigned char)index;
       got++;
     }
     return got >= kQuotaPackets;

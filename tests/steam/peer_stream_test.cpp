@@ -61,11 +61,10 @@ TEST(PeerStreams, FriendsWhoConnectAtOnceStreamBothWaysWithNothingLostOrReordere
     const CSteamID alice = idOf(c.root, "alice"), bob = idOf(c.root, "bob");
     c.aliceLog = c.root + "/alice.log";
     c.bobLog = c.root + "/bob.log";
-    ASSERT_TRUE(startDriver(c.alice, c.root, "alice",
-                            {"stream", std::to_string(bob.ConvertToUint64()), seconds, std::to_string(c.aliceFrameMs), start},
+    const std::string aliceId = std::to_string(alice.ConvertToUint64()), bobId = std::to_string(bob.ConvertToUint64());
+    ASSERT_TRUE(startDriver(c.alice, c.root, "alice", {"stream", bobId, seconds, std::to_string(c.aliceFrameMs), start},
                             c.aliceLog, kShortKeepAlive));
-    ASSERT_TRUE(startDriver(c.bob, c.root, "bob",
-                            {"stream", std::to_string(alice.ConvertToUint64()), seconds, std::to_string(c.bobFrameMs), start},
+    ASSERT_TRUE(startDriver(c.bob, c.root, "bob", {"stream", aliceId, seconds, std::to_string(c.bobFrameMs), start},
                             c.bobLog, kShortKeepAlive));
   }
   for (Case& c : cases) {

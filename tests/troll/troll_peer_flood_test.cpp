@@ -87,7 +87,8 @@ struct Flood : ::testing::Test {
         for (int i = 0; i < tries; i++) {
             Child carol;
             const auto start = Clock::now();
-            EXPECT_TRUE(carol.start(logInAndWatch, {steamUser("carol")}, {id.ConvertToUint64(), kLogInDeadline.count()}));
+            EXPECT_TRUE(
+                carol.start(logInAndWatch, {steamUser("carol")}, {id.ConvertToUint64(), kLogInDeadline.count()}));
             const int code = carol.wait("carol's log-in " + std::to_string(i + 1), kLogInDeadline.count() + 30);
             std::printf("  log-in %d: %s in %.2f s\n", i + 1, code == 0 ? "watching" : "kept out",
                         Seconds(Clock::now() - start).count());
@@ -99,8 +100,10 @@ struct Flood : ::testing::Test {
 
 void print(const char* what, const ListeningFigures& f)
 {
-    std::printf("%s: %.1f frames a second, callbacks %.3f ms a frame (longest %.2f ms), frame work %.3f ms\n", what,
-                f.framesPerSecond(), f.callbackMs(), 1000 * f.callbackMax, f.workMs());
+    std::printf("%s: %.1f frames a second, callbacks %.3f ms a frame (longest %.2f ms; %.3f ms of CPU), frame work "
+                "%.3f ms (%.3f ms of CPU); CPU a second: the peer door thread %.1f ms, the game's process %.1f ms\n",
+                what, f.framesPerSecond(), f.callbackMs(), 1000 * f.callbackMax, f.callbackCpuMs(), f.workMs(),
+                f.frameCpuMs(), f.doorCpuMsPerSecond(), f.processCpuMsPerSecond());
 }
 
 } // namespace

@@ -55,7 +55,8 @@ struct Watchers : ::testing::Test {
             EXPECT_TRUE(watchers[i].start(watchScreens, {steamUser(honest[i])}, {id.ConvertToUint64()}));
         Child asker;
         if (!greedy.empty()) {
-            EXPECT_TRUE(asker.start(askForScreens, {steamUser(greedy)}, {id.ConvertToUint64(), kGreedyRequestsPerSecond}));
+            EXPECT_TRUE(
+                asker.start(askForScreens, {steamUser(greedy)}, {id.ConvertToUint64(), kGreedyRequestsPerSecond}));
         }
         for (size_t i = 0; i < honest.size(); i++)
             EXPECT_TRUE(watchers[i].expect('r', honest[i] + "'s first screen", 20));
