@@ -21,19 +21,6 @@ Client::~Client() { sodium_memzero(&keys, sizeof keys); }
 
 Client* client() { return g_client; }
 
-void dropInheritedClient() {
-  if (!g_client) return;
-  // The network's door and the view's threads stayed in the parent: the door is left behind
-  // unjoined, on purpose, and so is the view.
-  if (g_client->network) g_client->network->closeInheritedSockets();
-  g_client->network.reset();
-  (void)g_client->friends.release();
-  closeLock(g_client->userLock);
-  delete g_client;
-  g_client = nullptr;
-  clearQueued();
-}
-
 }  // namespace steamlocal
 
 using namespace steamlocal;

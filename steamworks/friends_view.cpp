@@ -14,9 +14,9 @@
 namespace steamlocal {
 
 namespace {
-// A refresh reads the disk and allocates on this thread. A fork() in the middle of one (tests
-// start second clients that way) would hand the child an allocator locked by a thread it does
-// not have, under the sanitizers' allocators at least; so a fork waits for the refresh to end.
+// A refresh reads the disk and allocates on this thread. A fork() in the middle of one (the
+// message box's process) would hand the child an allocator locked by a thread it does not have,
+// under the sanitizers' allocators at least; so a fork waits for the refresh to end.
 std::mutex refreshGate;
 
 void holdRefreshesAcrossForks() {
