@@ -165,10 +165,10 @@ int main(int argc, char** argv)
         game.measure();
         std::this_thread::sleep_for(stretch);
         ListeningFigures f;
-        long screens = 0;
+        WatchCount seen;
         const bool measured = game.figures(f);
         watcher.send('r');
-        const bool counted = watcher.receive(screens, "alice's count of screens");
+        const bool counted = watcher.receive(seen, "alice's count of screens");
         flood.stop();
         if (!measured || !counted) {
             std::printf("%-50s no figures (the game or the watcher stopped answering)\n", flood.name);
@@ -176,7 +176,7 @@ int main(int argc, char** argv)
         }
         std::printf("%-50s %8.3f %8.3f %8.2f %9.3f %9.1f %9.1f %7.1f %9.1f\n", flood.name, f.callbackCpuMs(),
                     f.callbackMs(), 1000 * f.callbackMax, f.frameCpuMs(), f.doorCpuMsPerSecond(),
-                    f.processCpuMsPerSecond(), f.framesPerSecond(), double(screens) / f.seconds);
+                    f.processCpuMsPerSecond(), f.framesPerSecond(), double(seen.screens) / f.seconds);
     }
     watcher.finish();
     const int gameExit = game.finish();

@@ -69,10 +69,11 @@ struct Watchers : ::testing::Test {
         std::this_thread::sleep_for(kStretch);
         std::vector<long> screens;
         for (size_t i = 0; i < honest.size(); i++) {
-            long count = -1;
+            WatchCount count;
+            count.screens = -1;
             watchers[i].send('r');
             EXPECT_TRUE(watchers[i].receive(count, honest[i] + "'s count of screens"));
-            screens.push_back(count);
+            screens.push_back(count.screens);
         }
         if (!greedy.empty()) {
             long requests = 0;
