@@ -11,7 +11,6 @@ namespace {
 
 constexpr size_t kSerialAt = 14;
 constexpr size_t kChecksumAt = 22;
-constexpr size_t kHeaderBytes = 27;
 
 struct StreamState {
   bool open = false;      // its start page came and its end page not yet
@@ -65,11 +64,7 @@ bool LinkSerials::plan(FILE* stream, std::vector<IndexedPage>& pages) {
       patches.clear();
       return false;
     }
-    ogg_page page;
-    page.header = bytes.data();
-    page.header_len = static_cast<long>(kHeaderBytes + bytes[kHeaderBytes - 1]);
-    page.body = bytes.data() + page.header_len;
-    page.body_len = static_cast<long>(bytes.size()) - page.header_len;
+    ogg_page page = asOggPage(bytes);
     put32(bytes.data() + kSerialAt, serial);
     ogg_page_checksum_set(&page);
     SerialPatch patch;

@@ -1,7 +1,8 @@
 // Chained files through the plug-in's decoder where the decoding library, left to itself, refuses
-// the whole file (and leaks what it gathered): a later link whose headers are damaged, a stray
-// start page inside a link. The decoder reads the links before a damaged one, says where it ended,
-// and goes on seeking; a stray page costs nothing.
+// the whole file (and leaks what it gathered) or cannot find a link's headers: a later link whose
+// headers are damaged, stray start pages inside a link, another stream beside a link or between
+// two. The decoder reads the links before a damaged one, says where it ended, and goes on seeking;
+// the other pages cost nothing.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -120,16 +121,16 @@ TEST_F(DecoderChains, ALaterLinkWithDamagedHeadersEndsTheStreamThere) {
   }
 }
 
-// A start page of another stream inside the first link of a chain: the library would take it for
-// the next link and refuse the file. Every sample of both links is decoded, and the stream ends as
-// a whole one does.
-TEST_F(DecoderChains, AStrayStartPageInsideALinkCostsNothing) {
-  for (const bool stray : {false, true}) {
-    SCOPED_TRACE(stray ? "with a stray start page" : "whole");
+// Start pages of other streams inside the first link of a chain: the library would take one for
+// the next link and refuse the file. However many there are, every sample of both links is
+// decoded, and the stream ends as a whole one does.
+TEST_F(DecoderChains, StrayStartPagesInsideALinkCostNothing) {
+  for (const uint32_t strays : {0u, 1u, 100u}) {
+    SCOPED_TRACE(std::to_string(strays) + " stray start pages");
     std::vector<std::string> first = pages(0);
-    if (stray) {
+    for (uint32_t i = 0; i < strays; ++i) {
       std::string start = pages(2)[0];
-      setSerial(start, firstSerial(pages(0)[0]) + firstSerial(pages(1)[0]) + 7);
+      setSerial(start, firstSerial(pages(0)[0]) + firstSerial(pages(1)[0]) + 7 + i);
       first.insert(first.begin() + 3, start);
     }
     writeFile("chain.ogg", joined(first) + joined(pages(1)));
@@ -141,26 +142,48 @@ TEST_F(DecoderChains, AStrayStartPageInsideALinkCostsNothing) {
   }
 }
 
-// Each stray page hidden costs the decoder one more walk through the links before the library
-// opens the file: a file with a hundred of them gets the first link up to the first stray alone,
-// and reading says it ended at a link it could not take.
-TEST_F(DecoderChains, AHundredStrayStartPagesLeaveTheFirstLinkAlone) {
-  std::vector<std::string> first = pages(0);
-  const std::string before = joined(first, 0, 3);
-  for (uint32_t i = 0; i < 100; ++i) {
-    std::string start = pages(2)[0];
-    setSerial(start, 1000 + i);
-    first.insert(first.begin() + 3, start);
+// A stream that is not Vorbis, as the start page of a link of its own between two links, or beside
+// the Vorbis stream with a long run of its pages among the Vorbis header pages (as a video stream's
+// header carrying a long tag puts them), first or later in the chain. Its pages are left out and
+// every sample of the Vorbis links is decoded.
+TEST_F(DecoderChains, AnotherStreamBesideOrBetweenLinksIsLeftOut) {
+  const uint32_t other = firstSerial(pages(0)[0]) + firstSerial(pages(1)[0]) + 99;
+  std::string otherStart = pages(2)[0];
+  const size_t signature = otherStart.find("vorbis");
+  ASSERT_NE(signature, std::string::npos);
+  otherStart[signature] = 'V';  // no Vorbis stream any more
+  setSerial(otherStart, other);
+  std::string otherPages;
+  while (otherPages.size() < 100000) {
+    for (size_t i = 1; i < pages(2).size(); ++i) {
+      std::string page = pages(2)[i];
+      setSerial(page, other);
+      otherPages += page;
+    }
   }
-  writeFile("strays.ogg", joined(first) + joined(pages(1)));
-  writeFile("before-strays.ogg", before);
-  int err = -1;
-  Decoder decoder(c.decoderOpenFile("strays.ogg", SAMPLE_FORMAT_PCM16, &err));
-  ASSERT_NE(decoder, nullptr);
-  const std::string pcm = readAll(decoder.get());
-  EXPECT_FALSE(pcm.empty());
-  EXPECT_TRUE(pcm == decodeWithPlugin("before-strays.ogg"));
-  EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_ENDED_AT_REFUSED_LINK);
+  // A link with the other stream's start page after its own and the run after its first page.
+  auto beside = [&](const std::vector<std::string>& link) { return link[0] + otherStart + otherPages + joined(link, 1); };
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"a link of another stream between two", joined(pages(0)) + otherStart + otherPages + joined(pages(1))},
+      {"beside the first link", beside(pages(0)) + joined(pages(1))},
+      {"beside the second link", joined(pages(0)) + beside(pages(1))},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    writeFile("chain.ogg", k.file);
+    int err = -1;
+    Decoder decoder(c.decoderOpenFile("chain.ogg", SAMPLE_FORMAT_PCM16, &err));
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_TRUE(readAll(decoder.get()) == decoded(0) + decoded(1));
+    EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_SEEK_INVALID);
+    const int64_t intoSecond = static_cast<int64_t>(decoded(0).size() / kFrameBytes) + 1000;
+    ASSERT_EQ(c.decoderSeekPcm(decoder.get(), intoSecond), 0);
+    EXPECT_TRUE(readAll(decoder.get()) == decoded(1).substr(1000 * kFrameBytes));
+  }
 }
 
 }  // namespace
