@@ -63,6 +63,15 @@ bool DecoderView::plan(FILE* stream, const std::vector<IndexedPage>& pages) {
       end = pages[first].offset;
       break;
     }
+    // A later link with no page of audio that carries a position has nothing to play, and the
+    // library, looking for that position to place the link, would read on into the next link and
+    // then miss it (and refuse the whole file): such a link is hidden whole.
+    if (headers.complete() && link > 0 && link + 1 < links.size() &&
+        std::none_of(pages.begin() + static_cast<long>(lastHeader) + 1, pages.begin() + static_cast<long>(next),
+                     [serial](const IndexedPage& page) { return page.serial == serial && page.granule != -1; })) {
+      blank(pages[first].offset, pages[next - 1].end() - pages[first].offset);
+      continue;
+    }
     size_t index = first;
     if (headers.complete() &&
         std::any_of(pages.begin() + static_cast<long>(first), pages.begin() + static_cast<long>(lastHeader),

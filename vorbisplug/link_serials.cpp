@@ -22,9 +22,13 @@ struct StreamState {
 std::vector<std::pair<size_t, uint32_t>> pagesToRenumber(const std::vector<IndexedPage>& pages) {
   std::set<uint32_t> taken;
   for (const IndexedPage& page : pages) taken.insert(page.serial);
+  // Fresh serials are looked for from where the last one was found, never again from the start:
+  // a file of many links that share one serial costs one pass over the serials, not one per link.
+  bool anyFresh = false;
   uint32_t candidate = 0;
   auto fresh = [&](uint32_t from) {
-    candidate = from;
+    if (!anyFresh) candidate = from;
+    anyFresh = true;
     while (taken.count(++candidate) != 0) {
     }
     taken.insert(candidate);

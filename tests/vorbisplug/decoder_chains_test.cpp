@@ -13,6 +13,7 @@
 
 #include "tests/vorbisplug/ogg_page_edit.h"
 #include "tests/vorbisplug/test_support.h"
+#include "vorbisplug/decoder_view.h"
 
 using namespace codec_test;
 
@@ -56,6 +57,17 @@ void damageSetUp(std::vector<std::string>& pages) {
   ASSERT_EQ(pages[1].compare(setUp + 8, 3, "BCV"), 0) << "the first codebook's sync pattern";
   pages[1][setUp + 8] = 'X';
   setOggChecksum(pages[1]);
+}
+
+// A link of headers only, that ends there: the header pages of a link with the last one marked as
+// the stream's end.
+std::string emptyLink(const std::vector<std::string>& pages) {
+  std::string link;
+  for (size_t i = 0; i < pages.size() && granuleOf(pages[i]) == 0; ++i) link += pages[i];
+  std::vector<std::string> headers = splitPages(link);
+  headers.back()[5] = static_cast<char>(headers.back()[5] | 4);
+  setOggChecksum(headers.back());
+  return joined(headers);
 }
 
 std::string readAll(VorbisDecoder* decoder) {
@@ -183,6 +195,44 @@ TEST_F(DecoderChains, AnotherStreamBesideOrBetweenLinksIsLeftOut) {
     const int64_t intoSecond = static_cast<int64_t>(decoded(0).size() / kFrameBytes) + 1000;
     ASSERT_EQ(c.decoderSeekPcm(decoder.get(), intoSecond), 0);
     EXPECT_TRUE(readAll(decoder.get()) == decoded(1).substr(1000 * kFrameBytes));
+  }
+}
+
+// Links of headers only between two links: they hold no audio, and the library, looking for their
+// first position, would run into the next link and refuse the file. Every sample of the links
+// around them is decoded; many of them cost nothing either.
+TEST_F(DecoderChains, LinksWithNoAudioCostNothing) {
+  const std::string empty = emptyLink(pages(2));
+  ASSERT_LT(empty.size(), joined(pages(2)).size());
+  for (const int count : {1, 2, 50}) {
+    SCOPED_TRACE(std::to_string(count) + " links with no audio");
+    std::string file = joined(pages(0));
+    for (int i = 0; i < count; ++i) file += empty;
+    writeFile("chain.ogg", file + joined(pages(1)));
+    int err = -1;
+    Decoder decoder(c.decoderOpenFile("chain.ogg", SAMPLE_FORMAT_PCM16, &err));
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_TRUE(readAll(decoder.get()) == decoded(0) + decoded(1));
+    EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_SEEK_INVALID);
+  }
+}
+
+// The library gets at most DecoderView::kMostLinks links: a file of more (made of links with no
+// audio, all sharing one serial, between two links of audio) is read up to the link past them,
+// and reading says it ended at a link it did not take.
+TEST_F(DecoderChains, PastTheMostLinksReadingEnds) {
+  const std::string empty = emptyLink(pages(2));
+  for (const size_t links : {DecoderView::kMostLinks, DecoderView::kMostLinks + 1}) {
+    SCOPED_TRACE(std::to_string(links) + " links");
+    std::string file = joined(pages(0));
+    for (size_t i = 0; i + 2 < links; ++i) file += empty;
+    writeFile("chain.ogg", file + joined(pages(1)));
+    int err = -1;
+    Decoder decoder(c.decoderOpenFile("chain.ogg", SAMPLE_FORMAT_PCM16, &err));
+    ASSERT_NE(decoder, nullptr);
+    const bool past = links > DecoderView::kMostLinks;
+    EXPECT_TRUE(readAll(decoder.get()) == (past ? decoded(0) : decoded(0) + decoded(1)));
+    EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), past ? DECODER_ENDED_AT_REFUSED_LINK : DECODER_SEEK_INVALID);
   }
 }
 
