@@ -59,36 +59,45 @@ bool DecoderView::plan(FILE* stream, const std::vector<IndexedPage>& pages) {
       lastHeader = index;
     }
     if (readFailed) break;
-    if (!headers.complete() && link > 0) {
-      end = pages[first].offset;
-      break;
+    if (!headers.complete()) {
+      if (link > 0) {
+        end = pages[first].offset;
+        break;
+      }
+      show(pages, first, first, next, serial);  // the library refuses it by itself
+      continue;
     }
+    const auto regionEnd = pages.begin() + static_cast<long>(next);
+    const auto positioned = std::find_if(pages.begin() + static_cast<long>(lastHeader) + 1, regionEnd,
+                                         [serial](const IndexedPage& page) { return page.serial == serial && page.granule != -1; });
     // A later link with no page of audio that carries a position has nothing to play, and the
     // library, looking for that position to place the link, would read on into the next link and
     // then miss it (and refuse the whole file): such a link is hidden whole.
-    if (headers.complete() && link > 0 && link + 1 < links.size() &&
-        std::none_of(pages.begin() + static_cast<long>(lastHeader) + 1, pages.begin() + static_cast<long>(next),
-                     [serial](const IndexedPage& page) { return page.serial == serial && page.granule != -1; })) {
+    if (positioned == regionEnd && link > 0 && link + 1 < links.size()) {
       blank(pages[first].offset, pages[next - 1].end() - pages[first].offset);
       continue;
     }
-    size_t index = first;
-    if (headers.complete() &&
-        std::any_of(pages.begin() + static_cast<long>(first), pages.begin() + static_cast<long>(lastHeader),
-                    [serial](const IndexedPage& page) { return page.serial != serial; })) {
-      const int64_t start = pages[first].offset;
-      blank(start, pages[lastHeader].end() - start);
-      int64_t at = start;
-      for (; index <= lastHeader; ++index) {
-        if (pages[index].serial != serial) continue;
-        moved.push_back({at, pages[index].offset, pages[index].size});
-        at += pages[index].size;
-      }
-    }
-    for (; index < next; ++index)
-      if (pages[index].serial != serial) blank(pages[index].offset, pages[index].size);
+    show(pages, first, positioned == regionEnd ? lastHeader : static_cast<size_t>(positioned - pages.begin()), next, serial);
   }
   return !readFailed;
+}
+
+void DecoderView::show(const std::vector<IndexedPage>& pages, size_t first, size_t startEnd, size_t next,
+                       uint32_t serial) {
+  auto hidden = [serial](const IndexedPage& page) { return page.serial != serial; };
+  size_t index = first;
+  if (std::any_of(pages.begin() + static_cast<long>(first), pages.begin() + static_cast<long>(startEnd), hidden)) {
+    const int64_t start = pages[first].offset;
+    blank(start, pages[startEnd].end() - start);
+    int64_t at = start;
+    for (; index <= startEnd; ++index) {
+      if (hidden(pages[index])) continue;
+      moved.push_back({at, pages[index].offset, pages[index].size});
+      at += pages[index].size;
+    }
+  }
+  for (; index < next; ++index)
+    if (hidden(pages[index])) blank(pages[index].offset, pages[index].size);
 }
 
 void DecoderView::blank(int64_t offset, int64_t size) {

@@ -29,11 +29,11 @@ using Decoder = std::unique_ptr<VorbisDecoder, DecoderDeleter>;
 constexpr int kRate = 44100;
 constexpr int kFrameBytes = 4;
 
-// A link of a chain: 1.5 s of stereo sine and noise, several pages of audio.
-std::vector<std::string> link(const std::string& name, double frequency) {
+// A link of a chain: stereo sine and noise, 1.5 s (several pages of audio) unless told.
+std::vector<std::string> link(const std::string& name, double frequency, int frames = kRate * 3 / 2) {
   Format format(presetFormat(6));
-  auto samples = makeSine(kRate, 2, kRate * 3 / 2, frequency);
-  const auto noise = makeNoise(2, kRate * 3 / 2, static_cast<uint32_t>(frequency));
+  auto samples = makeSine(kRate, 2, frames, frequency);
+  const auto noise = makeNoise(2, frames, static_cast<uint32_t>(frequency));
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(samples[i] / 2 + noise[i] / 4);
   encodeToFile(name, format.get(), samples, 16384);
   return splitPages(readFile(name));
@@ -81,9 +81,11 @@ std::string readAll(VorbisDecoder* decoder) {
 class DecoderChains : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    links_ = new std::vector<std::vector<std::string>>{link("chain-a.ogg", 330), link("chain-b.ogg", 550), link("chain-c.ogg", 770)};
+    // The last is short: one page of audio.
+    links_ = new std::vector<std::vector<std::string>>{link("chain-a.ogg", 330), link("chain-b.ogg", 550),
+                                                       link("chain-c.ogg", 770), link("chain-d.ogg", 990, kRate / 10)};
     decoded_ = new std::vector<std::string>{decodeWithPlugin("chain-a.ogg"), decodeWithPlugin("chain-b.ogg"),
-                                            decodeWithPlugin("chain-c.ogg")};
+                                            decodeWithPlugin("chain-c.ogg"), decodeWithPlugin("chain-d.ogg")};
   }
   static void TearDownTestSuite() {
     delete links_;
@@ -156,9 +158,12 @@ TEST_F(DecoderChains, StrayStartPagesInsideALinkCostNothing) {
 
 // A stream that is not Vorbis, as the start page of a link of its own between two links, or beside
 // the Vorbis stream with a long run of its pages among the Vorbis header pages (as a video stream's
-// header carrying a long tag puts them), first or later in the chain. Its pages are left out and
-// every sample of the Vorbis links is decoded.
+// header carrying a long tag puts them) or between the headers and the only page of audio of a
+// short link, first or later in the chain. Its pages are left out and every sample of the Vorbis
+// links is decoded.
 TEST_F(DecoderChains, AnotherStreamBesideOrBetweenLinksIsLeftOut) {
+  constexpr size_t kShort = 3;
+  ASSERT_EQ(pages(kShort).size(), 3u) << "headers, headers, audio";
   const uint32_t other = firstSerial(pages(0)[0]) + firstSerial(pages(1)[0]) + 99;
   std::string otherStart = pages(2)[0];
   const size_t signature = otherStart.find("vorbis");
@@ -173,16 +178,25 @@ TEST_F(DecoderChains, AnotherStreamBesideOrBetweenLinksIsLeftOut) {
       otherPages += page;
     }
   }
-  // A link with the other stream's start page after its own and the run after its first page.
-  auto beside = [&](const std::vector<std::string>& link) { return link[0] + otherStart + otherPages + joined(link, 1); };
+  // A link with the other stream's start page after its own and the run after its page number
+  // `after`.
+  auto beside = [&](size_t link, size_t after) {
+    return pages(link)[0] + otherStart + joined(pages(link), 1, after + 1) + otherPages + joined(pages(link), after + 1);
+  };
   struct Case {
     const char* name;
     std::string file;
+    std::string pcm;
   };
+  // A short link first in a chain loses its audio in the library whatever stands beside it, so the
+  // short link before the other stream's run is tried alone.
   const Case cases[] = {
-      {"a link of another stream between two", joined(pages(0)) + otherStart + otherPages + joined(pages(1))},
-      {"beside the first link", beside(pages(0)) + joined(pages(1))},
-      {"beside the second link", joined(pages(0)) + beside(pages(1))},
+      {"a link of another stream between two", joined(pages(0)) + otherStart + otherPages + joined(pages(1)),
+       decoded(0) + decoded(1)},
+      {"among the first link's headers", beside(0, 0) + joined(pages(1)), decoded(0) + decoded(1)},
+      {"among the second link's headers", joined(pages(0)) + beside(1, 0), decoded(0) + decoded(1)},
+      {"before a short link's audio", beside(kShort, 1), decoded(kShort)},
+      {"before a short second link's audio", joined(pages(0)) + beside(kShort, 1), decoded(0) + decoded(kShort)},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -190,11 +204,11 @@ TEST_F(DecoderChains, AnotherStreamBesideOrBetweenLinksIsLeftOut) {
     int err = -1;
     Decoder decoder(c.decoderOpenFile("chain.ogg", SAMPLE_FORMAT_PCM16, &err));
     ASSERT_NE(decoder, nullptr);
-    EXPECT_TRUE(readAll(decoder.get()) == decoded(0) + decoded(1));
+    EXPECT_TRUE(readAll(decoder.get()) == k.pcm);
     EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_SEEK_INVALID);
-    const int64_t intoSecond = static_cast<int64_t>(decoded(0).size() / kFrameBytes) + 1000;
-    ASSERT_EQ(c.decoderSeekPcm(decoder.get(), intoSecond), 0);
-    EXPECT_TRUE(readAll(decoder.get()) == decoded(1).substr(1000 * kFrameBytes));
+    const int64_t nearTheEnd = static_cast<int64_t>(k.pcm.size() / kFrameBytes) - 1000;
+    ASSERT_EQ(c.decoderSeekPcm(decoder.get(), nearTheEnd), 0);
+    EXPECT_TRUE(readAll(decoder.get()) == k.pcm.substr(static_cast<size_t>(nearTheEnd) * kFrameBytes));
   }
 }
 
