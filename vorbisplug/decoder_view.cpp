@@ -85,9 +85,14 @@ bool DecoderView::plan(FILE* stream, const std::vector<IndexedPage>& pages) {
 void DecoderView::show(const std::vector<IndexedPage>& pages, size_t first, size_t startEnd, size_t next,
                        uint32_t serial) {
   auto hidden = [serial](const IndexedPage& page) { return page.serial != serial; };
+  int64_t startBytes = 0;
+  for (size_t index = first; index <= startEnd; ++index)
+    if (!hidden(pages[index])) startBytes += pages[index].size;
+  const int64_t start = pages[first].offset;
   size_t index = first;
-  if (std::any_of(pages.begin() + static_cast<long>(first), pages.begin() + static_cast<long>(startEnd), hidden)) {
-    const int64_t start = pages[first].offset;
+  // Anything between the start's own pages (other pages, bytes that are no page): they are read
+  // side by side.
+  if (startBytes != pages[startEnd].end() - start) {
     blank(start, pages[startEnd].end() - start);
     int64_t at = start;
     for (; index <= startEnd; ++index) {

@@ -3,11 +3,12 @@
 // - the serial numbers of chained links made distinct (link_serials.h);
 // - in each link only the pages of the Vorbis stream played (decoded_links.h); every other page
 //   (other tracks, other codecs beside it, stray start pages) reads as zeros, whole, where it
-//   stands, so that offsets and seeking stay as they are. Where such pages lie in a link's start
-//   (its header pages and its pages of audio up to the first that carries a position), the start's
-//   own pages are read side by side from the link's first byte, zeros after them, as a file of
-//   that stream alone begins: the library takes no long run of zeros between two header pages, and
-//   drops the audio of a stream whose only page of audio comes after zeros;
+//   stands, so that offsets and seeking stay as they are. Where such pages (or bytes that are no
+//   page) lie in a link's start (its header pages and its pages of audio up to the first that
+//   carries a position), the start's own pages are read side by side from the link's first byte,
+//   zeros after them, as a file of that stream alone begins: the library takes no long run of
+//   zeros between two header pages, and drops the audio of a stream whose only page of audio
+//   comes after zeros;
 // - a later link with no page of audio that carries a position (nothing to play) hidden whole, as
 //   the library, looking for that position, would run into the next link and refuse the file;
 // - the file ending before the first later link whose header packets libvorbis refuses, since the

@@ -212,6 +212,26 @@ TEST_F(DecoderChains, AnotherStreamBesideOrBetweenLinksIsLeftOut) {
   }
 }
 
+// A long run of bytes that are no page among a later link's header pages, or between its headers
+// and its only page of audio: the library would refuse the link (and the whole file) or drop its
+// audio. Every sample of both links is decoded.
+TEST_F(DecoderChains, DamagedBytesInALinksStartCostNothing) {
+  constexpr size_t kShort = 3;
+  const std::string damage(100000, 'x');
+  for (const size_t second : {size_t{1}, kShort}) {
+    for (size_t after = 0; after + 1 < pages(second).size() && after < 2; ++after) {
+      SCOPED_TRACE("link " + std::to_string(second) + ", damage after page " + std::to_string(after));
+      writeFile("chain.ogg", joined(pages(0)) + joined(pages(second), 0, after + 1) + damage +
+                                 joined(pages(second), after + 1));
+      int err = -1;
+      Decoder decoder(c.decoderOpenFile("chain.ogg", SAMPLE_FORMAT_PCM16, &err));
+      ASSERT_NE(decoder, nullptr);
+      EXPECT_TRUE(readAll(decoder.get()) == decoded(0) + decoded(second));
+      EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_SEEK_INVALID);
+    }
+  }
+}
+
 // Links of headers only between two links: they hold no audio, and the library, looking for their
 // first position, would run into the next link and refuse the file. Every sample of the links
 // around them is decoded; many of them cost nothing either.
