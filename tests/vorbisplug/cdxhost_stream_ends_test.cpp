@@ -219,24 +219,20 @@ TEST_F(StreamEnds, OnlyAWholeStartMakesALeadIn) {
   }
 }
 
-// A stray start page of another serial inside the stream: the reference loses a block there, and
-// that is all that is said.
-TEST_F(StreamEnds, AStrayStartPageIsToldWithWhatItCost) {
-  const int64_t streamFrames = frames(truth());
+// A stray start page of another serial inside the stream: the reference loses a block there; the
+// plug-in's decoder never shows the library that page, so every sample is decoded, and the page is
+// told as harmless.
+TEST_F(StreamEnds, AStrayStartPageIsToldAndCostsNothing) {
   std::string stray = pages()[0];
   setSerial(stray, firstSerial(pages()[0]) + 99);
   std::vector<std::string> edited = pages();
   edited.insert(edited.begin() + 3, stray);
-  std::string pcm;
-  const RunResult result = decode(edited, pcm);
-  const int64_t lost = streamFrames - frames(pcm);
-  ASSERT_GT(lost, 0);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, lines("edited.ogg", {"at " + seconds(granule(2)) + ": " + samples(lost) +
-                                                 " lost: a start page of another stream stands inside it",
-                                             "edited.wav holds " + std::to_string(streamFrames - lost) +
-                                                 " samples; the stream has " + std::to_string(streamFrames) + ": " +
-                                                 std::to_string(lost) + " lost"}));
+  writeFile("edited.ogg", joined(edited));
+  const RunResult result = cdxhost({"decode", "edited.ogg", "edited.wav"});
+  EXPECT_TRUE(readWave("edited.wav").data == truth());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, lines("edited.ogg", {"at " + seconds(granule(2)) +
+                                                 ": a start page of another stream stands inside it, but no audio was lost there"}));
 }
 
 TEST_F(StreamEnds, AStartTimeBeyondAnyStreamIsSaidAsAsked) {
