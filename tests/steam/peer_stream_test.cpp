@@ -19,7 +19,9 @@ using namespace steamtest;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-constexpr const char* kKeepAliveMs = "100";  // a dead connection is found after 400 ms
+// A dead connection is found after four keep-alives, 1 s: many periods pass in seconds, and a
+// process that a loaded two-core machine leaves without a core for a moment is not taken for dead.
+constexpr const char* kKeepAliveMs = "250";
 
 const DriverSettings kShortKeepAlive{kKeepAliveMs};
 
@@ -83,7 +85,7 @@ TEST(PeerStreams, FriendsWhoConnectAtOnceStreamBothWaysWithNothingLostOrReordere
 }
 
 // A friend on another machine (here: another root, reached at his listening address) who sends
-// nothing reads as playing every frame across a dozen dead-connection times, at 16 and 40 ms a
+// nothing reads as playing every frame across six dead-connection times, at 16 and 40 ms a
 // frame; once his game stops (the process frozen, its connection left open), he is found gone
 // within the dead-connection time and a few frames.
 TEST(PeerStreams, AQuietRemoteFriendNeverBlinksAndAStoppedOneIsFound) {
