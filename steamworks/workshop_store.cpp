@@ -86,9 +86,10 @@ EResult WorkshopStore::publish(CSteamID owner, AppId_t app, const ItemChange& it
   if (!owner.IsValid() || !item.fileName || !item.title || !item.description || !checkChange(item, nullptr) ||
       tags.size() > kWorkshopMaxTags)
     return k_EResultInvalidParam;
-  if (!makeFolders(folder_ + "/items", 0755)) return k_EResultIOFailure;
+  if (!makeFolders(folder_, 0755)) return k_EResultIOFailure;
   StoreLock lock(folder_, wait, lockProblem_);
   if (!lock.held()) return lock.failure();
+  if (!makeFolders(folder_ + "/items", 0755)) return k_EResultIOFailure;
   std::string text;
   uint64_t next = 1;
   if (readWholeFile(folder_ + "/next-id", text, 64)) next = std::strtoull(text.c_str(), nullptr, 10);
@@ -217,12 +218,15 @@ EResult WorkshopStore::writeSubscriptions(const Profile& user, AppId_t app, cons
   std::string text;
   for (PublishedFileId_t i : list.ids) text += std::to_string(i) + "\n";
   for (const std::string& line : list.damagedLines) text += line + "\n";
-  return writeFileAtomic(subscriptionPath(user, app), text) ? k_EResultOK : k_EResultIOFailure;
+  // The folder is made with the first list, under the store's lock: a change not made leaves nothing.
+  return makeFolders(user.folder + "/subscriptions", 0700) && writeFileAtomic(subscriptionPath(user, app), text)
+             ? k_EResultOK
+             : k_EResultIOFailure;
 }
 
 EResult WorkshopStore::subscribe(const Profile& user, AppId_t app, PublishedFileId_t id) {
   lockProblem_.clear();
-  if (!makeFolders(folder_, 0755) || !makeFolders(user.folder + "/subscriptions", 0700)) return k_EResultIOFailure;
+  if (!makeFolders(folder_, 0755)) return k_EResultIOFailure;
   StoreLock lock(folder_, LockWait::patiently, lockProblem_);
   if (!lock.held()) return lock.failure();
   ItemMeta m;
