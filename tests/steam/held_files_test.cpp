@@ -118,6 +118,14 @@ std::string heldBy(pid_t pid, const char* command) {
   return "held by pid " + std::to_string(pid) + " (" + command + ")";
 }
 
+// alice's game writing one file of its cloud.
+LUMA_CHILD(writeOneCloudFile) {
+  if (!SteamAPI_Init()) return 1;
+  const bool written = SteamRemoteStorage()->FileWrite("saves/piped.sav", "saved", 5);
+  SteamAPI_Shutdown();
+  return written ? 0 : 2;
+}
+
 // A game stand-in: starts the client (with the patience given, in ms, for the root's lock), says
 // how that went, and runs its callbacks until asked to end.
 struct StartWords {
@@ -360,6 +368,73 @@ TEST(HeldFiles, AGameThatQuitsWhileItsPublishWaitsLeavesTheWorkshopStoreAsItWas)
   EXPECT_TRUE(published.got.empty());
   EXPECT_TRUE(WorkshopStore(steamRoot()).items(k_lumaAppId).empty());
   SteamAPI_Shutdown();
+}
+
+// A file the game reads that is a named pipe: opening it waits for another program to open it to
+// write. The game's calls read none of them and go on as for a file that is not there. The writer
+// here opens it only after a while, having left a mark first: a call that waited for it finds the mark.
+TEST(HeldFiles, AFileThatIsAPipeNeverStopsTheGame) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> prepare;  // the file made a pipe, once made as usual
+    std::function<void()> readIt;          // the game's calls that read it, and what they say
+  } cases[] = {
+      {"a Workshop item's content",
+       [] {
+         ItemChange item;
+         item.fileName = "pipe.map";
+         item.content = "a map";
+         item.title = item.description = "Piped";
+         ItemMeta meta;
+         EXPECT_EQ(WorkshopStore(steamRoot()).publish(userProfile("bob").steamId(), k_lumaAppId, item, "", meta),
+                   k_EResultOK);
+         return steamRoot() + "/workshop/items/1/content-1";
+       },
+       [] {
+         ItemMeta meta;
+         ASSERT_TRUE(WorkshopStore(steamRoot()).load(1, meta));
+         Answers<RemoteStorageDownloadUGCResult_t> downloaded;
+         downloaded.expect(SteamRemoteStorage()->UGCDownload(WorkshopStore::contentHandle(meta), 0));
+         ASSERT_TRUE(pumpUntil([&] { return !downloaded.got.empty(); }));
+         EXPECT_EQ(downloaded.got[0].m_eResult, k_EResultFileNotFound);
+       }},
+      {"a file of the game's cloud",
+       [] {
+         const std::string cloud = userFile("alice", "cloud/" + std::to_string(k_lumaAppId));
+         EXPECT_EQ(runChild("alice", writeOneCloudFile), 0);
+         const auto stored = listFolder(cloud);
+         EXPECT_EQ(stored.size(), 1u);
+         return stored.empty() ? cloud + "/missing" : cloud + "/" + stored[0];
+       },
+       [] {
+         char buffer[16];
+         EXPECT_EQ(SteamRemoteStorage()->FileRead("saves/piped.sav", buffer, sizeof buffer), 0);
+         EXPECT_EQ(SteamRemoteStorage()->GetFileSize("saves/piped.sav"), 0);
+       }},
+      {"a friend's lock, read for whether the friend plays", [] { return userFile("bob", "lock"); },
+       [] {
+         // The friend list is read as the client starts.
+         EXPECT_TRUE(SteamFriends()->HasFriend(userProfile("bob").steamId(), k_EFriendFlagImmediate));
+         EXPECT_FALSE(SteamFriends()->GetFriendGamePlayed(userProfile("bob").steamId(), nullptr));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    aliceAndBob("held-pipe");
+    std::string out;
+    ASSERT_EQ(steamctl("friend add alice bob", &out), 0) << out;
+    const std::string pipe = c.prepare();
+    ASSERT_TRUE((removeFile(pipe) || errno == ENOENT) && mkfifo(pipe.c_str(), 0600) == 0) << pipe;
+    Process writer;
+    ASSERT_TRUE(writer.start({.program = "/bin/sh",
+                              .args = {"-c", "sleep \"$2\"; : > \"$1.late\"; while :; do : > \"$1\"; done", "sh", pipe,
+                                       std::to_string(kHolderSeconds)}}));
+    useUser("alice");
+    ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
+    c.readIt();
+    EXPECT_FALSE(fileExists(pipe + ".late")) << "a call waited for the program that opens the pipe to write";
+    SteamAPI_Shutdown();
+  }
 }
 
 TEST(HeldFiles, NoStartWaitsBehindAStartOfAUserWhoseFilesAreHeld) {
