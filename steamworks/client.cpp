@@ -61,7 +61,7 @@ bool SteamAPI_Init() {
   }
   c->cloud.open(c->profile.folder + "/cloud/" + std::to_string(c->app));
   c->stats.open(c->profile.folder, c->app, c->profile.steamId());
-  c->ugc = std::make_unique<UgcState>();
+  c->ugc = std::make_unique<UgcState>(c->root);
   uint16_t port = 0;
   if (identified) c->network = std::make_unique<PeerNetwork>();
   if (identified && !c->network->start(*c, port, error)) {
@@ -93,6 +93,7 @@ void SteamAPI_Shutdown() {
 void SteamAPI_RunCallbacks() {
   if (g_client && g_client->network) g_client->network->poll();
   if (g_client) g_client->stats.pump();
+  if (g_client) g_client->ugc->changes.pump();
   deliverQueued();
 }
 

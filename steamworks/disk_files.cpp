@@ -29,11 +29,14 @@ bool writeAll(int fd, const void* data, size_t size) {
   return true;
 }
 
+// Opens a file to read it without waiting: a named pipe in its place would wait for a writer.
+int openToRead(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }
+
 }  // namespace
 
 bool readWholeFile(const std::string& path, std::string& out, size_t maxBytes) {
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = openToRead(path);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || size_t(st.st_size) > maxBytes) {
@@ -62,7 +65,7 @@ bool readWholeFile(const std::string& path, std::string& out, size_t maxBytes) {
 
 bool readFileHead(const std::string& path, std::string& out, size_t maxBytes, int64_t* fileSize) {
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = openToRead(path);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -162,7 +165,7 @@ void closeLock(int fd) {
 }
 
 bool isLocked(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = openToRead(path);
   if (fd < 0) return false;
   bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);

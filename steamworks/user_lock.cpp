@@ -177,9 +177,9 @@ void UserFilesLock::take(const std::string& first, const std::string& second, Lo
   state_ = result == Try::taken ? State::held : result == Try::busy ? State::busy : State::failed;
 }
 
-int takeRootLock(const std::string& path, std::string& why) {
+int takeRootLock(const std::string& path, std::string& why, LockWait wait, bool* busy) {
   int fd = -1;
-  const Try result = tryPatiently(LockWait::patiently, why, [&](bool describe) {
+  const Try result = tryPatiently(wait, why, [&](bool describe) {
     fd = takeLock(path, true, false);
     if (fd >= 0) return Try::taken;
     const int error = errno;
@@ -193,6 +193,7 @@ int takeRootLock(const std::string& path, std::string& why) {
     why = "cannot lock " + path + " (" + std::strerror(error == EWOULDBLOCK ? EIO : error) + ")";
     return Try::failed;
   });
+  if (busy) *busy = result == Try::busy;
   return result == Try::taken ? fd : -1;
 }
 
