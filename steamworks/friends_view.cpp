@@ -158,7 +158,10 @@ bool FriendsView::drainNotifications() {
           case Watched::user: relevant |= sameName(name, "friends"); break;
           case Watched::friends: relevant |= name[0] != 0 && name[0] != '.'; break;
           case Watched::friendUser:
-            relevant |= sameName(name, "presence") || sameName(name, "lock") || sameName(name, "friends");
+            // A presence is only ever replaced by rename: its writer's close after the rename
+            // tells nothing new, and counting it would read the list twice for one start.
+            relevant |= (sameName(name, "presence") && !(e->mask & IN_CLOSE_WRITE)) || sameName(name, "lock") ||
+                        sameName(name, "friends");
             break;
           case Watched::friendRecords: relevant |= sameName(name, ownRecordName_.c_str()); break;
         }
