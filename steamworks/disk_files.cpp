@@ -201,4 +201,19 @@ bool hexDecode(const std::string& text, std::vector<uint8_t>& out) {
   return true;
 }
 
+std::vector<std::pair<std::string, std::string>> keyValueLines(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    pairs.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+  }
+  return pairs;
+}
+
 }  // namespace steamlocal

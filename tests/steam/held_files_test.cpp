@@ -656,12 +656,8 @@ TEST(HeldFiles, AnAchievementEarnedOnAFullDiskIsKeptAndStoredOnceThereIsRoom) {
   const std::string base = freshRoot("held-full");
   const std::string root = base + "/mounted";
   ASSERT_TRUE(makeFolders(root));
-  if (shell("mount -t tmpfs -o size=256k tmpfs " + root + " 2>/dev/null") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here (not root?): the full-disk case is not tested";
-  struct Unmount {
-    std::string path;
-    ~Unmount() { shell("umount -l " + path); }
-  } unmount{root};
+  const SmallTmpfs disk(root);
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here (not root?): the full-disk case is not tested";
   setenv("LUMA_STEAM_ROOT", root.c_str(), 1);
   std::string out;
   ASSERT_EQ(steamctl("user add alice", &out), 0) << out;
@@ -670,7 +666,7 @@ TEST(HeldFiles, AnAchievementEarnedOnAFullDiskIsKeptAndStoredOnceThereIsRoom) {
   StoredResults stored;
   SteamUserStats()->RequestCurrentStats();
   SteamAPI_RunCallbacks();
-  shell("dd if=/dev/zero of=" + root + "/filler bs=4k 2>/dev/null");
+  disk.fill();
   SteamUserStats()->SetAchievement("ON_A_FULL_DISK");
   SteamUserStats()->StoreStats();
   SteamAPI_RunCallbacks();
@@ -679,7 +675,7 @@ TEST(HeldFiles, AnAchievementEarnedOnAFullDiskIsKeptAndStoredOnceThereIsRoom) {
   EXPECT_TRUE(contains(SteamAPI_UnstoredStatsReason(), "No space left on device")) << SteamAPI_UnstoredStatsReason();
   bool got = false;
   EXPECT_TRUE(SteamUserStats()->GetAchievement("ON_A_FULL_DISK", &got) && got) << "kept while it cannot be stored";
-  ASSERT_TRUE(removeFile(root + "/filler"));
+  ASSERT_TRUE(disk.makeRoom());
   EXPECT_TRUE(pumpUntil([&] { return stored.ok > 0; })) << "tried again";
   EXPECT_STREQ(SteamAPI_UnstoredStatsReason(), "");
   EXPECT_EQ(bytesOf(root + "/users/alice/stats/" + std::to_string(k_lumaAppId)), "ON_A_FULL_DISK=1\n");
