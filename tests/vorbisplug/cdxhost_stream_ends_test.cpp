@@ -32,6 +32,8 @@ std::string samples(int64_t count) { return std::to_string(count) + " samples ("
 
 int64_t frames(const std::string& pcm) { return static_cast<int64_t>(pcm.size() / kFrameBytes); }
 
+using Edit = std::function<void(std::vector<std::string>&)>;
+
 // Four seconds of stereo sine, six pages: two of headers, three of audio, the end page.
 class StreamEnds : public testing::Test {
  protected:
@@ -57,6 +59,11 @@ class StreamEnds : public testing::Test {
     pcm = readWave("edited.wav").data;
     EXPECT_TRUE(pcm == referenceDecode("edited.ogg").pcm) << frames(pcm) << " samples written";
     return result;
+  }
+  static RunResult decode(const Edit& edit, std::string& pcm) {
+    std::vector<std::string> edited = pages();
+    edit(edited);
+    return decode(edited, pcm);
   }
 
   static std::vector<std::string>* pages_;
@@ -85,7 +92,7 @@ TEST_F(StreamEnds, TheEndPageCutIsToldAsItFalls) {
   const std::string end = "edited.wav holds ";
   struct Case {
     std::string name;
-    std::function<void(std::vector<std::string>&)> edit;
+    Edit edit;
     int64_t written;                       // samples in the WAVE file
     std::string truthPart;                 // what of the truth it begins with
     std::vector<std::string> saidWithin;   // in what cdxhost says
@@ -146,10 +153,8 @@ TEST_F(StreamEnds, TheEndPageCutIsToldAsItFalls) {
 
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    std::vector<std::string> edited = pages();
-    k.edit(edited);
     std::string pcm;
-    const RunResult result = decode(edited, pcm);
+    const RunResult result = decode(k.edit, pcm);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(frames(pcm), k.written);
     EXPECT_TRUE(pcm.compare(0, k.truthPart.size(), k.truthPart) == 0) << "the truth, as far as it is whole";
@@ -190,7 +195,7 @@ TEST_F(StreamEnds, OnlyAWholeStartMakesALeadIn) {
   const int64_t streamFrames = frames(truth());
   struct Case {
     const char* name;
-    std::function<void(std::vector<std::string>&)> edit;
+    Edit edit;
     std::string cause;
   };
   const Case cases[] = {
@@ -203,10 +208,8 @@ TEST_F(StreamEnds, OnlyAWholeStartMakesALeadIn) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    std::vector<std::string> edited = pages();
-    k.edit(edited);
     std::string pcm;
-    const RunResult result = decode(edited, pcm);
+    const RunResult result = decode(k.edit, pcm);
     const int64_t lost = streamFrames - frames(pcm);
     ASSERT_GT(lost, 0);
     const bool swapped = k.cause == "2 pages out of order";

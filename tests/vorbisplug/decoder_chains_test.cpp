@@ -5,7 +5,6 @@
 // the other pages cost nothing.
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,11 +19,6 @@ using namespace codec_test;
 namespace {
 
 const CodecInterface& c = codec();
-
-struct DecoderDeleter {
-  void operator()(VorbisDecoder* decoder) const { codec().decoderClose(decoder); }
-};
-using Decoder = std::unique_ptr<VorbisDecoder, DecoderDeleter>;
 
 constexpr int kRate = 44100;
 constexpr int kFrameBytes = 4;
