@@ -5,7 +5,6 @@
 // the other pages cost nothing.
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,19 +20,16 @@ namespace {
 
 const CodecInterface& c = codec();
 
-struct DecoderDeleter {
-  void operator()(VorbisDecoder* decoder) const { codec().decoderClose(decoder); }
-};
-using Decoder = std::unique_ptr<VorbisDecoder, DecoderDeleter>;
-
 constexpr int kRate = 44100;
 constexpr int kFrameBytes = 4;
 
-// A link of a chain: stereo sine and noise, 1.5 s (several pages of audio) unless told.
-std::vector<std::string> link(const std::string& name, double frequency, int frames = kRate * 3 / 2) {
-  Format format(presetFormat(6));
-  auto samples = makeSine(kRate, 2, frames, frequency);
-  const auto noise = makeNoise(2, frames, static_cast<uint32_t>(frequency));
+// A link of a chain: sine and noise, 1.5 s (several pages of audio) of stereo at 44100 Hz unless
+// told.
+std::vector<std::string> link(const std::string& name, double frequency, int frames = kRate * 3 / 2, int rate = kRate,
+                              int channels = 2) {
+  Format format(rate == kRate && channels == 2 ? presetFormat(6) : formatFor(0.4f, rate, channels));
+  auto samples = makeSine(rate, channels, frames, frequency);
+  const auto noise = makeNoise(channels, frames, static_cast<uint32_t>(frequency));
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(samples[i] / 2 + noise[i] / 4);
   encodeToFile(name, format.get(), samples, 16384);
   return splitPages(readFile(name));
@@ -188,14 +184,13 @@ TEST_F(DecoderChains, AnotherStreamBesideOrBetweenLinksIsLeftOut) {
     std::string file;
     std::string pcm;
   };
-  // A short link first in a chain loses its audio in the library whatever stands beside it, so the
-  // short link before the other stream's run is tried alone.
   const Case cases[] = {
       {"a link of another stream between two", joined(pages(0)) + otherStart + otherPages + joined(pages(1)),
        decoded(0) + decoded(1)},
       {"among the first link's headers", beside(0, 0) + joined(pages(1)), decoded(0) + decoded(1)},
       {"among the second link's headers", joined(pages(0)) + beside(1, 0), decoded(0) + decoded(1)},
       {"before a short link's audio", beside(kShort, 1), decoded(kShort)},
+      {"before a short first link's audio", beside(kShort, 1) + joined(pages(1)), decoded(kShort) + decoded(1)},
       {"before a short second link's audio", joined(pages(0)) + beside(kShort, 1), decoded(0) + decoded(kShort)},
   };
   for (const Case& k : cases) {
@@ -229,6 +224,59 @@ TEST_F(DecoderChains, DamagedBytesInALinksStartCostNothing) {
       EXPECT_TRUE(readAll(decoder.get()) == decoded(0) + decoded(second));
       EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_SEEK_INVALID);
     }
+  }
+}
+
+// A link whose only page of audio is also its end page, with another link after it: first, in
+// the middle, last, two in a row, mono or at another rate. Opening, the library reads that page
+// and, the link over, goes on into the next one: every sample of every link is decoded, each as
+// its own file decodes, and seeks into the short link land where asked.
+TEST_F(DecoderChains, ALinkWhoseOnlyPageOfAudioEndsItIsDecoded) {
+  constexpr size_t kShort = 3;
+  ASSERT_EQ(pages(kShort).size(), 3u) << "headers, headers, audio";
+  const std::vector<std::string> mono = link("short-mono.ogg", 440, kRate / 100, kRate, 1);
+  const std::vector<std::string> slow = link("short-22050.ogg", 660, 22050 / 100, 22050, 1);
+  ASSERT_EQ(mono.size(), 3u);
+  ASSERT_EQ(slow.size(), 3u);
+  const std::string monoPcm = decodeWithPlugin("short-mono.ogg"), slowPcm = decodeWithPlugin("short-22050.ogg");
+  const std::string a = joined(pages(0)), b = joined(pages(1)), tiny = joined(pages(kShort));
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string pcm;
+    int64_t firstLinkFrames;
+    int firstLinkFrameBytes;
+  };
+  const int64_t shortFrames = static_cast<int64_t>(decoded(kShort).size() / kFrameBytes);
+  const int64_t aFrames = static_cast<int64_t>(decoded(0).size() / kFrameBytes);
+  const Case cases[] = {
+      {"first", tiny + b, decoded(kShort) + decoded(1), shortFrames, kFrameBytes},
+      {"in the middle", a + tiny + b, decoded(0) + decoded(kShort) + decoded(1), aFrames, kFrameBytes},
+      {"last", a + tiny, decoded(0) + decoded(kShort), aFrames, kFrameBytes},
+      {"two in a row first", tiny + tiny + b, decoded(kShort) + decoded(kShort) + decoded(1), shortFrames, kFrameBytes},
+      {"two in a row in the middle", a + tiny + tiny + b, decoded(0) + decoded(kShort) + decoded(kShort) + decoded(1),
+       aFrames, kFrameBytes},
+      {"only short links", tiny + tiny, decoded(kShort) + decoded(kShort), shortFrames, kFrameBytes},
+      {"mono first", joined(mono) + b, monoPcm + decoded(1), static_cast<int64_t>(monoPcm.size() / 2), 2},
+      {"mono in the middle", a + joined(mono) + b, decoded(0) + monoPcm + decoded(1), aFrames, kFrameBytes},
+      {"22050 Hz first", joined(slow) + b, slowPcm + decoded(1), static_cast<int64_t>(slowPcm.size() / 2), 2},
+      {"22050 Hz in the middle", a + joined(slow) + b, decoded(0) + slowPcm + decoded(1), aFrames, kFrameBytes},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    writeFile("chain.ogg", k.file);
+    int err = -1;
+    Decoder decoder(c.decoderOpenFile("chain.ogg", SAMPLE_FORMAT_PCM16, &err));
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(c.decoderPcmTell(decoder.get()), 0) << "nothing read yet";
+    EXPECT_EQ(c.decoderPcmTotal(decoder.get()), k.firstLinkFrames);
+    const std::string pcm = readAll(decoder.get());
+    EXPECT_TRUE(pcm == k.pcm) << pcm.size() << " bytes, the truth " << k.pcm.size();
+    EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_SEEK_INVALID);
+    // Back into the first link, a few samples from its start.
+    ASSERT_EQ(c.decoderSeekPcm(decoder.get(), 100), 0);
+    EXPECT_EQ(c.decoderPcmTell(decoder.get()), 100);
+    EXPECT_TRUE(readAll(decoder.get()) == k.pcm.substr(100 * static_cast<size_t>(k.firstLinkFrameBytes)));
   }
 }
 
