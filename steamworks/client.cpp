@@ -21,19 +21,6 @@ Client::~Client() { sodium_memzero(&keys, sizeof keys); }
 
 Client* client() { return g_client; }
 
-void dropInheritedClient() {
-  if (!g_client) return;
-  // The network's door and the view's threads stayed in the parent: the door is left behind
-  // unjoined, on purpose, and so is the view.
-  if (g_client->network) g_client->network->closeInheritedSockets();
-  g_client->network.reset();
-  (void)g_client->friends.release();
-  closeLock(g_client->userLock);
-  delete g_client;
-  g_client = nullptr;
-  clearQueued();
-}
-
 }  // namespace steamlocal
 
 using namespace steamlocal;
@@ -74,7 +61,7 @@ bool SteamAPI_Init() {
   }
   c->cloud.open(c->profile.folder + "/cloud/" + std::to_string(c->app));
   c->stats.open(c->profile.folder, c->app, c->profile.steamId());
-  c->ugc = std::make_unique<UgcState>();
+  c->ugc = std::make_unique<UgcState>(c->root);
   uint16_t port = 0;
   if (identified) c->network = std::make_unique<PeerNetwork>();
   if (identified && !c->network->start(*c, port, error)) {
@@ -106,6 +93,7 @@ void SteamAPI_Shutdown() {
 void SteamAPI_RunCallbacks() {
   if (g_client && g_client->network) g_client->network->poll();
   if (g_client) g_client->stats.pump();
+  if (g_client) g_client->ugc->changes.pump();
   deliverQueued();
 }
 

@@ -29,11 +29,14 @@ bool writeAll(int fd, const void* data, size_t size) {
   return true;
 }
 
+// Opens a file to read it without waiting: a named pipe in its place would wait for a writer.
+int openToRead(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }
+
 }  // namespace
 
 bool readWholeFile(const std::string& path, std::string& out, size_t maxBytes) {
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = openToRead(path);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || size_t(st.st_size) > maxBytes) {
@@ -62,7 +65,7 @@ bool readWholeFile(const std::string& path, std::string& out, size_t maxBytes) {
 
 bool readFileHead(const std::string& path, std::string& out, size_t maxBytes, int64_t* fileSize) {
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = openToRead(path);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -162,7 +165,7 @@ void closeLock(int fd) {
 }
 
 bool isLocked(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = openToRead(path);
   if (fd < 0) return false;
   bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
@@ -196,6 +199,21 @@ bool hexDecode(const std::string& text, std::vector<uint8_t>& out) {
     out.push_back(uint8_t(hi * 16 + lo));
   }
   return true;
+}
+
+std::vector<std::pair<std::string, std::string>> keyValueLines(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    pairs.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+  }
+  return pairs;
 }
 
 }  // namespace steamlocal

@@ -14,9 +14,9 @@
 namespace steamlocal {
 
 namespace {
-// A refresh reads the disk and allocates on this thread. A fork() in the middle of one (tests
-// start second clients that way) would hand the child an allocator locked by a thread it does
-// not have, under the sanitizers' allocators at least; so a fork waits for the refresh to end.
+// A refresh reads the disk and allocates on this thread. A fork() in the middle of one (the
+// message box's process) would hand the child an allocator locked by a thread it does not have,
+// under the sanitizers' allocators at least; so a fork waits for the refresh to end.
 std::mutex refreshGate;
 
 void holdRefreshesAcrossForks() {
@@ -158,7 +158,10 @@ bool FriendsView::drainNotifications() {
           case Watched::user: relevant |= sameName(name, "friends"); break;
           case Watched::friends: relevant |= name[0] != 0 && name[0] != '.'; break;
           case Watched::friendUser:
-            relevant |= sameName(name, "presence") || sameName(name, "lock") || sameName(name, "friends");
+            // A presence is only ever replaced by rename: its writer's close after the rename
+            // tells nothing new, and counting it would read the list twice for one start.
+            relevant |= (sameName(name, "presence") && !(e->mask & IN_CLOSE_WRITE)) || sameName(name, "lock") ||
+                        sameName(name, "friends");
             break;
           case Watched::friendRecords: relevant |= sameName(name, ownRecordName_.c_str()); break;
         }

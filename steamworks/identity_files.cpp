@@ -57,16 +57,8 @@ std::vector<std::string> usersNamingAccount(const std::string& root, AccountID_t
 }
 
 std::string parseProfileText(const std::string& text, Profile& p) {
-  size_t pos = 0;
   bool haveAccount = false;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+  for (const auto& [key, value] : keyValueLines(text)) {
     if (key == "account") {
       char* endp = nullptr;
       unsigned long v = std::strtoul(value.c_str(), &endp, 10);

@@ -19,9 +19,9 @@ namespace {
 constexpr int kLookMilliseconds = 100;
 constexpr int kNiceness = 10;
 
-// The door allocates as it takes connections in. A fork() in the middle of that would hand the
-// child an allocator locked by a thread it does not have (under the sanitizers' allocators at
-// least), so a fork waits for the door's round to end.
+// The door allocates as it takes connections in. A fork() in the middle of that (the message
+// box's process) would hand the child an allocator locked by a thread it does not have (under the
+// sanitizers' allocators at least), so a fork waits for the door's round to end.
 std::mutex forkGate;
 
 void holdRoundsAcrossForks() {

@@ -73,8 +73,7 @@ class PeerDoor {
   };
   using SessionMaker = std::function<std::unique_ptr<PeerSession>()>;
   static constexpr const char* kThreadName = "peer door";
-  // The thread starts at once; the listening socket stays the caller's. In a child made by fork()
-  // the thread is not there: the object must then be left, never destroyed.
+  // The thread starts at once; the listening socket stays the caller's.
   PeerDoor(int listenFd, SessionMaker makeSession);
   ~PeerDoor();
   PeerDoor(const PeerDoor&) = delete;

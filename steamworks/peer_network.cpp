@@ -515,14 +515,6 @@ void PeerNetwork::poll() {
   reportFailures();
 }
 
-void PeerNetwork::closeInheritedSockets() {
-  for (auto& c : connections_) ::close(c->fd);
-  connections_.clear();
-  if (listenFd_ >= 0) ::close(listenFd_);
-  listenFd_ = -1;
-  (void)door_.release();
-}
-
 size_t PeerNetwork::handshakeCount() const { return door_ ? door_->waiting() : 0; }
 
 size_t PeerNetwork::establishedWith(CSteamID remote) const {

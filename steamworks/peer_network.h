@@ -115,10 +115,6 @@ class PeerNetwork {
   bool remotePlaying(CSteamID remote, AppId_t& app) const;
   uint16_t port() const { return port_; }
 
-  // In a child made by fork(): closes this process's copies of the sockets and lets go of the door,
-  // whose thread is not in the child, without destroying it; the network may then be destroyed.
-  void closeInheritedSockets();
-
   // For tests: connections (any stage), incoming ones not yet open (at the door), open ones with
   // a friend, what a friend has waiting for the game, and the memory the network holds mapped.
   struct Queued {

@@ -1,5 +1,6 @@
 // ISteamRemoteStorage, the Workshop half: sharing, publishing, updating and downloading items.
-// Every content is snapshotted from the publisher's cloud when the call is made.
+// Every content is snapshotted from the publisher's cloud when the call is made; publishes and
+// updates are made through the client's WorkshopChanges, which never wait for the store's lock.
 #include <cstring>
 
 #include "steamworks/client.h"
@@ -52,7 +53,6 @@ SteamAPICall_t ISteamRemoteStorage::PublishWorkshopFile(const char* file, const 
                                                         SteamParamStringArray_t* tags, EWorkshopFileType) {
   Client* c = client();
   if (!c) return k_uAPICallInvalid;
-  RemoteStoragePublishFileResult_t answer{};
   ItemChange item;
   std::string fileName, content, previewName, preview, tagText;
   bool ok = validText(title, kWorkshopMaxTitle) && validText(description, kWorkshopMaxDescription);
@@ -64,12 +64,12 @@ SteamAPICall_t ISteamRemoteStorage::PublishWorkshopFile(const char* file, const 
     }
     ok = ok && tagText.size() <= kWorkshopMaxTags;
   }
+  RemoteStoragePublishFileResult_t refused{};
   if (!ok) {
-    answer.m_eResult = k_EResultInvalidParam;
-  } else if (!snapshot(c, file, fileName, content)) {
-    answer.m_eResult = k_EResultFileNotFound;
-  } else if (previewFile && *previewFile && !snapshot(c, previewFile, previewName, preview)) {
-    answer.m_eResult = k_EResultFileNotFound;
+    refused.m_eResult = k_EResultInvalidParam;
+  } else if (!snapshot(c, file, fileName, content) ||
+             (previewFile && *previewFile && !snapshot(c, previewFile, previewName, preview))) {
+    refused.m_eResult = k_EResultFileNotFound;
   } else {
     item.fileName = fileName;
     item.content = std::move(content);
@@ -79,12 +79,9 @@ SteamAPICall_t ISteamRemoteStorage::PublishWorkshopFile(const char* file, const 
     }
     item.title = title;
     item.description = description;
-    ItemMeta meta;
-    WorkshopStore store(c->root);
-    answer.m_eResult = store.publish(c->profile.steamId(), consumerApp, item, tagText, meta);
-    if (answer.m_eResult == k_EResultOK) answer.m_nPublishedFileId = meta.id;
+    return c->ugc->changes.publish(c->profile.steamId(), consumerApp, std::move(item), std::move(tagText));
   }
-  return postCallResult(answer);
+  return postCallResult(refused);
 }
 
 PublishedFileUpdateHandle_t ISteamRemoteStorage::CreatePublishedFileUpdateRequest(PublishedFileId_t id) {
@@ -140,31 +137,22 @@ SteamAPICall_t ISteamRemoteStorage::CommitPublishedFileUpdate(PublishedFileUpdat
   if (!c || !u) return k_uAPICallInvalid;
   PendingUpdate work = std::move(*u);
   c->ugc->updates.erase(h);
-  RemoteStorageUpdatePublishedFileResult_t answer{};
   std::string name, bytes;
-  answer.m_eResult = k_EResultOK;
+  bool found = true;
   if (!work.fileCloudName.empty()) {
-    if (snapshot(c, work.fileCloudName.c_str(), name, bytes)) {
-      work.change.fileName = name;
-      work.change.content = std::move(bytes);
-    } else {
-      answer.m_eResult = k_EResultFileNotFound;
-    }
+    found = snapshot(c, work.fileCloudName.c_str(), name, bytes);
+    work.change.fileName = name;
+    work.change.content = std::move(bytes);
   }
-  if (answer.m_eResult == k_EResultOK && !work.previewCloudName.empty()) {
-    if (snapshot(c, work.previewCloudName.c_str(), name, bytes)) {
-      work.change.previewName = name;
-      work.change.preview = std::move(bytes);
-    } else {
-      answer.m_eResult = k_EResultFileNotFound;
-    }
+  if (found && !work.previewCloudName.empty()) {
+    found = snapshot(c, work.previewCloudName.c_str(), name, bytes);
+    work.change.previewName = name;
+    work.change.preview = std::move(bytes);
   }
-  if (answer.m_eResult == k_EResultOK) {
-    ItemMeta meta;
-    answer.m_eResult = WorkshopStore(c->root).update(c->profile.steamId(), work.id, work.change, meta);
-    if (answer.m_eResult == k_EResultOK) answer.m_nPublishedFileId = meta.id;
-  }
-  return postCallResult(answer);
+  if (found) return c->ugc->changes.update(c->profile.steamId(), work.id, std::move(work.change));
+  RemoteStorageUpdatePublishedFileResult_t refused{};
+  refused.m_eResult = k_EResultFileNotFound;
+  return postCallResult(refused);
 }
 
 SteamAPICall_t ISteamRemoteStorage::GetPublishedFileDetails(PublishedFileId_t id, uint32_t) {

@@ -1,11 +1,12 @@
-// The client's Workshop work in progress: open update requests, downloaded content waiting to
-// be read, and UGC queries with their pages.
+// The client's Workshop work in progress: open update requests, publishes and updates waiting for
+// the store, downloaded content waiting to be read, and UGC queries with their pages.
 #pragma once
 #include <map>
 #include <string>
 #include <vector>
 
 #include "steamworks/steam_results.h"
+#include "steamworks/workshop_changes.h"
 #include "steamworks/workshop_store.h"
 
 namespace steamlocal {
@@ -27,7 +28,9 @@ struct UgcQuery {
 
 class UgcState {
  public:
+  explicit UgcState(const std::string& root) : changes(root) {}
   std::map<PublishedFileUpdateHandle_t, PendingUpdate> updates;
+  WorkshopChanges changes;
   std::map<UGCHandle_t, std::string> downloads;
   std::map<UGCQueryHandle_t, UgcQuery> queries;
   uint64_t nextHandle = 1;

@@ -42,6 +42,16 @@ void closeBoth(int& file, int& folderFd) {
 // while on a busy machine, so it is done only when the words will be shown.
 std::string heldBy(int fd, bool describe) { return "held by " + (describe ? lockHolderOf(fd) : "another program"); }
 
+// The lock of fd (the file or folder at path, one of folder's user's locks), without waiting: busy
+// with why naming its holder, or failed with why naming the error.
+Try lockNow(int fd, const std::string& path, const std::string& folder, bool describe, std::string& why) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Try::taken;
+  const int error = errno;
+  why = error == EWOULDBLOCK ? ownerOf(folder) + ", " + heldBy(fd, describe)
+                             : "cannot lock " + path + " (" + std::strerror(error) + ")";
+  return error == EWOULDBLOCK ? Try::busy : Try::failed;
+}
+
 // The lock of one user's folder, without waiting. heldFile and heldFolder are the locks this
 // process took just before (the other user of a pair), or -1: a folder or files.lock that is
 // theirs under another name (a link) is held already, and locking it again would wait for itself.
@@ -73,24 +83,22 @@ Try tryFolder(const std::string& folder, int heldFile, int heldFolder, bool desc
       closeBoth(file, folderFd);
       return Try::failed;
     }
-    if (!(haveHeld && sameFile(opened, held[0])) && ::flock(file, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      why = error == EWOULDBLOCK ? ownerOf(folder) + ", " + heldBy(file, describe)
-                                 : "cannot lock " + path + " (" + std::strerror(error) + ")";
+    const Try fileLocked =
+        haveHeld && sameFile(opened, held[0]) ? Try::taken : lockNow(file, path, folder, describe, why);
+    if (fileLocked != Try::taken) {
       closeBoth(file, folderFd);
-      return error == EWOULDBLOCK ? Try::busy : Try::failed;
+      return fileLocked;
     }
     // Locked, but maybe a file that is no longer files.lock: the lock that counts is the one named.
     if (fstatat(folderFd, "files.lock", &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(named, opened)) {
       closeBoth(file, folderFd);
       continue;
     }
-    if (!(haveHeld && sameFile(folderStat, held[1])) && ::flock(folderFd, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      why = error == EWOULDBLOCK ? ownerOf(folder) + ", " + heldBy(folderFd, describe)
-                                 : "cannot lock " + folder + " (" + std::strerror(error) + ")";
+    const Try folderLocked =
+        haveHeld && sameFile(folderStat, held[1]) ? Try::taken : lockNow(folderFd, folder, folder, describe, why);
+    if (folderLocked != Try::taken) {
       closeBoth(file, folderFd);
-      return error == EWOULDBLOCK ? Try::busy : Try::failed;
+      return folderLocked;
     }
     return Try::taken;
   }
@@ -177,9 +185,9 @@ void UserFilesLock::take(const std::string& first, const std::string& second, Lo
   state_ = result == Try::taken ? State::held : result == Try::busy ? State::busy : State::failed;
 }
 
-int takeRootLock(const std::string& path, std::string& why) {
+int takeRootLock(const std::string& path, std::string& why, LockWait wait, bool* busy) {
   int fd = -1;
-  const Try result = tryPatiently(LockWait::patiently, why, [&](bool describe) {
+  const Try result = tryPatiently(wait, why, [&](bool describe) {
     fd = takeLock(path, true, false);
     if (fd >= 0) return Try::taken;
     const int error = errno;
@@ -193,6 +201,7 @@ int takeRootLock(const std::string& path, std::string& why) {
     why = "cannot lock " + path + " (" + std::strerror(error == EWOULDBLOCK ? EIO : error) + ")";
     return Try::failed;
   });
+  if (busy) *busy = result == Try::busy;
   return result == Try::taken ? fd : -1;
 }
 

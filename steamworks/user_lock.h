@@ -33,9 +33,10 @@ void setLockPatience(const LockPatience& patience);
 // is not waited for says "held by another program".)
 std::string whoHoldsFilesOf(const std::string& userFolder);
 
-// A lock file of the root (accounts.lock), taken as the process's patience allows: its descriptor
-// (release it with closeLock), or -1 with why.
-int takeRootLock(const std::string& path, std::string& why);
+// A lock file of the root (accounts.lock, workshop/lock), taken as wait allows: its descriptor
+// (release it with closeLock), or -1 with why. busy, when given, tells whether another program holds
+// it (as against: it cannot be taken at all).
+int takeRootLock(const std::string& path, std::string& why, LockWait wait = LockWait::patiently, bool* busy = nullptr);
 
 class UserFilesLock {
  public:

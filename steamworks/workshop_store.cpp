@@ -5,17 +5,22 @@
 #include <ctime>
 
 #include "steamworks/disk_files.h"
+#include "steamworks/user_lock.h"
 
 namespace steamlocal {
 
 namespace {
+// Held for the length of one change; why says who holds it, or why it cannot be taken, when it is not.
 class StoreLock {
  public:
-  explicit StoreLock(const std::string& folder) : fd_(takeLock(folder + "/lock", true, true)) {}
+  StoreLock(const std::string& folder, LockWait wait, std::string& why)
+      : fd_(takeRootLock(folder + "/lock", why, wait, &busy_)) {}
   ~StoreLock() { closeLock(fd_); }
   bool held() const { return fd_ >= 0; }
+  EResult failure() const { return busy_ ? k_EResultBusy : k_EResultIOFailure; }
 
  private:
+  bool busy_ = false;
   int fd_;
 };
 
@@ -75,14 +80,16 @@ bool WorkshopStore::writeItem(const ItemMeta& meta, const ItemChange& change, co
 }
 
 EResult WorkshopStore::publish(CSteamID owner, AppId_t app, const ItemChange& item, const std::string& tags,
-                               ItemMeta& out) {
+                               ItemMeta& out, LockWait wait) {
   out = ItemMeta();
+  lockProblem_.clear();
   if (!owner.IsValid() || !item.fileName || !item.title || !item.description || !checkChange(item, nullptr) ||
       tags.size() > kWorkshopMaxTags)
     return k_EResultInvalidParam;
+  if (!makeFolders(folder_, 0755)) return k_EResultIOFailure;
+  StoreLock lock(folder_, wait, lockProblem_);
+  if (!lock.held()) return lock.failure();
   if (!makeFolders(folder_ + "/items", 0755)) return k_EResultIOFailure;
-  StoreLock lock(folder_);
-  if (!lock.held()) return k_EResultIOFailure;
   std::string text;
   uint64_t next = 1;
   if (readWholeFile(folder_ + "/next-id", text, 64)) next = std::strtoull(text.c_str(), nullptr, 10);
@@ -110,10 +117,12 @@ EResult WorkshopStore::publish(CSteamID owner, AppId_t app, const ItemChange& it
   return k_EResultOK;
 }
 
-EResult WorkshopStore::update(CSteamID who, PublishedFileId_t id, const ItemChange& change, ItemMeta& out) {
+EResult WorkshopStore::update(CSteamID who, PublishedFileId_t id, const ItemChange& change, ItemMeta& out,
+                              LockWait wait) {
   out = ItemMeta();
-  StoreLock lock(folder_);
-  if (!lock.held()) return k_EResultIOFailure;
+  lockProblem_.clear();
+  StoreLock lock(folder_, wait, lockProblem_);
+  if (!lock.held()) return lock.failure();
   ItemMeta old;
   if (!load(id, old)) return k_EResultFileNotFound;
   if (old.owner != who.ConvertToUint64()) return k_EResultAccessDenied;
@@ -209,12 +218,17 @@ EResult WorkshopStore::writeSubscriptions(const Profile& user, AppId_t app, cons
   std::string text;
   for (PublishedFileId_t i : list.ids) text += std::to_string(i) + "\n";
   for (const std::string& line : list.damagedLines) text += line + "\n";
-  return writeFileAtomic(subscriptionPath(user, app), text) ? k_EResultOK : k_EResultIOFailure;
+  // The folder is made with the first list, under the store's lock: a change not made leaves nothing.
+  return makeFolders(user.folder + "/subscriptions", 0700) && writeFileAtomic(subscriptionPath(user, app), text)
+             ? k_EResultOK
+             : k_EResultIOFailure;
 }
 
 EResult WorkshopStore::subscribe(const Profile& user, AppId_t app, PublishedFileId_t id) {
-  if (!makeFolders(folder_, 0755) || !makeFolders(user.folder + "/subscriptions", 0700)) return k_EResultIOFailure;
-  StoreLock lock(folder_);
+  lockProblem_.clear();
+  if (!makeFolders(folder_, 0755)) return k_EResultIOFailure;
+  StoreLock lock(folder_, LockWait::patiently, lockProblem_);
+  if (!lock.held()) return lock.failure();
   ItemMeta m;
   if (!load(id, m) || m.app != app) return k_EResultFileNotFound;
   Subscriptions list = readSubscriptions(user, app);
@@ -225,8 +239,10 @@ EResult WorkshopStore::subscribe(const Profile& user, AppId_t app, PublishedFile
 }
 
 EResult WorkshopStore::unsubscribe(const Profile& user, AppId_t app, PublishedFileId_t id) {
+  lockProblem_.clear();
   if (!makeFolders(folder_, 0755)) return k_EResultIOFailure;
-  StoreLock lock(folder_);
+  StoreLock lock(folder_, LockWait::patiently, lockProblem_);
+  if (!lock.held()) return lock.failure();
   Subscriptions list = readSubscriptions(user, app);
   if (list.unreadable) return k_EResultIOFailure;
   auto it = std::find(list.ids.begin(), list.ids.end(), id);

@@ -11,7 +11,6 @@ namespace {
 
 constexpr size_t kSerialAt = 14;
 constexpr size_t kChecksumAt = 22;
-constexpr size_t kHeaderBytes = 27;
 
 struct StreamState {
   bool open = false;      // its start page came and its end page not yet
@@ -23,9 +22,13 @@ struct StreamState {
 std::vector<std::pair<size_t, uint32_t>> pagesToRenumber(const std::vector<IndexedPage>& pages) {
   std::set<uint32_t> taken;
   for (const IndexedPage& page : pages) taken.insert(page.serial);
+  // Fresh serials are looked for from where the last one was found, never again from the start:
+  // a file of many links that share one serial costs one pass over the serials, not one per link.
+  bool anyFresh = false;
   uint32_t candidate = 0;
   auto fresh = [&](uint32_t from) {
-    candidate = from;
+    if (!anyFresh) candidate = from;
+    anyFresh = true;
     while (taken.count(++candidate) != 0) {
     }
     taken.insert(candidate);
@@ -65,11 +68,7 @@ bool LinkSerials::plan(FILE* stream, std::vector<IndexedPage>& pages) {
       patches.clear();
       return false;
     }
-    ogg_page page;
-    page.header = bytes.data();
-    page.header_len = static_cast<long>(kHeaderBytes + bytes[kHeaderBytes - 1]);
-    page.body = bytes.data() + page.header_len;
-    page.body_len = static_cast<long>(bytes.size()) - page.header_len;
+    ogg_page page = asOggPage(bytes);
     put32(bytes.data() + kSerialAt, serial);
     ogg_page_checksum_set(&page);
     SerialPatch patch;

@@ -1,7 +1,5 @@
 #include "vorbisplug/ogg_page_index.h"
 
-#include <ogg/ogg.h>
-
 #include <climits>
 
 namespace {
@@ -22,7 +20,7 @@ bool indexPages(FILE* stream, std::vector<IndexedPage>& pages) {
       offset += -result;
     } else if (result > 0) {
       pages.push_back({offset, static_cast<uint32_t>(result), static_cast<uint32_t>(ogg_page_serialno(&page)),
-                       ogg_page_granulepos(&page), ogg_page_bos(&page) != 0, ogg_page_eos(&page) != 0});
+                       static_cast<uint32_t>(ogg_page_pageno(&page)), ogg_page_granulepos(&page), ogg_page_bos(&page) != 0, ogg_page_eos(&page) != 0});
       offset += result;
     } else {
       char* buffer = ogg_sync_buffer(&sync, kReadBytes);
@@ -44,4 +42,13 @@ bool readPage(FILE* stream, const IndexedPage& page, std::vector<unsigned char>&
   bytes.resize(page.size);
   return std::fseek(stream, static_cast<long>(page.offset), SEEK_SET) == 0 &&
          std::fread(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+}
+
+ogg_page asOggPage(std::vector<unsigned char>& bytes) {
+  ogg_page page;
+  page.header = bytes.data();
+  page.header_len = 27 + bytes[26];
+  page.body = bytes.data() + page.header_len;
+  page.body_len = static_cast<long>(bytes.size()) - page.header_len;
+  return page;
 }

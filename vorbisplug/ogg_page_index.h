@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <vector>
 
+#include <ogg/ogg.h>
+
 struct IndexedPage {
   int64_t offset;
   uint32_t size;    // header and body
   uint32_t serial;  // as the library will see it (link_serials.h may give it another)
+  uint32_t sequence;
   int64_t granule;
   bool begins, ends;
 
@@ -22,3 +25,6 @@ bool indexPages(FILE* stream, std::vector<IndexedPage>& pages);
 
 // The page's bytes, as they stand in the file.
 bool readPage(FILE* stream, const IndexedPage& page, std::vector<unsigned char>& bytes);
+
+// A whole page's bytes as libogg takes them; the page points into the bytes.
+ogg_page asOggPage(std::vector<unsigned char>& bytes);

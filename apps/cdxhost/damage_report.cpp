@@ -135,8 +135,11 @@ class Report {
 
   void startShortfall() {
     if (account_.seekShortfall > 0 && account_.startProblem < 0) {
-      say("at " + at(in_.askedStart) + " (where decoding was asked to start): " +
-          samples(account_.seekShortfall, timeline_.linkAt(in_.askedStart)) + " lost: the audio there could not be decoded");
+      const std::string lost = samples(account_.seekShortfall, timeline_.linkAt(in_.askedStart)) + " lost: ";
+      if (in_.seeked)
+        say("at " + at(in_.askedStart) + " (where decoding was asked to start): " + lost + "the audio there could not be decoded");
+      else
+        say("at " + at(in_.askedStart) + ": " + lost + "the decoder began past the stream's start");
       whole_ = false;
       lost_ = addSaturated(lost_, account_.seekShortfall);
     }

@@ -16,7 +16,7 @@ struct DecodeReportInput {
   int outputChannels = 0;
   int outputRate = 0;
   bool seeked = false;
-  int64_t askedStart = 0;  // the decoder position decoding was asked to start from
+  int64_t askedStart = 0;  // the decoder position decoding was asked to start from; 0 without a seek
 };
 
 // Prints the report on stderr; true when the WAVE file holds the stream's audio as it is.

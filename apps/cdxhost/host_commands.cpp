@@ -325,7 +325,9 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
                   fixedText(streamSeconds, 3) + " s" + whatEnds);
     askedStart = timeline.positionOfTime(options.startTime);
   }
-  if (askedStart < 0) askedStart = codec.decoderPcmTell(decoder.get());
+  // Without a seek decoding starts at the stream's start: a decoder that begins past it has lost
+  // what it skipped.
+  if (askedStart < 0) askedStart = 0;
 
   OutputFile output;
   if (!output.begin(options.output, 0666 & ~currentUmask(), error)) return fail(error);

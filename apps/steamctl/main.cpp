@@ -32,9 +32,9 @@ int usage() {
                "  achievements USER                  show USER's achievements\n"
                "  achievements reset USER [NAME]     clear one or all of USER's achievements\n"
                "The root is --root, else LUMA_STEAM_ROOT, else the XDG data folder.\n"
-               "A change waits for a user's files that another program holds (the game storing its\n"
-               "achievements, another steamctl) up to --wait seconds, 30 by default, then gives up\n"
-               "with status 1 and nothing changed.\n");
+               "A change waits for a user's files or the Workshop store that another program holds\n"
+               "(the game storing its achievements or publishing, another steamctl) up to --wait\n"
+               "seconds, 30 by default, then gives up with status 1 and nothing changed.\n");
   return 2;
 }
 

@@ -41,6 +41,8 @@ int cmdSubscribe(const std::string& root, const Args& args, bool subscribe) {
   if (!parseItem(args[1], id)) return fail("bad item id \"" + args[1] + "\" (1 to 2147483647)");
   WorkshopStore store(root);
   EResult r = subscribe ? store.subscribe(p, k_lumaAppId, id) : store.unsubscribe(p, k_lumaAppId, id);
+  // The store's lock, held by another program past the wait asked for, or that cannot be taken.
+  if (!store.lockProblem().empty()) return fail(store.lockProblem());
   if (r == k_EResultFileNotFound)
     return fail(subscribe ? "no Workshop item " + args[1] + " for this game" : p.name + " is not subscribed to " + args[1]);
   if (r != k_EResultOK)

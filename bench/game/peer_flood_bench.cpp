@@ -1,8 +1,11 @@
 // What floods of strangers and of friends cost the real game listening for friends. The game runs
 // in a second process (title screen, troll link answering, the local Steam client), an honest
 // friend watches it from a third; per flood the bench prints the game's Steam callback pump per
-// frame (SteamAPI_RunCallbacks, average and longest), the whole frame's work, the frame rate, and
-// the screens the watcher gets a second. Floods: one stranger's 64 and 512 connections saying
+// frame (SteamAPI_RunCallbacks): its CPU on the main thread and, by the wall clock, its average and
+// longest (how long a frame waited on it); the main thread's CPU per frame; the CPU a second of the
+// client's peer door thread, which takes every connection and answers strangers' hellos, and of the
+// game's whole process (every thread: main, door, friend list, audio); the frame rate; and the
+// screens the watcher gets a second. Floods: one stranger's 64 and 512 connections saying
 // hello, 2,000 strangers from 127.0.0.2-200, a friend flooding a channel the game never reads as
 // fast as the game lets him, the same on channel 0, a friend asking for screens 300 times a second.
 // Left out: the window, drawing on a real GPU and the buffer swap (the game draws into the
@@ -147,7 +150,11 @@ int main(int argc, char** argv)
         std::printf("listening game, frames held to %.0f a second, %.0f s per flood\n", rate, stretch.count());
     else
         std::printf("listening game, frames back to back, %.0f s per flood\n", stretch.count());
-    std::printf("%-50s %9s %9s %9s %8s %9s\n", "flood", "cb ms", "cb max", "frame ms", "fps", "screens/s");
+    std::printf("per frame: cb cpu = the pump's CPU on the main thread, cb wall / cb max = the pump by the wall "
+                "clock (mean, longest), frame cpu = the main thread's CPU; a second: door cpu = the peer door "
+                "thread's CPU, game cpu = every thread of the game's process (all in ms)\n");
+    std::printf("%-50s %8s %8s %8s %9s %9s %9s %7s %9s\n", "flood", "cb cpu", "cb wall", "cb max", "frame cpu",
+                "door cpu", "game cpu", "fps", "screens/s");
     for (const Flood& flood : floods) {
         if (!flood.start()) {
             std::printf("%-50s did not get going\n", flood.name);
@@ -158,17 +165,18 @@ int main(int argc, char** argv)
         game.measure();
         std::this_thread::sleep_for(stretch);
         ListeningFigures f;
-        long screens = 0;
+        WatchCount seen;
         const bool measured = game.figures(f);
         watcher.send('r');
-        const bool counted = watcher.receive(screens, "alice's count of screens");
+        const bool counted = watcher.receive(seen, "alice's count of screens");
         flood.stop();
         if (!measured || !counted) {
             std::printf("%-50s no figures (the game or the watcher stopped answering)\n", flood.name);
             break;
         }
-        std::printf("%-50s %9.3f %9.2f %9.3f %8.1f %9.1f\n", flood.name, f.callbackMs(), 1000 * f.callbackMax, f.workMs(),
-                    f.framesPerSecond(), double(screens) / f.seconds);
+        std::printf("%-50s %8.3f %8.3f %8.2f %9.3f %9.1f %9.1f %7.1f %9.1f\n", flood.name, f.callbackCpuMs(),
+                    f.callbackMs(), 1000 * f.callbackMax, f.frameCpuMs(), f.doorCpuMsPerSecond(),
+                    f.processCpuMsPerSecond(), f.framesPerSecond(), double(seen.screens) / f.seconds);
     }
     watcher.finish();
     const int gameExit = game.finish();

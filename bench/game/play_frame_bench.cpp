@@ -55,6 +55,7 @@
 #include "steamworks/profile.h"
 #include "steamworks/steam_api.h"
 #include "tests/support/allocation_hooks.h"
+#include "tests/support/child_process.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -218,11 +219,8 @@ void fillMobs(int n)
 // every 5 s, reading everything sent back. Once told to troll, it fires a troll action at once and
 // then one every 30 screens, as the troll screen lets a player: shots from the far edge aimed
 // straight up, which leave the room without touching the fight the figures are about.
-struct Watcher {
-    pid_t pid = -1;
-    int commands = -1; // to the watcher: 'w' watch (trolling off), 't' troll, 'r' report, 'q' quit
-    int replies = -1;  // from it: 'R' ready, 'S' first screen after 'w', a WatcherReport per 'r'
-};
+// Commands: 'w' watch (trolling off), 't' troll, 'r' report, 'q' quit; it reports 'R' once ready,
+// 'S' at the first screen after 'w', and a WatcherReport for each 'r'.
 
 // What the watcher did since its last report.
 struct WatcherReport {
@@ -230,15 +228,6 @@ struct WatcherReport {
 };
 
 constexpr const char* trollerName = "WATCHER";
-
-bool writeByte(int fd, char c) { return write(fd, &c, 1) == 1; }
-
-// Waits for one byte from the watcher; false after the deadline or when it is gone.
-bool readByte(int fd, char& c, int seconds)
-{
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, seconds * 1000) == 1 && read(fd, &c, 1) == 1;
-}
 
 struct WatcherSession {
     CCallback<WatcherSession, P2PSessionRequest_t> callback;
@@ -251,8 +240,10 @@ struct WatcherSession {
     void onRequest(P2PSessionRequest_t* r) { SteamNetworking()->AcceptP2PSessionWithUser(r->m_steamIDRemote); }
 };
 
-int watch(CSteamID player, int commands, int replies)
+// Its one argument: the player's Steam id.
+LUMA_CHILD(watchAndTroll)
 {
+    const CSteamID player(uint64_t(child.integer(0)));
     if (!SteamAPI_Init()) {
         std::fprintf(stderr, "play_frame_bench watcher: %s\n", SteamAPI_LastInitError());
         return 1;
@@ -270,16 +261,14 @@ int watch(CSteamID player, int commands, int replies)
         const int n = buildTrollPacket(int(t_trollPacketKind::ACTION), action, TROLL_ACTION_BYTES, out, int(sizeof out));
         SteamNetworking()->SendP2PPacket(player, out, uint32_t(n), k_EP2PSendReliable, 0);
     };
-    writeByte(replies, 'R');
+    child.report('R');
     bool watching = false, toldFirst = false, trolling = false;
     WatcherReport report;
     long screensSinceTroll = 0;
     auto lastWatchAsk = std::chrono::steady_clock::now(), lastPictureAsk = lastWatchAsk;
     for (;;) {
-        pollfd p{commands, POLLIN, 0};
-        if (poll(&p, 1, 1) == 1) {
-            char c = 'q';
-            if (read(commands, &c, 1) != 1 || c == 'q')
+        if (const char c = child.next(0.001)) {
+            if (c == 'q')
                 break;
             if (c == 'w') {
                 watching = true;
@@ -295,8 +284,7 @@ int watch(CSteamID player, int commands, int replies)
                 report.trollActions++;
                 screensSinceTroll = 0;
             } else if (c == 'r') {
-                if (write(replies, &report, sizeof report) != sizeof report)
-                    break;
+                child.report(report);
                 report = {};
             }
         }
@@ -315,8 +303,10 @@ int watch(CSteamID player, int commands, int replies)
                 report.trollActions++;
                 screensSinceTroll = 0;
             }
-            if (!toldFirst)
-                toldFirst = writeByte(replies, 'S');
+            if (!toldFirst) {
+                child.report('S');
+                toldFirst = true;
+            }
             ask(t_trollPacketKind::WATCH_REQUEST);
             lastWatchAsk = std::chrono::steady_clock::now();
         }
@@ -335,8 +325,9 @@ int watch(CSteamID player, int commands, int replies)
     return 0;
 }
 
-// Makes the watching friend and starts its game; call before any thread of this process starts.
-bool startWatcher(Watcher& w)
+// Makes the watching friend and starts its game; call before this process's client starts, as both
+// clients read their friends as they start.
+bool startWatcher(Child& w)
 {
     const std::string root = steamlocal::steamRoot();
     steamlocal::Profile me, friendProfile;
@@ -349,34 +340,15 @@ bool startWatcher(Watcher& w)
         std::fprintf(stderr, "play_frame_bench: the watching friend: %s\n", error.c_str());
         return false;
     }
-    int down[2], up[2];
-    if (pipe(down) != 0 || pipe(up) != 0)
-        return false;
-    std::fflush(nullptr);
-    w.pid = fork();
-    if (w.pid == 0) {
-        close(down[1]);
-        close(up[0]);
-        setenv("LUMA_STEAM_USER", "watcher", 1);
-        _exit(watch(me.steamId(), down[0], up[1]));
-    }
-    close(down[0]);
-    close(up[1]);
-    w.commands = down[1];
-    w.replies = up[0];
-    char c = 0;
-    return w.pid > 0 && readByte(w.replies, c, 60) && c == 'R';
+    return w.start(watchAndTroll, {steamUser("watcher")}, {me.steamId().ConvertToUint64()}) &&
+           w.expect('R', "the watcher's game to start");
 }
 
 // What the watcher did since its last report; screens -1 when it did not answer.
-WatcherReport watcherReport(const Watcher& w)
+WatcherReport watcherReport(Child& w)
 {
     WatcherReport report;
-    report.screens = -1;
-    if (!writeByte(w.commands, 'r'))
-        return report;
-    pollfd p{w.replies, POLLIN, 0};
-    if (poll(&p, 1, 60000) != 1 || read(w.replies, &report, sizeof report) != sizeof report)
+    if (!w.send('r') || !w.receive(report, "the watcher's report"))
         report.screens = -1;
     return report;
 }
@@ -400,7 +372,7 @@ unsigned char streamBuffer[TROLL_SCREEN_MAX];
 int startRoomX = 1, startRoomY = 1;
 
 // With a watcher, the measured frames begin once its first screen has arrived.
-Figures runCase(int mobCount, int frames, const Watcher* watcher)
+Figures runCase(int mobCount, int frames, Child* watcher)
 {
     game.screen = SCREEN_PLAY;
     game.pauseOpen = 0;
@@ -497,18 +469,16 @@ Figures runCase(int mobCount, int frames, const Watcher* watcher)
         frame(warmUp, false);
     if (watcher) {
         // Until the watcher has its first screen (its connection made), within a minute.
-        pollfd p{watcher->replies, POLLIN, 0};
-        char c = 0;
         f.watchStarted = false;
-        writeByte(watcher->commands, 'w');
+        watcher->send('w');
         for (; warmUp < 100 + 3000 && !f.watchStarted; warmUp++) {
             frame(warmUp, false);
-            f.watchStarted = poll(&p, 1, 0) == 1 && read(watcher->replies, &c, 1) == 1 && c == 'S';
+            f.watchStarted = watcher->poll() == 'S';
         }
         for (int i = 0; i < 100; i++, warmUp++)
             frame(warmUp, false);
         watcherReport(*watcher); // from here on
-        writeByte(watcher->commands, 't');
+        watcher->send('t');
     }
     const long allBefore = allAllocations.load(), friendListBefore = friendListAllocations.load();
     const long mainBefore = threadAllocations;
@@ -545,6 +515,7 @@ void removeOwnSteamRoot()
 
 int main(int argc, char** argv)
 {
+    runChildIfAsked(argc, argv);
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
     const bool story = argc > 4 && std::strcmp(argv[2], "story") == 0;
     const bool listRuns = std::getenv("PLAY_FRAME_BENCH_RUNS") != nullptr;
@@ -552,8 +523,6 @@ int main(int argc, char** argv)
         std::perror("play_frame_bench: game folder");
         return 1;
     }
-    // A watcher gone early must not end the bench through its closed pipe.
-    signal(SIGPIPE, SIG_IGN);
     if (!std::getenv("LUMA_STEAM_ROOT")) {
         char folder[] = "/tmp/play_frame_bench_steam.XXXXXX";
         if (!mkdtemp(folder)) {
@@ -564,7 +533,7 @@ int main(int argc, char** argv)
         setenv("LUMA_STEAM_ROOT", folder, 1);
         std::atexit(removeOwnSteamRoot);
     }
-    Watcher watcher;
+    Child watcher;
     if (!startWatcher(watcher)) {
         std::fprintf(stderr, "play_frame_bench: the watching friend's game did not start\n");
         return 1;
@@ -663,9 +632,7 @@ int main(int argc, char** argv)
                 friendListReads, seconds, friendListReads * 60.0 / seconds,
                 steamlocal::client()->friends->notified() ? "told of changes by the kernel" : "fallback timer");
 
-    writeByte(watcher.commands, 'q');
-    int status = 0;
-    waitpid(watcher.pid, &status, 0);
+    watcher.finish();
     vrxAudio.shutdown();
     game.shutdownSteam();
     return failed ? 1 : 0;

@@ -26,6 +26,7 @@
 #include "steamworks/disk_files.h"
 #include "steamworks/steam_api.h"
 #include "tests/support/allocation_hooks.h"
+#include "tests/support/process.h"
 
 #include <GL/gl.h>
 
@@ -38,7 +39,6 @@
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -90,7 +90,7 @@ std::string copyGameFolder()
 // Starts this program again in the given mode, noting the time just before exec, and waits.
 // Each run plays in a fresh copy of the game folder and, unless the caller chose a Steam root, on
 // a fresh one; both are removed after it.
-int runChild(char** argv, const char* mode, bool withDisplay)
+int runMode(int argc, char** argv, const char* mode, bool withDisplay)
 {
     std::string freshRoot;
     if (!std::getenv("LUMA_STEAM_ROOT")) {
@@ -107,25 +107,20 @@ int runChild(char** argv, const char* mode, bool withDisplay)
             steamlocal::removeTree(freshRoot);
         return 1;
     }
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!freshRoot.empty())
-            setenv("LUMA_STEAM_ROOT", freshRoot.c_str(), 1);
-        setenv(gameFolderVariable, gameFolder.c_str(), 1);
-        setenv(modeVariable, mode, 1);
-        if (!withDisplay)
-            unsetenv("DISPLAY");
-        setenv(execClockVariable, std::to_string(monotonicNanoseconds()).c_str(), 1);
-        execv("/proc/self/exe", argv);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    Environment environment{std::string(gameFolderVariable) + "=" + gameFolder, std::string(modeVariable) + "=" + mode};
+    if (!freshRoot.empty())
+        environment.push_back("LUMA_STEAM_ROOT=" + freshRoot);
+    if (!withDisplay)
+        environment.push_back("DISPLAY");
+    environment.push_back(std::string(execClockVariable) + "=" + std::to_string(monotonicNanoseconds()));
+    Process run;
+    const bool started =
+        run.start({.program = "/proc/self/exe", .args = {argv + 1, argv + argc}, .environment = environment});
+    const int code = started ? run.wait(std::string("the run on the ") + mode + " backend to end", 600) : -1;
     if (!freshRoot.empty())
         steamlocal::removeTree(freshRoot);
     steamlocal::removeTree(gameFolder);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return code == 0 ? 0 : 1;
 }
 
 struct Stretch {
@@ -163,10 +158,10 @@ int main(int argc, char** argv)
     if (!std::getenv(modeVariable)) {
         std::printf("title frames run at 50 per second; allocations: every thread, every allocation function,\n"
                     "from the first measured frame to the last, between frames too\n");
-        int failed = runChild(argv, "record", false);
+        int failed = runMode(argc, argv, "record", false);
         const char* display = std::getenv("DISPLAY");
         if (display && display[0])
-            failed |= runChild(argv, "window", true);
+            failed |= runMode(argc, argv, "window", true);
         else
             std::printf("no DISPLAY: the real window was not measured\n");
         return failed;

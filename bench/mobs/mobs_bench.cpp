@@ -1,10 +1,13 @@
 // The cost of the mob update on a full list: 128 mobs of the busy kinds (walkers, fliers, gunners,
 // turrets, blocks) in one room, each testing a full list of 72 shots placed on the mobs (so they
 // land), a hero who can be hurt, the game's sounds played through the audio engine on the silent
-// output, drawn over the recording GL backend. Prints the time per update and the heap allocations
-// of every thread during the timed frames. Between frames what died is spawned again and its
-// drops are taken away, so the crowd stays at 128 (less the bullets in flight). The whole play frame is play_frame_bench's.
+// output, drawn over the recording GL backend. Prints the main thread's CPU per update, the CPU the
+// other threads (the audio engine mixing what the mobs play) take meanwhile, and the heap
+// allocations of every thread, by every allocation function, during the measured frames. Between
+// frames what died is spawned again and its drops are taken away, so the crowd stays at 128 (less
+// the bullets in flight). The whole play frame is play_frame_bench's.
 //   mobs_bench [frames]
+#include "bench/support/cpu_clock.h"
 #include "engine/platform/timer.h"
 #include "engine/render/gl_recorder.h"
 #include "engine/render/sprite_batch.h"
@@ -18,35 +21,22 @@
 #include "game/core/sprite_recorder.h"
 #include "game/world/map.h"
 #include "game/world/room.h"
+#include "tests/support/allocation_hooks.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 int heroHits = 0;
 } // namespace
-extern "C" void* malloc(size_t n)
+void countAllocation()
 {
-    allocations += counting ? 1 : 0;
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(size_t n, size_t size)
-{
-    allocations += counting ? 1 : 0;
-    return __libc_calloc(n, size);
-}
-extern "C" void* realloc(void* p, size_t n)
-{
-    allocations += counting ? 1 : 0;
-    return __libc_realloc(p, n);
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 int main(int argc, char** argv)
@@ -125,11 +115,13 @@ int main(int argc, char** argv)
         refill();
         runFrame();
     }
-    double ms = 0;
+    double updateCpu = 0;
     long sizes = 0, crowd = 0;
     int smallest = MOBS_MAX;
-    // Counted over the whole stretch, other threads' work between the frames included.
+    // Allocations and the other threads' CPU are counted over the whole stretch, between the
+    // frames included.
     counting = true;
+    const double processBefore = benchclock::processCpuSeconds(), mainBefore = benchclock::threadCpuSeconds();
     for (int i = 0; i < frames; i++) {
         refill();
         sizes += mobs.count;
@@ -137,16 +129,20 @@ int main(int argc, char** argv)
             for (int k : kinds)
                 crowd += mobs.list[m].type == k;
         smallest = mobs.count < smallest ? mobs.count : smallest;
-        const auto begin = std::chrono::steady_clock::now();
+        const double begin = benchclock::threadCpuSeconds();
         runFrame();
-        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        updateCpu += benchclock::threadCpuSeconds() - begin;
     }
+    const double otherThreadsCpu = (benchclock::processCpuSeconds() - processBefore) -
+                                   (benchclock::threadCpuSeconds() - mainBefore);
     counting = false;
     std::printf("mob update, %d mobs (at each frame's start: mean %.1f, fewest %d, of them the crowd's kinds %.1f, the rest bullets) x 72 "
-                "shots: %.4f ms per frame over %d frames\n", MOBS_MAX, double(sizes) / frames, smallest,
-                double(crowd) / frames, ms / frames, frames);
-    std::printf("heap allocations over the timed frames (every thread): %ld; hero hits: %d\n", allocations.load(),
-                heroHits);
+                "shots: %.4f ms of the main thread's CPU per frame over %d frames\n", MOBS_MAX,
+                double(sizes) / frames, smallest, double(crowd) / frames, 1000 * updateCpu / frames, frames);
+    std::printf("the process's other threads (the audio engine mixing the sounds played) meanwhile: %.4f ms of CPU per "
+                "frame\n", 1000 * otherThreadsCpu / frames);
+    std::printf("heap allocations over the measured frames (every thread, every allocation function): %ld; hero hits: "
+                "%d\n", allocations.load(), heroHits);
     vrxAudio.shutdown();
     return 0;
 }

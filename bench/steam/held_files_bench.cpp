@@ -1,9 +1,10 @@
 // Figures of the game beside another program that holds its user's files (files.lock, held by
 // flock(1) for a few seconds): how long the game takes to start, and another user's game meanwhile;
 // the longest gap between two frames, and the longest Steam calls of a frame, when the game stores an
-// achievement; and what a steamctl change says while it waits, and when. This process is the game:
-// the client runs on its own thread, as in the program. Helper processes are started by exec:
-// flock(1), steamctl, and this program again as alice's game.
+// achievement; and what a steamctl change says while it waits, and when. The same with the Workshop
+// store's lock (workshop/lock) held: the game publishing an item, and steamctl subscribe. This process
+// is the game: the client runs on its own thread, as in the program. Helper processes are started by
+// exec: flock(1), steamctl, and this program again as alice's game.
 //   held_files_bench STEAMCTL [HOLD_SECONDS]
 //   held_files_bench --start-as USER     one start of USER's game on LUMA_STEAM_ROOT: prints its seconds
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,14 +31,20 @@ double since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 
 std::string userFolder(const std::string& root, const std::string& user) { return root + "/users/" + user; }
 
-// flock(1) holding the user's files.lock for the seconds given, then letting go by itself.
-bool holdFiles(Process& holder, const std::string& root, const std::string& user, int seconds) {
-  const std::string path = userFolder(root, user) + "/files.lock";
+// flock(1) holding a lock file for the seconds given, then letting go by itself.
+bool holdLockFile(Process& holder, const std::string& path, int seconds) {
   if (!holder.start({.program = "flock", .args = {"-F", "-x", path, "sleep", std::to_string(seconds)}})) return false;
   while (!fileIsLocked(path))
     if (!holder.running()) return false;
   return true;
 }
+
+// flock(1) holding the user's files.lock for the seconds given.
+bool holdFiles(Process& holder, const std::string& root, const std::string& user, int seconds) {
+  return holdLockFile(holder, userFolder(root, user) + "/files.lock", seconds);
+}
+
+std::string workshopLock(const std::string& root) { return root + "/workshop/lock"; }
 
 // A program's words through a pipe, as they come: all of them, and when the first came.
 struct Heard {
@@ -97,40 +105,91 @@ struct StoredCount {
   void on(UserStatsStored_t* r) { (r->m_eResult == k_EResultOK ? ok : failed)++; }
 };
 
-// Frames at 60 a second; at frame 10 an achievement is unlocked and stored, as the engine does.
-void frames(const std::string& filesLock, int holdSeconds) {
-  StoredCount stored;
+// The answer to the game's publish of a Workshop item.
+struct Published {
+  bool done = false;
+  EResult result = k_EResultNone;
+  CCallResult<Published, RemoteStoragePublishFileResult_t> record;
+  void on(RemoteStoragePublishFileResult_t* r, bool) {
+    done = true;
+    result = r->m_eResult;
+  }
+};
+
+// Frames at 60 a second while flock holds lockFile; at frame 10 the game asks for its change (ask),
+// and the frames go on until it is done, and at least while the lock is held.
+struct FrameFigures {
+  int frames = 0;
+  double longestGap = 0, longestHeld = 0, longestFree = 0, askCall = 0, doneAt = -1;
+};
+FrameFigures frames(const std::string& lockFile, int holdSeconds, const std::function<void()>& ask,
+                    const std::function<bool()>& done) {
+  FrameFigures f;
   const auto start = Clock::now();
   auto last = start;
-  double longest = 0, longestHeld = 0, longestFree = 0, storedAt = -1;
-  int frame = 0;
-  while (since(start) < holdSeconds + 10 && (storedAt < 0 || since(start) < holdSeconds + 1)) {
-    const bool held = fileIsLocked(filesLock);
+  while (since(start) < holdSeconds + 10 && (f.doneAt < 0 || since(start) < holdSeconds + 1)) {
+    const bool held = fileIsLocked(lockFile);
     const auto now = Clock::now();
-    longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+    f.longestGap = std::max(f.longestGap, std::chrono::duration<double>(now - last).count());
     last = now;
     SteamAPI_RunCallbacks();
-    if (frame == 10) {
-      SteamUserStats()->SetAchievement("BENCH_UNLOCK");
-      SteamUserStats()->StoreStats();
+    if (f.frames == 10) {
+      const auto asked = Clock::now();
+      ask();
+      f.askCall = since(asked);
     }
-    double& longestCalls = held ? longestHeld : longestFree;
+    double& longestCalls = held ? f.longestHeld : f.longestFree;
     longestCalls = std::max(longestCalls, std::chrono::duration<double>(Clock::now() - now).count());
-    if (stored.ok && storedAt < 0) storedAt = since(start);
-    frame++;
+    if (done() && f.doneAt < 0) f.doneAt = since(start);
+    f.frames++;
     std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
   }
-  char when[64] = "NOT STORED";
-  if (storedAt >= 0) std::snprintf(when, sizeof when, "stored %.3f s after the first frame", storedAt);
-  std::printf("frames while flock holds the user's files for %d s: %d frames, longest gap %.3f s; longest Steam "
-              "calls of a frame %.2f ms while held, %.2f ms after; achievement %s\n",
-              holdSeconds, frame, longest, longestHeld * 1000, longestFree * 1000, when);
+  return f;
 }
 
-void steamctlWaits(const std::string& steamctl, const std::string& root, const std::vector<std::string>& args,
-                   int holdSeconds) {
+// An achievement is unlocked and stored, as the engine does.
+void storeWhileHeld(const std::string& filesLock, int holdSeconds) {
+  StoredCount stored;
+  const FrameFigures f = frames(
+      filesLock, holdSeconds,
+      [] {
+        SteamUserStats()->SetAchievement("BENCH_UNLOCK");
+        SteamUserStats()->StoreStats();
+      },
+      [&] { return stored.ok > 0; });
+  char when[64] = "NOT STORED";
+  if (f.doneAt >= 0) std::snprintf(when, sizeof when, "stored %.3f s after the first frame", f.doneAt);
+  std::printf("frames while flock holds the user's files for %d s: %d frames, longest gap %.3f s; longest Steam "
+              "calls of a frame %.2f ms while held, %.2f ms after; achievement %s\n",
+              holdSeconds, f.frames, f.longestGap, f.longestHeld * 1000, f.longestFree * 1000, when);
+}
+
+// A Workshop item is published, as the editor's upload does, from a file of the cloud.
+void publishWhileHeld(const std::string& storeLock, int holdSeconds) {
+  Published published;
+  const char* tag = "map";
+  SteamParamStringArray_t tags{&tag, 1};
+  const FrameFigures f = frames(
+      storeLock, holdSeconds,
+      [&] {
+        published.record.Set(SteamRemoteStorage()->PublishWorkshopFile(
+                                 "maps/bench.map", nullptr, k_lumaAppId, "Bench", "published while the store is held",
+                                 k_ERemoteStoragePublishedFileVisibilityPublic, &tags, k_EWorkshopFileTypeCommunity),
+                             &published, &Published::on);
+      },
+      [&] { return published.done; });
+  char when[80] = "NO ANSWER";
+  if (f.doneAt >= 0)
+    std::snprintf(when, sizeof when, "answered (result %d) %.3f s after the first frame", int(published.result), f.doneAt);
+  std::printf("frames while flock holds the Workshop store for %d s: %d frames, longest gap %.3f s; the publish call "
+              "%.2f ms; longest Steam calls of a frame %.2f ms while held, %.2f ms after; publish %s\n",
+              holdSeconds, f.frames, f.longestGap, f.askCall * 1000, f.longestHeld * 1000, f.longestFree * 1000, when);
+}
+
+void steamctlWaits(const std::string& steamctl, const std::string& root, const std::string& lockFile,
+                   const char* held, const std::vector<std::string>& args, int holdSeconds) {
   Process holder;
-  if (!holdFiles(holder, root, "alice", holdSeconds)) return;
+  if (!holdLockFile(holder, lockFile, holdSeconds)) return;
   std::vector<std::string> line = {steamctl, "--root", root};
   line.insert(line.end(), args.begin(), args.end());
   const auto start = Clock::now();
@@ -142,8 +201,8 @@ void steamctlWaits(const std::string& steamctl, const std::string& root, const s
   while (!heard.text.empty() && heard.text.back() == '\n') heard.text.pop_back();
   char first[32] = "(none)";
   if (heard.firstWords >= 0) std::snprintf(first, sizeof first, "%.3f s", heard.firstWords);
-  std::printf("steamctl%s, flock holding alice's files for %d s: first words after %s, exit %d after %.3f s:\n  %s\n",
-              shown.c_str(), holdSeconds, first, heard.code, ended, heard.text.c_str());
+  std::printf("steamctl%s, flock holding %s for %d s: first words after %s, exit %d after %.3f s:\n  %s\n",
+              shown.c_str(), held, holdSeconds, first, heard.code, ended, heard.text.c_str());
 }
 }  // namespace
 
@@ -190,13 +249,26 @@ int main(int argc, char** argv) {
   {
     Process holder;
     if (!holdFiles(holder, root, "alice", hold)) return 1;
-    frames(userFolder(root, "alice") + "/files.lock", hold);
+    storeWhileHeld(userFolder(root, "alice") + "/files.lock", hold);
+    holder.wait("flock to let go");
+  }
+  // alice publishes her map from the editor while another program holds the Workshop store.
+  if (!SteamRemoteStorage()->FileWrite("maps/bench.map", "a map", 5)) return 1;
+  runHearing({"mkdir", "-p", root + "/workshop"});
+  {
+    Process holder;
+    if (!holdLockFile(holder, workshopLock(root), hold)) return 1;
+    publishWhileHeld(workshopLock(root), hold);
     holder.wait("flock to let go");
   }
   SteamAPI_Shutdown();
 
-  steamctlWaits(steamctl, root, {"friend", "add", "alice", "bob"}, hold);
-  steamctlWaits(steamctl, root, {"--wait", "1", "user", "persona", "alice", "Alicia"}, hold);
+  const std::string filesLock = userFolder(root, "alice") + "/files.lock";
+  steamctlWaits(steamctl, root, filesLock, "alice's files", {"friend", "add", "alice", "bob"}, hold);
+  steamctlWaits(steamctl, root, filesLock, "alice's files", {"--wait", "1", "user", "persona", "alice", "Alicia"}, hold);
+  steamctlWaits(steamctl, root, workshopLock(root), "the Workshop store", {"subscribe", "bob", "1"}, hold);
+  steamctlWaits(steamctl, root, workshopLock(root), "the Workshop store", {"--wait", "1", "unsubscribe", "bob", "1"},
+                hold);
 
   runHearing({"rm", "-rf", root});
   return 0;

@@ -1,6 +1,5 @@
 // Figures of the local Steam client: cloud writes (atomic, synced) and peer-to-peer throughput of
 // full-size packets between two processes on one machine. Uses a scratch root under /tmp.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 #include "steamworks/disk_files.h"
 #include "steamworks/friends_store.h"
 #include "steamworks/steam_api.h"
+#include "tests/support/child_process.h"
 
 using Clock = std::chrono::steady_clock;
 using namespace steamlocal;
@@ -22,9 +22,10 @@ constexpr int kPackets = 200;
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-void receiver(CSteamID sender) {
-  setenv("LUMA_STEAM_USER", "bob", 1);
-  if (!SteamAPI_Init()) _exit(1);
+// Bob's game: takes every packet from the sender (its argument, a Steam id), then says "done".
+LUMA_CHILD(receiveAll) {
+  const CSteamID sender(uint64_t(child.integer(0)));
+  if (!SteamAPI_Init()) return 1;
   SteamNetworking()->AcceptP2PSessionWithUser(sender);
   std::vector<unsigned char> buffer(kPacket);
   int got = 0;
@@ -40,11 +41,12 @@ void receiver(CSteamID sender) {
     usleep(1000);
   }
   SteamAPI_Shutdown();
-  _exit(0);
+  return 0;
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  runChildIfAsked(argc, argv);
   std::string root = "/tmp/luma-steam-bench-" + std::to_string(getpid());
   setenv("LUMA_STEAM_ROOT", root.c_str(), 1);
   Profile alice, bob;
@@ -56,9 +58,15 @@ int main() {
     return 1;
   }
   setenv("LUMA_STEAM_USER", "alice", 1);
-  pid_t child = fork();
-  if (child == 0) receiver(alice.steamId());
-  while (!readPresence(root, "bob").running) usleep(1000);
+  Child bobGame;
+  if (!bobGame.start(receiveAll, {steamUser("bob")}, {alice.steamId().ConvertToUint64()})) return 1;
+  while (!readPresence(root, "bob").running) {
+    if (!bobGame.running()) {
+      std::fprintf(stderr, "bob's game ended before it started\n");
+      return 1;
+    }
+    usleep(1000);
+  }
   if (!SteamAPI_Init()) return 1;
 
   std::string save(65536, 's');
@@ -83,7 +91,7 @@ int main() {
   std::printf("peer-to-peer, %d packets of %u bytes: %.3f s, %.1f MB/s (encrypted, one machine)\n", kPackets, kPacket,
               t, kPackets * double(kPacket) / t / 1e6);
   SteamAPI_Shutdown();
-  waitpid(child, nullptr, 0);
+  bobGame.wait("bob's game to end");
   removeTree(root);
   return 0;
 }

@@ -10,6 +10,7 @@
 // streams rests on; oggdec checks nothing of the kind. The damaged decode is the same stream
 // with one page in the middle left out, which both decode past (cdxhost then exits 1).
 //   vorbisplug_bench [rounds]     runs of each program (default 9): best and median
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -55,18 +56,42 @@ struct Measure {
   }
 };
 
+// The program's path: as given when it names a folder, else the first found in PATH.
+std::string programPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/bin:/bin";
+  for (size_t start = 0; start <= folders.size();) {
+    const size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string candidate = folders.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return name;
+}
+
 // Runs a program to completion; wall time, CPU time and peak resident memory of the child.
+// Started by fork and an immediate exec (this program runs no other thread), not posix_spawn: a
+// child of posix_spawn shares this process's memory until it execs, and the kernel then counts
+// this process's resident peak as the child's.
 bool runMeasured(const std::vector<std::string>& args, Measure& measure, int expectedStatus = 0) {
+  const std::string program = programPath(args[0]);
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (quiet < 0) return false;
+  std::fflush(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
+    // Only calls safe in a forked child until the exec.
+    if (dup2(quiet, 1) < 0 || dup2(quiet, 2) < 0) _exit(126);
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
+  close(quiet);
+  if (pid < 0) return false;
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int got; decoded < (4u << 20) && (got = c.decoderRead(decoder, buffer.data(), capacity)) > 0;)
     decoded += static_cast<size_t>(got);
   if (total > 0) {
-    const int64_t target = size > 1 ? (data[size - 2] * total) / 255 : 0;
+    // A damaged file can claim a length near the largest position: no product may overflow.
+    const int64_t target = size > 1 ? total / 255 * data[size - 2] : 0;
     if (c.decoderSeekPcm(decoder, target) == 0) c.decoderRead(decoder, buffer.data(), capacity);
     c.decoderSeekTime(decoder, size > 2 ? data[size - 3] / 100.0 : 0.0);
     c.decoderPcmTell(decoder);

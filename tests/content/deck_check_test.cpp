@@ -52,14 +52,14 @@ TEST(DeckCheckTest, RefusesWhatARoomShowsUnderTheCorridorPicture)
         const char* grid;
         std::vector<std::string> found;
     };
+    const char* const ladderThroughColumn4 = "|################|\n"
+                                             "|#...T..........#|\n"
+                                             "|#...H..........#|\n"
+                                             "|#...H..........#|\n"
+                                             "|#...H..........#|\n"
+                                             "|#___h__________#|\n";
     const Case cases[] = {
-        {"a ladder climbing through it", 6,
-         "|################|\n"
-         "|#...T..........#|\n"
-         "|#...H..........#|\n"
-         "|#...H..........#|\n"
-         "|#...H..........#|\n"
-         "|#___h__________#|\n",
+        {"a ladder climbing through it", 6, ladderThroughColumn4,
          {"room 4,2 column 4 row 2: the ladder lies under the corridor picture"}},
         {"a platform across it", 6,
          "|################|\n"
@@ -126,14 +126,7 @@ TEST(DeckCheckTest, RefusesWhatARoomShowsUnderTheCorridorPicture)
          "|#..............#|\n"
          "|#______________#|\n",
          {}},
-        {"the same ladder in a room of another slot", 0,
-         "|################|\n"
-         "|#...T..........#|\n"
-         "|#...H..........#|\n"
-         "|#...H..........#|\n"
-         "|#...H..........#|\n"
-         "|#___h__________#|\n",
-         {}},
+        {"the same ladder in a room of another slot", 0, ladderThroughColumn4, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

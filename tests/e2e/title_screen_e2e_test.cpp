@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/held_port.h"
 
 // Xlib last: its macros (None, Status...) clash with names in the headers above.
@@ -191,7 +192,7 @@ class TitleScreenE2E : public ::testing::Test {
 protected:
     fs::path folder;
     Display* display = nullptr;
-    pid_t child = -1;
+    Process game;
     // Set before start(): the sound driver the program gets (SDL's disk driver unless said), more
     // of its environment, and a file for its stderr.
     std::string soundDriver = "disk";
@@ -224,10 +225,7 @@ protected:
     }
     void TearDown() override
     {
-        if (child > 0) {
-            ::kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
-        }
+        game.kill();
         if (display)
             XCloseDisplay(display);
     }
@@ -334,23 +332,15 @@ protected:
             ASSERT_NE(root, nullptr);
             prepare(fs::path(root) / "users" / user);
         }
-        child = fork();
-        if (child == 0) {
-            setenv("LUMA_STEAM_USER", user.c_str(), 1);
-            setenv("SDL_AUDIODRIVER", soundDriver.c_str(), 1);
-            setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
-            for (const auto& [name, value] : moreEnvironment)
-                setenv(name.c_str(), value.c_str(), 1);
-            if (!stderrFile.empty()) {
-                const int out = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                if (out >= 0)
-                    dup2(out, 2);
-            }
-            chdir("/");  // the program finds its own folder
-            const std::string program = (folder / "lumabrook").string();
-            execl(program.c_str(), program.c_str(), "--from-test", "second argument", nullptr);
-            _exit(127);
-        }
+        Environment environment{steamUser(user), "SDL_AUDIODRIVER=" + soundDriver, "SDL_DISKAUDIOFILE=" + audio};
+        for (const auto& [name, value] : moreEnvironment)
+            environment.push_back(name + "=" + value);
+        // From the root folder: the program finds its own.
+        ASSERT_TRUE(game.start({.program = (folder / "lumabrook").string(),
+                                .args = {"--from-test", "second argument"},
+                                .environment = environment,
+                                .folder = "/",
+                                .errors = stderrFile}));
     }
 
     Window waitForWindow()
@@ -358,8 +348,8 @@ protected:
         Window w = 0;
         waitUntil(
             [&] {
-                w = findWindow(display, DefaultRootWindow(display), "Luma Brook", long(child));
-                return w != 0 || waitpid(child, nullptr, WNOHANG) != 0;  // or it ended before showing it
+                w = findWindow(display, DefaultRootWindow(display), "Luma Brook", long(game.pid()));
+                return w != 0 || !game.running();  // or it ended before showing it
             },
             180);
         return w;
@@ -385,14 +375,10 @@ protected:
         }
     }
 
-    // Waits for the child to end; its wait status, or -1 on time-out.
+    // Waits for the game to end; its wait status, or -1 while it still runs after the deadline.
     int waitExit(int seconds)
     {
-        int status = -1;
-        if (!waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, seconds))
-            return -1;
-        child = -1;
-        return status;
+        return waitUntil([&] { return !game.running(); }, seconds) ? game.status() : -1;
     }
 };
 
@@ -493,7 +479,7 @@ TEST_F(TitleScreenE2E, InterruptAndTerminateEndTheGameInOrder)
         ASSERT_NE(waitForWindow(), 0u) << "no window titled Luma Brook";
         // Once the game is set up: a signal before that would meet a half-started program.
         ASSERT_TRUE(waitUntil([&] { return logShows("win size after shader"); }, 180));
-        ::kill(child, signal);
+        game.signal(signal);
         const int status = waitExit(120);
         ASSERT_NE(status, -1) << "signal " << signal << " did not end the program";
         EXPECT_TRUE(WIFEXITED(status)) << signal;
@@ -599,7 +585,7 @@ TEST_F(TitleScreenE2E, FriendsOffWhenTheListenerCannotListenOrTheProfileIsDamage
             60))
             << c.listen << ": nothing saved";
 
-        ::kill(child, SIGTERM);
+        game.signal(SIGTERM);
         const int status = waitExit(120);
         ASSERT_NE(status, -1) << c.listen;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.listen;
@@ -622,7 +608,7 @@ TEST_F(TitleScreenE2E, NoSoundCardIsSaidOnceInTheLogAndALSAKeepsQuiet)
     Window w = waitForWindow();
     ASSERT_NE(w, 0u) << "no window; " << readFile(folder / "log_initGame.txt");
     ASSERT_TRUE(chooseEnglish(w)) << "no title";
-    ::kill(child, SIGTERM);
+    game.signal(SIGTERM);
     const int status = waitExit(120);
     ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -651,8 +637,8 @@ TEST_F(TitleScreenE2E, StartUpErrorBoxEndsWithTheGame)
         });
         ASSERT_TRUE(waitUntil([&] { return windowTitled(display, DefaultRootWindow(display), "App error"); }, 180))
             << "no error box";
-        EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the game waits while its box is shown";
-        ::kill(child, signal);
+        EXPECT_TRUE(game.running()) << "the game waits while its box is shown";
+        game.signal(signal);
         const int status = waitExit(60);
         EXPECT_NE(status, -1) << "signal " << signal << " did not end the game while its box was shown";
         EXPECT_TRUE(waitUntil([&] { return !windowTitled(display, DefaultRootWindow(display), "App error"); }, 60))

@@ -1,9 +1,13 @@
 // The DISK tab over the local Steam client: saving under a typed name, copies, deletion, the text
 // fields, and publishing to the local Workshop with a preview.
+#include "steamworks/disk_files.h"
 #include "steamworks/workshop_store.h"
 #include "tests/editor/editor_test_support.h"
+#include "tests/support/held_lock.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -265,6 +269,45 @@ TEST_F(DiskTabTest, PublishingGoesToTheLocalWorkshopWithAPreview)
     ASSERT_TRUE(store.load(PublishedFileId_t(id), meta));
     EXPECT_EQ(meta.title, "CASTLE TWO");
     EXPECT_EQ(store.items(meta.app).size(), itemsBefore);
+}
+
+// Another program holding the Workshop store (workshop/lock): the editor goes on drawing its frames,
+// the upload in progress, and the map is published once the store is free.
+TEST_F(DiskTabTest, PublishingWhileAnotherProgramHoldsTheWorkshopStoreEndsOnceItIsFree)
+{
+    const char* root = std::getenv("LUMA_STEAM_ROOT");
+    ASSERT_NE(root, nullptr);
+    const std::string storeLock = std::string(root) + "/workshop/lock";
+    ASSERT_TRUE(steamlocal::makeFolders(std::string(root) + "/workshop"));
+    open(EDITOR_MAP, EDITOR_TAB_DISK);
+    std::strcpy(worldMap.title, "HELD");
+    std::strcpy(worldMap.description, "PUBLISHED BESIDE A HELD STORE");
+    saveAs("HELD");
+    Process holder;
+    // It lets go by itself after a while: an upload that waits for it fails the test, not hangs it.
+    ASSERT_TRUE(holdLock(holder, storeLock, 30));
+    clickFull(40, 368);
+    for (int i = 0; i < 30; i++) {
+        gaming.runCallbacks();
+        frame();
+        ASSERT_EQ(textAt(64, 80), "UPLOADING MAP...") << "frame " << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    EXPECT_TRUE(holder.running() && fileIsLocked(storeLock)) << "every frame was drawn while the store was held";
+    EXPECT_EQ(gaming.workshop.uploadState, 1);
+
+    holder.kill();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kProcessDeadlineSeconds);
+    while (hero.message != "MAP SUCCESSFULLY UPLOADED" && std::chrono::steady_clock::now() < deadline) {
+        gaming.runCallbacks();
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    ASSERT_EQ(hero.message, "MAP SUCCESSFULLY UPLOADED");
+    steamlocal::ItemMeta meta;
+    ASSERT_TRUE(steamlocal::WorkshopStore(root).load(PublishedFileId_t(worldMap.publishedId), meta));
+    EXPECT_EQ(meta.title, "HELD");
+    EXPECT_EQ(meta.previewName, "preview_map.png");
 }
 
 } // namespace

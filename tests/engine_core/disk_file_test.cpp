@@ -1,4 +1,3 @@
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 
 #include "engine/files/pack.h"
 #include "engine_test.h"
+#include "tests/support/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -226,59 +226,60 @@ TEST_F(DiskFile, OpenForReadUnpacksPackedFilesOnly) {
   EXPECT_FALSE(f.open);
 }
 
+// A writer in the current folder as the tests have it: fatal errors throw, the data folder known.
+void startWriterProcess() {
+  installThrowingFatalHook();
+  tv_fileHard::initAppDataPath();
+}
+
+// Writes world.sav with the new contents (argument: its size), then back to the old, over and over
+// until killed; reports 'w' before each pair of writes.
+LUMA_CHILD(rewriteWorldUntilKilled) {
+  startWriterProcess();
+  const std::string oldData(size_t(child.integer(0)), 'A');
+  const std::string newData(size_t(child.integer(0)), 'B');
+  for (;;) {
+    child.report('w');
+    tv_file f;
+    f.saveAll("world.sav", newData.data(), static_cast<int>(newData.size()));
+    // Back to the old contents, so that a kill can meet either kind of write.
+    f.saveAll("world.sav", oldData.data(), static_cast<int>(oldData.size()));
+  }
+}
+
+// Opens the file (first argument) for writing, writes half of the bytes (their count the second),
+// reports 'w' and stops there until killed.
+LUMA_CHILD(pausedWriter) {
+  startWriterProcess();
+  const std::string bytes(size_t(child.integer(1)), 'B');
+  tv_file f;
+  if (!f.openForWrite(child.arg(0).c_str())) return 1;
+  f.write(bytes.data(), int(bytes.size()) / 2);
+  child.report('w');
+  for (;;) pause();  // killed before it can close
+}
+
 // A writer killed at any moment leaves either the old or the new file, never a mix.
 TEST_F(DiskFile, AWriterKilledMidWriteLeavesTheOldFileIntact) {
   const std::string oldData(4 << 20, 'A');
   const std::string newData(4 << 20, 'B');
   putFile("world.sav", oldData);
   for (int round = 0; round < 4; ++round) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(ready[0]);
-      for (;;) {
-        if (write(ready[1], "w", 1) != 1) _exit(1);
-        tv_file f;
-        f.saveAll("world.sav", newData.data(), static_cast<int>(newData.size()));
-        // Back to the old contents, so that a kill can meet either kind of write.
-        f.saveAll("world.sav", oldData.data(), static_cast<int>(oldData.size()));
-      }
-    }
-    close(ready[1]);
-    char token;
+    Child writer;
+    ASSERT_TRUE(writer.start(rewriteWorldUntilKilled, {}, {oldData.size()}));
     // Let the writer get going, further each round, then kill it without warning.
-    for (int i = 0; i <= round; ++i) ASSERT_EQ(read(ready[0], &token, 1), 1);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(ready[0]);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    for (int i = 0; i <= round; ++i) ASSERT_TRUE(writer.expect('w', "the writer's write " + std::to_string(i + 1)));
+    writer.kill();
+    ASSERT_TRUE(WIFSIGNALED(writer.status()));
     const std::string now = fileBytes("world.sav");
     EXPECT_TRUE(now == oldData || now == newData) << "round " << round << ": " << now.size() << " bytes";
   }
 }
 
-// Starts a child that opens path for writing, writes half of bytes and stops there; returns its pid
-// once its temporary file exists.
-pid_t startPausedWriter(const char* path, const std::string& bytes) {
-  int ready[2];
-  if (pipe(ready) != 0) return -1;
-  pid_t child = fork();
-  if (child == 0) {
-    close(ready[0]);
-    tv_file f;
-    if (!f.openForWrite(path)) _exit(1);
-    f.write(bytes.data(), int(bytes.size()) / 2);
-    if (write(ready[1], "w", 1) != 1) _exit(1);
-    for (;;) pause();  // killed before it can close
-  }
-  close(ready[1]);
-  char token;
-  const bool started = child > 0 && read(ready[0], &token, 1) == 1;
-  close(ready[0]);
-  return started ? child : -1;
+// Starts a child that opens path for writing, writes half of bytes and stops there; true once its
+// temporary file exists.
+bool startPausedWriter(Child& writer, const char* path, const std::string& bytes) {
+  return writer.start(pausedWriter, {}, {path, bytes.size()}) && writer.expect('w', std::string("half of ") + path);
 }
 
 // A writer killed mid-write leaves its temporary file; the next write to that folder removes it,
@@ -305,8 +306,8 @@ TEST_F(DiskFile, TheNextWriteRemovesWhatAKilledWriterLeftAndNothingElse) {
   fs::create_directory("dir.luma-tmp-999999999-ABCDEF");
 
   // A writer that runs on, busy with its file.
-  const pid_t running = startPausedWriter("running.sav", big);
-  ASSERT_GT(running, 0);
+  Child running;
+  ASSERT_TRUE(startPausedWriter(running, "running.sav", big));
   auto temporariesOf = [](const std::string& target) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator("."))
@@ -318,10 +319,9 @@ TEST_F(DiskFile, TheNextWriteRemovesWhatAKilledWriterLeftAndNothingElse) {
   ASSERT_EQ(runningFile.size(), 1u);
 
   for (int round = 0; round < 5; ++round) {
-    const pid_t child = startPausedWriter("world.sav", big);
-    ASSERT_GT(child, 0);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    Child writer;
+    ASSERT_TRUE(startPausedWriter(writer, "world.sav", big));
+    writer.kill();
     ASSERT_EQ(temporariesOf("world.sav").size(), 1u) << "round " << round << ": the killed writer's file is there";
     tv_file f;
     f.saveAll(round % 2 ? "world.sav" : "other.sav", big.data(), int(big.size()));
@@ -335,8 +335,7 @@ TEST_F(DiskFile, TheNextWriteRemovesWhatAKilledWriterLeftAndNothingElse) {
   EXPECT_EQ(fileBytes("other.sav"), big);
 
   // Once its writer is gone, the running writer's file goes with the next write too.
-  kill(running, SIGKILL);
-  waitpid(running, nullptr, 0);
+  running.kill();
   tv_file f;
   f.saveAll("world.sav", "x", 1);
   EXPECT_TRUE(temporariesOf("running.sav").empty());

@@ -15,6 +15,7 @@
 #include "game/ui/title_menu.h"
 #include "game/world/character.h"
 #include "game/world/content_storage.h"
+#include "tests/play/play_test_support.h"
 #include "tests/support/cloud_bytes.h"
 #include "tests/support/headless_game.h"
 
@@ -185,19 +186,7 @@ TEST_F(EditorVisitsTest, UndoBeforeTheFirstStrokeKeepsALoadedCharacter)
 // A small map made in the map editor: one walled room with a floor, the hero's start on it.
 void makeSmallMap(int rules)
 {
-    const char* const rows[6] = {
-        "################",
-        "#..............#",
-        "#..............#",
-        "#..............#",
-        "#______________#",
-        "################",
-    };
-    for (int r = 0; r < 6; r++)
-        for (int c = 0; c < 16; c++) {
-            const char ch = rows[r][c];
-            worldMap.block(16 + c, 6 + r) = uint8_t(ch == '#' ? BLOCK_ROCK : ch == '.' ? BLOCK_AIR : BLOCK_FLOOR);
-        }
+    PlayTest::paintTestRoom(1, 1);
     const uint8_t start[4] = {1, 1, 48, 104};
     std::memcpy(worldMap.start, start, sizeof start);
     worldMap.flags = rules;

@@ -1,17 +1,16 @@
 // The fault guard seen from outside: a second process installs it and faults; the start-up log
 // then ends with the fault's line, and the process ends by that signal (never a clean exit).
 
+#include "tests/support/process.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -28,28 +27,11 @@ Outcome runDriver(const std::string& kind)
     mkdir(folder.c_str(), 0700);
     std::remove((folder + "/log_initGame.txt").c_str());
     Outcome out;
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(3);
-        execl(FAULT_DRIVER_PATH, FAULT_DRIVER_PATH, kind.c_str(), static_cast<char*>(nullptr));
-        _exit(4);
-    }
-    if (child < 0)
+    Process driver;
+    if (!driver.start({.program = FAULT_DRIVER_PATH, .args = {kind}, .folder = folder}))
         return out;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const pid_t done = waitpid(child, &out.status, WNOHANG);
-        if (done == child) {
-            out.finished = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!out.finished) {
-        kill(child, SIGKILL);
-        waitpid(child, &out.status, 0);
-    }
+    out.finished = driver.wait("the fault driver (" + kind + ") to end") >= 0;
+    out.status = driver.status();
     std::ifstream in(folder + "/log_initGame.txt", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();

@@ -96,7 +96,7 @@ TEST_F(OptionsMenuTest, FrenchVideoAndControlsPagesDrawTheirCapitalsWithTheirMar
     openOptions(OPTIONS_VIDEO);
     frame();
     const auto capitals = drawnImages(E_ACUTE);
-    ASSERT_EQ(capitals.size(), 1u) << "PLEIN \xC9CRAN";
+    ASSERT_EQ(capitals.size(), 1u) << "PLEIN \xC9" "CRAN";
     const auto acutes = drawnImages(ACUTE);
     ASSERT_EQ(acutes.size(), 1u);
     EXPECT_EQ(acutes[0], std::make_pair(capitals[0].first, capitals[0].second - 1));

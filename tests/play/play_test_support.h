@@ -93,7 +93,8 @@ protected:
         setFatalErrorHook(nullptr);
     }
 
-    // A walled room with a floor along block row 4.
+public:
+    // A walled room with a floor along block row 4; the editor tests make their small map of it too.
     static void paintTestRoom(int rx, int ry)
     {
         const char* const rows[6] = {
@@ -112,6 +113,7 @@ protected:
             }
     }
 
+protected:
     // One whole frame of the game, with these actions.
     void frame(const t_actions& a = {})
     {

@@ -2,11 +2,7 @@
 // that stops in between — killed, or failing on the second record — is reported as failed, the
 // games on both sides count the pair as no friends meanwhile, and running the same command again
 // completes it.
-#include <fcntl.h>
-#include <signal.h>
-
-#include <chrono>
-#include <thread>
+#include <sys/wait.h>
 
 #include "steamworks/friends_store.h"
 #include "steamworks/friends_view.h"
@@ -23,8 +19,6 @@ std::string recordOf(const Profile& holder, const Profile& other) {
 
 // Runs steamctl stopped between the two records of the change, and kills it there.
 bool killBetweenRecords(const std::string& arguments) {
-  int err[2];
-  if (pipe(err) != 0) return false;
   std::vector<std::string> words;
   for (size_t pos = 0; pos < arguments.size();) {
     size_t end = arguments.find(' ', pos);
@@ -32,31 +26,22 @@ bool killBetweenRecords(const std::string& arguments) {
     words.push_back(arguments.substr(pos, end - pos));
     pos = end + 1;
   }
-  std::string program = steamctlPath();
-  fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("LUMA_STEAMCTL_TEST_STOP_BETWEEN_FRIEND_RECORDS", "1", 1);
-    dup2(err[1], 2);
-    const int quiet = ::open("/dev/null", O_WRONLY);
-    dup2(quiet, 1);
-    std::vector<char*> argv{program.data()};
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(err[1]);
-  std::string said;
-  char buf[256];
-  ssize_t n;
-  while (!contains(said, "stopped between the friend records") && (n = read(err[0], buf, sizeof buf)) > 0)
-    said.append(buf, size_t(n));
-  close(err[0]);
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return contains(said, "stopped between the friend records") && WIFSIGNALED(status);
+  const std::string said = "steamctl-" + std::to_string(::getpid()) + ".err";
+  Process steamctl;
+  if (!steamctl.start({.program = steamctlPath(),
+                       .args = words,
+                       .environment = {"LUMA_STEAMCTL_TEST_STOP_BETWEEN_FRIEND_RECORDS=1"},
+                       .output = "/dev/null",
+                       .errors = said}))
+    return false;
+  std::string text;
+  auto stopped = [&] { return readWholeFile(said, text) && contains(text, "stopped between the friend records"); };
+  waitFor([&] { return stopped() || !steamctl.running(); });
+  const bool stoppedThere = stopped();
+  EXPECT_TRUE(stoppedThere) << "steamctl " << arguments << " never said it stopped between the records: " << text;
+  steamctl.kill();
+  removeFile(said);
+  return stoppedThere && WIFSIGNALED(steamctl.status());
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Another program holding a user's files — flock(1), or a steamctl stopped in the middle of a
-// change — beside the game and steamctl. The game (this test's own thread, on the real client) starts
-// and plays without waiting for it and stores what it could not once the files are free; no start
-// waits behind another; steamctl says what it waits for and gives up after its bound with nothing
-// changed; the lock file can neither be bypassed nor turned against the process that takes it; and an
-// achievements reset waiting beside a starting game wipes nothing the game shows.
+// change — or the Workshop store, beside the game and steamctl. The game (this test's own thread, on
+// the real client) starts and plays without waiting for it and stores what it could not once the files
+// or the store are free; no start waits behind another; steamctl says what it waits for and gives up
+// after its bound with nothing changed; the lock file can neither be bypassed nor turned against the
+// process that takes it; and an achievements reset waiting beside a starting game wipes nothing the
+// game shows.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 
 #include "steamworks/friends_store.h"
 #include "steamworks/user_lock.h"
+#include "steamworks/workshop_store.h"
 #include "tests/steam/steam_test_support.h"
 #include "tests/support/held_lock.h"
 #include "tests/support/output_file.h"
@@ -40,7 +42,13 @@ class SteamctlRun {
   Process& process() { return process_; }
   pid_t pid() const { return process_.pid(); }
   std::string text() const { return out_.text(); }
-  bool waitFor(const std::string& part) const { return out_.waitFor(part, "steamctl"); }
+  // True once steamctl has said part; false, and told, once it ended without saying it.
+  bool waitFor(const std::string& part) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kProcessDeadlineSeconds);
+    while (!contains(text(), part) && process_.running() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return out_.waitFor(part, "steamctl", 0);
+  }
   int wait() { return process_.wait("steamctl to end"); }
 
  private:
@@ -102,8 +110,20 @@ struct HolderKind {
 };
 const HolderKind kHolders[] = {{"flock(1)", holdWithFlock}, {"a stopped steamctl", holdWithStoppedSteamctl}};
 
+// A holder that lets go by itself after this: a call or a steamctl run that wrongly waits for it then
+// fails its test instead of hanging it. Far longer than any right one takes.
+constexpr int kHolderSeconds = 30;
+
 std::string heldBy(pid_t pid, const char* command) {
   return "held by pid " + std::to_string(pid) + " (" + command + ")";
+}
+
+// alice's game writing one file of its cloud.
+LUMA_CHILD(writeOneCloudFile) {
+  if (!SteamAPI_Init()) return 1;
+  const bool written = SteamRemoteStorage()->FileWrite("saves/piped.sav", "saved", 5);
+  SteamAPI_Shutdown();
+  return written ? 0 : 2;
 }
 
 // A game stand-in: starts the client (with the patience given, in ms, for the root's lock), says
@@ -158,22 +178,64 @@ std::string bytesOf(const std::string& path) {
   return text;
 }
 
-// Every file of the root's users, by path: what a change that did not happen leaves as it was.
-std::map<std::string, std::string> usersFiles() {
+// Every file and folder of the root's users and of its Workshop store, by path: what a change that
+// did not happen leaves as it was.
+std::map<std::string, std::string> rootFiles() {
   std::map<std::string, std::string> files;
   std::function<void(const std::string&)> walk = [&](const std::string& folder) {
     for (const std::string& name : listFolder(folder)) {
       const std::string path = folder + "/" + name;
       struct stat st;
       if (lstat(path.c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode))
+      if (S_ISDIR(st.st_mode)) {
+        files[path] = "<folder>";
         walk(path);
-      else
+      } else {
         files[path] = S_ISREG(st.st_mode) ? bytesOf(path) : "<not a file>";
+      }
     }
   };
   walk(steamRoot() + "/users");
+  walk(steamRoot() + "/workshop");
   return files;
+}
+
+std::string storeLock() { return steamRoot() + "/workshop/lock"; }
+
+// The answers of the game's Workshop calls of one kind, in the order they came.
+template <class P>
+struct Answers {
+  std::vector<P> got;
+  std::vector<std::unique_ptr<CCallResult<Answers, P>>> calls;
+  void on(P* answer, bool) { got.push_back(*answer); }
+  void expect(SteamAPICall_t call) {
+    calls.push_back(std::make_unique<CCallResult<Answers, P>>());
+    calls.back()->Set(call, this, &Answers::on);
+  }
+};
+
+// The editor's upload: a new item, or a new revision of one, from a file of the cloud.
+SteamAPICall_t askPublish(const char* file, const char* title) {
+  return SteamRemoteStorage()->PublishWorkshopFile(file, nullptr, k_lumaAppId, title, "made beside a held store",
+                                                   k_ERemoteStoragePublishedFileVisibilityPublic, nullptr,
+                                                   k_EWorkshopFileTypeCommunity);
+}
+SteamAPICall_t askUpdate(PublishedFileId_t id, const char* file) {
+  const PublishedFileUpdateHandle_t h = SteamRemoteStorage()->CreatePublishedFileUpdateRequest(id);
+  EXPECT_TRUE(SteamRemoteStorage()->UpdatePublishedFileFile(h, file));
+  return SteamRemoteStorage()->CommitPublishedFileUpdate(h);
+}
+
+bool writeCloud(const char* name, const std::string& content) {
+  return SteamRemoteStorage()->FileWrite(name, content.data(), int32_t(content.size()));
+}
+
+std::string contentOf(PublishedFileId_t id) {
+  WorkshopStore store(steamRoot());
+  ItemMeta meta;
+  std::string content;
+  if (!store.load(id, meta) || !store.readContent(meta, content)) return "<no item " + std::to_string(id) + ">";
+  return content;
 }
 
 }  // namespace
@@ -217,6 +279,164 @@ TEST(HeldFiles, TheGameStartsAndPlaysWhileAnotherProgramHoldsItsFilesAndStoresOn
   }
 }
 
+// The editor's upload while another program holds the Workshop store: each publish and update returns
+// its call at once, the frames keep their pace, and each change is made once the store is free, in the
+// order asked, with the cloud file as it was at its call.
+TEST(HeldFiles, TheGamePublishesWhileAnotherProgramHoldsTheWorkshopStoreAndIsAnsweredOnceItIsFree) {
+  for (int frameMs : {16, 40}) {
+    SCOPED_TRACE("frames of " + std::to_string(frameMs) + " ms");
+    freshRoot("held-store");
+    std::string out;
+    ASSERT_EQ(steamctl("user add alice", &out), 0) << out;
+    useUser("alice");
+    ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
+    Answers<RemoteStoragePublishFileResult_t> published;
+    Answers<RemoteStorageUpdatePublishedFileResult_t> updated;
+    ASSERT_TRUE(writeCloud("maps/old.map", "first"));
+    published.expect(askPublish("maps/old.map", "Old"));
+    ASSERT_TRUE(pumpUntil([&] { return published.got.size() == 1; }));
+    ASSERT_EQ(published.got[0].m_eResult, k_EResultOK);
+    const PublishedFileId_t old = published.got[0].m_nPublishedFileId;
+
+    Process holder;
+    ASSERT_TRUE(holdLock(holder, storeLock(), kHolderSeconds));
+    ASSERT_TRUE(writeCloud("maps/new.map", "new, as at its call") && writeCloud("maps/old.map", "second"));
+    published.expect(askPublish("maps/new.map", "New"));
+    updated.expect(askUpdate(old, "maps/old.map"));
+    published.expect(askPublish("maps/old.map", "Another"));
+    ASSERT_TRUE(writeCloud("maps/new.map", "changed after the call") && writeCloud("maps/old.map", "third"));
+    for (int frame = 0; frame < 20; frame++) {
+      SteamAPI_RunCallbacks();
+      std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
+    }
+    EXPECT_TRUE(holder.running() && fileIsLocked(storeLock())) << "every call returned while the store was held";
+    EXPECT_EQ(published.got.size(), 1u) << "no answer while the store is held";
+    EXPECT_EQ(updated.got.size(), 0u);
+    EXPECT_EQ(WorkshopStore(steamRoot()).items(k_lumaAppId).size(), 1u) << "nothing made while the store is held";
+    EXPECT_EQ(contentOf(old), "first");
+
+    holder.kill();
+    EXPECT_TRUE(pumpUntil([&] { return published.got.size() == 3 && updated.got.size() == 1; }))
+        << "answered once the store is free";
+    ASSERT_EQ(published.got.size(), 3u);
+    ASSERT_EQ(updated.got.size(), 1u);
+    EXPECT_EQ(published.got[1].m_eResult, k_EResultOK);
+    EXPECT_EQ(published.got[1].m_nPublishedFileId, old + 1);
+    EXPECT_EQ(updated.got[0].m_eResult, k_EResultOK);
+    EXPECT_EQ(updated.got[0].m_nPublishedFileId, old);
+    EXPECT_EQ(published.got[2].m_eResult, k_EResultOK);
+    EXPECT_EQ(published.got[2].m_nPublishedFileId, old + 2) << "made in the order asked";
+    EXPECT_EQ(contentOf(old + 1), "new, as at its call");
+    EXPECT_EQ(contentOf(old), "second");
+    EXPECT_EQ(contentOf(old + 2), "second");
+    SteamAPI_Shutdown();
+  }
+}
+
+// A game that quits while its publish waits for the store leaves the store as it was, and its next
+// run makes nothing of it either.
+TEST(HeldFiles, AGameThatQuitsWhileItsPublishWaitsLeavesTheWorkshopStoreAsItWas) {
+  freshRoot("held-store-quit");
+  std::string out;
+  ASSERT_EQ(steamctl("user add alice", &out), 0) << out;
+  ASSERT_TRUE(makeFolders(steamRoot() + "/workshop"));
+  useUser("alice");
+  ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
+  ASSERT_TRUE(writeCloud("maps/unsent.map", "never published"));
+  Process holder;
+  ASSERT_TRUE(holdLock(holder, storeLock(), kHolderSeconds));
+  const auto before = rootFiles();
+  Answers<RemoteStoragePublishFileResult_t> published;
+  published.expect(askPublish("maps/unsent.map", "Unsent"));
+  for (int frame = 0; frame < 5; frame++) SteamAPI_RunCallbacks();
+  SteamAPI_Shutdown();
+  EXPECT_TRUE(holder.running()) << "the game quit while the store was held";
+  holder.kill();
+  const auto after = rootFiles();
+  for (const auto& [path, bytes] : after) {
+    if (contains(path, "/workshop/")) {
+      EXPECT_EQ(before.count(path), 1u) << path << " made by a change dropped at quit";
+    }
+  }
+  EXPECT_TRUE(WorkshopStore(steamRoot()).items(k_lumaAppId).empty());
+
+  ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
+  for (int frame = 0; frame < 20; frame++) {
+    SteamAPI_RunCallbacks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  EXPECT_TRUE(published.got.empty());
+  EXPECT_TRUE(WorkshopStore(steamRoot()).items(k_lumaAppId).empty());
+  SteamAPI_Shutdown();
+}
+
+// A file the game reads that is a named pipe: opening it waits for another program to open it to
+// write. The game's calls read none of them and go on as for a file that is not there. The writer
+// here opens it only after a while, having left a mark first: a call that waited for it finds the mark.
+TEST(HeldFiles, AFileThatIsAPipeNeverStopsTheGame) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> prepare;  // the file made a pipe, once made as usual
+    std::function<void()> readIt;          // the game's calls that read it, and what they say
+  } cases[] = {
+      {"a Workshop item's content",
+       [] {
+         ItemChange item;
+         item.fileName = "pipe.map";
+         item.content = "a map";
+         item.title = item.description = "Piped";
+         ItemMeta meta;
+         EXPECT_EQ(WorkshopStore(steamRoot()).publish(userProfile("bob").steamId(), k_lumaAppId, item, "", meta),
+                   k_EResultOK);
+         return steamRoot() + "/workshop/items/1/content-1";
+       },
+       [] {
+         ItemMeta meta;
+         ASSERT_TRUE(WorkshopStore(steamRoot()).load(1, meta));
+         Answers<RemoteStorageDownloadUGCResult_t> downloaded;
+         downloaded.expect(SteamRemoteStorage()->UGCDownload(WorkshopStore::contentHandle(meta), 0));
+         ASSERT_TRUE(pumpUntil([&] { return !downloaded.got.empty(); }));
+         EXPECT_EQ(downloaded.got[0].m_eResult, k_EResultFileNotFound);
+       }},
+      {"a file of the game's cloud",
+       [] {
+         const std::string cloud = userFile("alice", "cloud/" + std::to_string(k_lumaAppId));
+         EXPECT_EQ(runChild("alice", writeOneCloudFile), 0);
+         const auto stored = listFolder(cloud);
+         EXPECT_EQ(stored.size(), 1u);
+         return stored.empty() ? cloud + "/missing" : cloud + "/" + stored[0];
+       },
+       [] {
+         char buffer[16];
+         EXPECT_EQ(SteamRemoteStorage()->FileRead("saves/piped.sav", buffer, sizeof buffer), 0);
+         EXPECT_EQ(SteamRemoteStorage()->GetFileSize("saves/piped.sav"), 0);
+       }},
+      {"a friend's lock, read for whether the friend plays", [] { return userFile("bob", "lock"); },
+       [] {
+         // The friend list is read as the client starts.
+         EXPECT_TRUE(SteamFriends()->HasFriend(userProfile("bob").steamId(), k_EFriendFlagImmediate));
+         EXPECT_FALSE(SteamFriends()->GetFriendGamePlayed(userProfile("bob").steamId(), nullptr));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    aliceAndBob("held-pipe");
+    std::string out;
+    ASSERT_EQ(steamctl("friend add alice bob", &out), 0) << out;
+    const std::string pipe = c.prepare();
+    ASSERT_TRUE((removeFile(pipe) || errno == ENOENT) && mkfifo(pipe.c_str(), 0600) == 0) << pipe;
+    Process writer;
+    ASSERT_TRUE(writer.start({.program = "/bin/sh",
+                              .args = {"-c", "sleep \"$2\"; : > \"$1.late\"; while :; do : > \"$1\"; done", "sh", pipe,
+                                       std::to_string(kHolderSeconds)}}));
+    useUser("alice");
+    ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
+    c.readIt();
+    EXPECT_FALSE(fileExists(pipe + ".late")) << "a call waited for the program that opens the pipe to write";
+    SteamAPI_Shutdown();
+  }
+}
+
 TEST(HeldFiles, NoStartWaitsBehindAStartOfAUserWhoseFilesAreHeld) {
   aliceAndBob("held-starts");
   Process holder;
@@ -254,40 +474,66 @@ TEST(HeldFiles, NoStartWaitsBehindAStartOfAUserWhoseFilesAreHeld) {
 }
 
 TEST(HeldFiles, SteamctlSaysForWhomItWaitsAndGivesUpWithNothingChanged) {
-  const char* const changes[] = {
-      "user persona alice Alicia", "user listen alice 127.0.0.1:27999", "friend add alice bob",
-      "achievements reset alice",  "user repair alice",
-  };
   aliceAndBob("held-steamctl");
-  const auto before = usersFiles();
-  Process holder;
-  ASSERT_TRUE(holdLock(holder, userFile("alice", "files.lock")));
-  // All at once: each waits for the holder alone.
-  std::vector<std::unique_ptr<SteamctlRun>> runs;
-  for (const char* change : changes) runs.push_back(std::make_unique<SteamctlRun>(words(std::string("--wait 1 ") + change)));
-  const std::string waiting = "steamctl: waiting for the files of alice, " + heldBy(holder.pid(), "sleep");
-  for (size_t i = 0; i < runs.size(); i++) {
-    SteamctlRun& ctl = *runs[i];
-    SCOPED_TRACE(changes[i]);
-    EXPECT_TRUE(ctl.waitFor(waiting));
-    EXPECT_EQ(ctl.wait(), 1) << ctl.text();
-    EXPECT_LT(ctl.text().find(waiting), ctl.text().find("gave up")) << "said while it waited";
-    EXPECT_TRUE(contains(ctl.text(), "steamctl: gave up after 1 s waiting for the files of alice, " +
-                                         heldBy(holder.pid(), "sleep") + "; nothing was changed"))
-        << ctl.text();
-  }
-  EXPECT_TRUE(holder.running());
-  EXPECT_EQ(usersFiles(), before);
-  holder.kill();
-
-  // A change waits for as long as it may, and is made once the holder lets go.
-  ASSERT_TRUE(holdLock(holder, userFile("alice", "files.lock")));
-  SteamctlRun ctl(words("user persona alice Alicia"));
-  EXPECT_TRUE(ctl.waitFor("steamctl: waiting for the files of alice"));
-  holder.kill();
-  EXPECT_EQ(ctl.wait(), 0) << ctl.text();
-  EXPECT_TRUE(contains(bytesOf(userFile("alice", "profile")), "persona=Alicia\n"));
+  // Item 1 of the Workshop, alice's, to which alice (not bob) is subscribed.
+  Profile alice = userProfile("alice");
+  ItemChange item;
+  item.fileName = "held.map";
+  item.content = "a map";
+  item.title = item.description = "Held";
+  ItemMeta meta;
+  ASSERT_EQ(WorkshopStore(steamRoot()).publish(alice.steamId(), k_lumaAppId, item, "", meta), k_EResultOK);
+  ASSERT_EQ(meta.id, 1u);
   std::string out;
+  ASSERT_EQ(steamctl("subscribe alice 1", &out), 0) << out;
+  const std::string subscriptions = "subscriptions/" + std::to_string(k_lumaAppId);
+
+  struct Held {
+    std::string lock;                     // what another program holds
+    std::string named;                    // what steamctl says it waits for
+    std::vector<const char*> changes;     // each waits for it, and gives up
+    const char* madeOnceFree;             // waits for it, and is made once it is free
+    std::string changed, wanted;          // a file that this change makes so
+  } held[] = {
+      {userFile("alice", "files.lock"), "the files of alice",
+       {"user persona alice Alicia", "user listen alice 127.0.0.1:27999", "friend add alice bob",
+        "achievements reset alice", "user repair alice"},
+       "user persona alice Alicia", userFile("alice", "profile"), "persona=Alicia\n"},
+      {storeLock(), storeLock(), {"subscribe bob 1", "unsubscribe alice 1"}, "subscribe bob 1",
+       userFile("bob", subscriptions), "1\n"},
+  };
+  for (const Held& h : held) {
+    SCOPED_TRACE(h.named);
+    Process holder;
+    ASSERT_TRUE(holdLock(holder, h.lock, kHolderSeconds));
+    const auto before = rootFiles();
+    // All at once: each waits for the holder alone.
+    std::vector<std::unique_ptr<SteamctlRun>> runs;
+    for (const char* change : h.changes)
+      runs.push_back(std::make_unique<SteamctlRun>(words(std::string("--wait 1 ") + change)));
+    const std::string waiting = "steamctl: waiting for " + h.named + ", " + heldBy(holder.pid(), "sleep");
+    for (size_t i = 0; i < runs.size(); i++) {
+      SteamctlRun& ctl = *runs[i];
+      SCOPED_TRACE(h.changes[i]);
+      EXPECT_TRUE(ctl.waitFor(waiting));
+      EXPECT_EQ(ctl.wait(), 1) << ctl.text();
+      EXPECT_LT(ctl.text().find(waiting), ctl.text().find("gave up")) << "said while it waited";
+      EXPECT_TRUE(contains(ctl.text(), "steamctl: gave up after 1 s waiting for " + h.named + ", " +
+                                           heldBy(holder.pid(), "sleep") + "; nothing was changed"))
+          << ctl.text();
+    }
+    EXPECT_TRUE(holder.running());
+    EXPECT_EQ(rootFiles(), before);
+    holder.kill();
+
+    // A change waits for as long as it may, and is made once the holder lets go.
+    ASSERT_TRUE(holdLock(holder, h.lock, kHolderSeconds));
+    SteamctlRun ctl(words(h.madeOnceFree));
+    EXPECT_TRUE(ctl.waitFor("steamctl: waiting for " + h.named));
+    holder.kill();
+    EXPECT_EQ(ctl.wait(), 0) << ctl.text();
+    EXPECT_TRUE(contains(bytesOf(h.changed), h.wanted)) << bytesOf(h.changed);
+  }
   EXPECT_EQ(steamctl("--wait soon users", &out), 1);
   EXPECT_TRUE(contains(out, "--wait needs whole seconds")) << out;
 }
@@ -410,12 +656,8 @@ TEST(HeldFiles, AnAchievementEarnedOnAFullDiskIsKeptAndStoredOnceThereIsRoom) {
   const std::string base = freshRoot("held-full");
   const std::string root = base + "/mounted";
   ASSERT_TRUE(makeFolders(root));
-  if (shell("mount -t tmpfs -o size=256k tmpfs " + root + " 2>/dev/null") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here (not root?): the full-disk case is not tested";
-  struct Unmount {
-    std::string path;
-    ~Unmount() { shell("umount -l " + path); }
-  } unmount{root};
+  const SmallTmpfs disk(root);
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here (not root?): the full-disk case is not tested";
   setenv("LUMA_STEAM_ROOT", root.c_str(), 1);
   std::string out;
   ASSERT_EQ(steamctl("user add alice", &out), 0) << out;
@@ -424,7 +666,7 @@ TEST(HeldFiles, AnAchievementEarnedOnAFullDiskIsKeptAndStoredOnceThereIsRoom) {
   StoredResults stored;
   SteamUserStats()->RequestCurrentStats();
   SteamAPI_RunCallbacks();
-  shell("dd if=/dev/zero of=" + root + "/filler bs=4k 2>/dev/null");
+  disk.fill();
   SteamUserStats()->SetAchievement("ON_A_FULL_DISK");
   SteamUserStats()->StoreStats();
   SteamAPI_RunCallbacks();
@@ -433,7 +675,7 @@ TEST(HeldFiles, AnAchievementEarnedOnAFullDiskIsKeptAndStoredOnceThereIsRoom) {
   EXPECT_TRUE(contains(SteamAPI_UnstoredStatsReason(), "No space left on device")) << SteamAPI_UnstoredStatsReason();
   bool got = false;
   EXPECT_TRUE(SteamUserStats()->GetAchievement("ON_A_FULL_DISK", &got) && got) << "kept while it cannot be stored";
-  ASSERT_TRUE(removeFile(root + "/filler"));
+  ASSERT_TRUE(disk.makeRoom());
   EXPECT_TRUE(pumpUntil([&] { return stored.ok > 0; })) << "tried again";
   EXPECT_STREQ(SteamAPI_UnstoredStatsReason(), "");
   EXPECT_EQ(bytesOf(root + "/users/alice/stats/" + std::to_string(k_lumaAppId)), "ON_A_FULL_DISK=1\n");

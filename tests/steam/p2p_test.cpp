@@ -127,15 +127,41 @@ LUMA_CHILD(halfFriendSends) {
   return 0;
 }
 
+// Bob's game up, taking alice's session before she asks; reports 'r'. False when the client did not
+// start.
+bool upAcceptingFrom(const ChildContext& child, CSteamID alice) {
+  if (!SteamAPI_Init()) return false;
+  SteamNetworking()->AcceptP2PSessionWithUser(alice);
+  child.report('r');
+  return true;
+}
+
+// Packets numbered by their first int from 0, as alice's floods send them: how many came, and
+// whether each came in its turn and as sent.
+struct NumberedPackets {
+  std::vector<unsigned char> buffer = std::vector<unsigned char>(kMaxP2PPacket);
+  int got = 0;
+  bool inOrder = true;
+  // Reads every packet waiting; asSent(packet, size, number) tells one that came as sent.
+  template <typename AsSent> void readWaiting(const AsSent& asSent) {
+    uint32_t size;
+    CSteamID from;
+    while (SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0)) {
+      int index;
+      std::memcpy(&index, buffer.data(), sizeof index);
+      inOrder = inOrder && index == got && asSent(buffer, size, index);
+      got++;
+    }
+  }
+};
+
 // Bob's game reading nothing from alice (arguments: her Steam id, the log file) until she has hung
 // up and her connection is gone: reports 'r' once up and 'f' once her packets fill its quota; 'h'
 // tells it she hung up. Logs whether she was seen gone and what had arrived.
 LUMA_CHILD(readOnlyOnceAliceIsGone) {
   const CSteamID alice(uint64_t(child.integer(0)));
   const std::string log = child.arg(1);
-  if (!SteamAPI_Init()) return 1;
-  SteamNetworking()->AcceptP2PSessionWithUser(alice);
-  child.report('r');
+  if (!upAcceptingFrom(child, alice)) return 1;
   PeerNetwork& net = *client()->network;
   if (!pumpUntil([&] { return net.queuedFrom(alice).bytes + kMaxP2PPacket > kMaxQueuedBytesPerPeer; }, 60000))
     return 2;
@@ -145,18 +171,10 @@ LUMA_CHILD(readOnlyOnceAliceIsGone) {
     hungUp = hungUp || child.poll() == 'h';
     return hungUp && net.establishedWith(alice) == 0 && net.connectionCount() == 0;
   }, 120000);
-  std::vector<unsigned char> buffer(kMaxP2PPacket);
-  int got = 0;
-  bool inOrder = true;
-  uint32_t size;
-  CSteamID from;
-  while (SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0)) {
-    int index;
-    std::memcpy(&index, buffer.data(), sizeof index);
-    inOrder = inOrder && index == got && size == kMaxP2PPacket;
-    got++;
-  }
-  std::ofstream(log) << (gone ? "gone " : "still there ") << got << (inOrder ? " in order" : " out of order");
+  NumberedPackets packets;
+  packets.readWaiting([](const std::vector<unsigned char>&, uint32_t size, int) { return size == kMaxP2PPacket; });
+  std::ofstream(log) << (gone ? "gone " : "still there ") << packets.got
+                     << (packets.inOrder ? " in order" : " out of order");
   SteamAPI_Shutdown();
   return 0;
 }
@@ -170,29 +188,20 @@ constexpr size_t kQuotaPacketSize = 16384;
 LUMA_CHILD(readOnceAliceHasSentAll) {
   const CSteamID alice(uint64_t(child.integer(0)));
   const std::string log = child.arg(1);
-  if (!SteamAPI_Init()) return 1;
-  SteamNetworking()->AcceptP2PSessionWithUser(alice);
-  child.report('r');
+  if (!upAcceptingFrom(child, alice)) return 1;
   PeerNetwork& net = *client()->network;
   if (!pumpUntil([&] { return child.poll() == 's'; }, 120000)) return 2;
   // Alice's client holds what did not fit: bob's queue is at its quota, no further.
   pumpUntil([&] { return net.queuedFrom(alice).bytes + kQuotaPacketSize > kMaxQueuedBytesPerPeer; }, 20000);
   const PeerNetwork::Queued held = net.queuedFrom(alice);
-  std::vector<unsigned char> buffer(kMaxP2PPacket);
-  int got = 0;
-  bool inOrder = true;
+  NumberedPackets packets;
   pumpUntil([&] {
-    uint32_t size;
-    CSteamID from;
-    while (SteamNetworking()->ReadP2PPacket(buffer.data(), uint32_t(buffer.size()), &size, &from, 0)) {
-      int index;
-      std::memcpy(&index, buffer.data(), sizeof index);
-      inOrder = inOrder && index == got && size == kQuotaPacketSize && buffer[kQuotaPacketSize - 1] == (unsigned char)index;
-      got++;
-    }
-    return got >= kQuotaPackets;
+    packets.readWaiting([](const std::vector<unsigned char>& packet, uint32_t size, int index) {
+      return size == kQuotaPacketSize && packet[kQuotaPacketSize - 1] == (unsigned char)index;
+    });
+    return packets.got >= kQuotaPackets;
   }, 120000);
-  std::ofstream(log) << got << (inOrder ? " in order" : " out of order") << ", held at "
+  std::ofstream(log) << packets.got << (packets.inOrder ? " in order" : " out of order") << ", held at "
                      << (held.bytes <= kMaxQueuedBytesPerPeer ? "the quota" : "more than the quota");
   child.report('d');
   pumpUntil([] { return false; }, 200);

@@ -94,8 +94,9 @@ struct Listener : ::testing::Test {
     log = root + "/bob.log";
     Environment environment{steamUser("bob")};
     if (keepAliveMs) environment.push_back(std::string("LUMA_STEAM_KEEPALIVE_MS=") + keepAliveMs);
-    ASSERT_TRUE(game.start(answeringGame, environment,
-                           {alice.profile.steamId().ConvertToUint64(), carol.profile.steamId().ConvertToUint64(), log}));
+    const uint64_t aliceId = alice.profile.steamId().ConvertToUint64();
+    const uint64_t carolId = carol.profile.steamId().ConvertToUint64();
+    ASSERT_TRUE(game.start(answeringGame, environment, {aliceId, carolId, log}));
     ASSERT_TRUE(game.expect('r', "bob's game to start"));
     Presence p = readPresence(root, "bob");
     ASSERT_TRUE(p.running);

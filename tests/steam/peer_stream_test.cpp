@@ -19,7 +19,9 @@ using namespace steamtest;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-constexpr const char* kKeepAliveMs = "100";  // a dead connection is found after 400 ms
+// A dead connection is found after four keep-alives, 1 s: many periods pass in seconds, and a
+// process that a loaded two-core machine leaves without a core for a moment is not taken for dead.
+constexpr const char* kKeepAliveMs = "250";
 
 const DriverSettings kShortKeepAlive{kKeepAliveMs};
 
@@ -61,11 +63,10 @@ TEST(PeerStreams, FriendsWhoConnectAtOnceStreamBothWaysWithNothingLostOrReordere
     const CSteamID alice = idOf(c.root, "alice"), bob = idOf(c.root, "bob");
     c.aliceLog = c.root + "/alice.log";
     c.bobLog = c.root + "/bob.log";
-    ASSERT_TRUE(startDriver(c.alice, c.root, "alice",
-                            {"stream", std::to_string(bob.ConvertToUint64()), seconds, std::to_string(c.aliceFrameMs), start},
+    const std::string aliceId = std::to_string(alice.ConvertToUint64()), bobId = std::to_string(bob.ConvertToUint64());
+    ASSERT_TRUE(startDriver(c.alice, c.root, "alice", {"stream", bobId, seconds, std::to_string(c.aliceFrameMs), start},
                             c.aliceLog, kShortKeepAlive));
-    ASSERT_TRUE(startDriver(c.bob, c.root, "bob",
-                            {"stream", std::to_string(alice.ConvertToUint64()), seconds, std::to_string(c.bobFrameMs), start},
+    ASSERT_TRUE(startDriver(c.bob, c.root, "bob", {"stream", aliceId, seconds, std::to_string(c.bobFrameMs), start},
                             c.bobLog, kShortKeepAlive));
   }
   for (Case& c : cases) {
@@ -84,7 +85,7 @@ TEST(PeerStreams, FriendsWhoConnectAtOnceStreamBothWaysWithNothingLostOrReordere
 }
 
 // A friend on another machine (here: another root, reached at his listening address) who sends
-// nothing reads as playing every frame across a dozen dead-connection times, at 16 and 40 ms a
+// nothing reads as playing every frame across six dead-connection times, at 16 and 40 ms a
 // frame; once his game stops (the process frozen, its connection left open), he is found gone
 // within the dead-connection time and a few frames.
 TEST(PeerStreams, AQuietRemoteFriendNeverBlinksAndAStoppedOneIsFound) {

@@ -76,6 +76,25 @@ inline int shell(const std::string& command, std::string* output = nullptr,
   return code;
 }
 
+// A small tmpfs mounted on a folder for a test's span, to fill up and so fail writes for want of
+// room. Only root may mount one: mounted is false elsewhere. Unmounted (lazily) at its end.
+struct SmallTmpfs {
+  explicit SmallTmpfs(const std::string& folder)
+      : folder(folder), mounted(shell("mount -t tmpfs -o size=256k tmpfs " + folder + " 2>/dev/null") == 0) {}
+  ~SmallTmpfs() {
+    if (mounted) shell("umount -l " + folder);
+  }
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+  // Fills it with one file, up to the last block.
+  void fill() const { shell("dd if=/dev/zero of=" + folder + "/filler bs=4k 2>/dev/null"); }
+  // Removes what fill wrote.
+  bool makeRoom() const { return steamlocal::removeFile(folder + "/filler"); }
+
+  const std::string folder;
+  const bool mounted;
+};
+
 // Runs steamctl with the current root; returns its exit code and fills its standard output and
 // error, in the order written.
 inline int steamctl(const std::string& arguments, std::string* output = nullptr,

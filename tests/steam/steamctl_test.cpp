@@ -280,12 +280,8 @@ TEST(Steamctl, AFullDiskLeavesEveryFileAsItWas) {
   const std::string base = freshRoot("steamctlfull");
   const std::string root = base + "/mounted";
   ASSERT_TRUE(makeFolders(root));
-  if (shell("mount -t tmpfs -o size=256k tmpfs " + root + " 2>/dev/null") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here (not root?): the full-disk case is not tested";
-  struct Unmount {
-    std::string path;
-    ~Unmount() { shell("umount -l " + path); }
-  } unmount{root};
+  const SmallTmpfs disk(root);
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here (not root?): the full-disk case is not tested";
   const std::string ctl = steamctlPath() + " --root " + root + " ";
   std::string out;
   ASSERT_EQ(shell(ctl + "user add alice 2>&1", &out), 0) << out;
@@ -297,7 +293,7 @@ TEST(Steamctl, AFullDiskLeavesEveryFileAsItWas) {
   for (const std::string& file : {std::string("alice/profile"), std::string("alice/keys"), std::string("bob/profile"),
                                   std::string("alice/requests/bob"), stats})
     ASSERT_TRUE(readWholeFile(root + "/users/" + file, before[file])) << file;
-  shell("dd if=/dev/zero of=" + root + "/filler bs=4k 2>/dev/null");
+  disk.fill();
   struct Case {
     const char* args;
     const char* message;

@@ -300,11 +300,9 @@ TEST(TempFiles, AWriterInAnotherPidNamespaceKeepsItsFile) {
                              " user persona alice P$i >/dev/null 2>&1 || failed=$((failed+1)); i=$((i+1)); done; "
                              "echo $failed";
   std::string out;
-  FILE* p = popen(("unshare --pid --fork --mount-proc sh -c '" + script + "'").c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char buf[256];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  const int status = pclose(p);
+  const int status =
+      runCapturingOutput({.program = "unshare", .args = {"--pid", "--fork", "--mount-proc", "sh", "-c", script}}, out,
+                         "the sandboxed writes");
   stop = true;
   host.join();
   EXPECT_EQ(status, 0) << out;

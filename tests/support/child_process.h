@@ -4,7 +4,9 @@
 // framework or thread starts (runChildIfAsked, first thing in main). A Child starts one and steers
 // it over one socket: one-byte commands down, fixed-size records up. Arguments go as text on the
 // command line (never captured from the parent's memory), the Steam user and other settings in the
-// environment. Free of the test framework, so that the benchmarks drive the same processes.
+// environment. A child ends with its Child and with the thread that started it (start children
+// from the test's own thread, not a helper thread that ends sooner). Free of the test framework,
+// so that the benchmarks drive the same processes.
 //
 //   LUMA_CHILD(playUntilQuit)          // `child` is the body's ChildContext
 //   {

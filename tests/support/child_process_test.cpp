@@ -143,8 +143,9 @@ TEST(ChildProcess, AChildThatHangsOrEndsEarlyFailsTheTestNamingWhatWasAwaited)
     // The message names the test that waited.
     Child child;
     ASSERT_TRUE(child.start(silentAfterReady));
-    EXPECT_NONFATAL_FAILURE(child.wait("its end", 0.2),
-                            "ChildProcess.AChildThatHangsOrEndsEarlyFailsTheTestNamingWhatWasAwaited: waiting for its end");
+    EXPECT_NONFATAL_FAILURE(
+        child.wait("its end", 0.2),
+        "ChildProcess.AChildThatHangsOrEndsEarlyFailsTheTestNamingWhatWasAwaited: waiting for its end");
 }
 
 TEST(ChildProcess, AChildEndsWithItsChildObjectAndWithItsParent)

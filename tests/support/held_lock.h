@@ -24,11 +24,12 @@ inline bool fileIsLocked(const std::string& path)
     return locked;
 }
 
-// Starts flock holding path until it is killed; true once it holds it (a failure is told else).
-inline bool holdLock(Process& holder, const std::string& path,
+// Starts flock holding path until it is killed, or for the seconds given; true once it holds it (a
+// failure is told else). A bound lets a call that wrongly waits for it return, to fail its test.
+inline bool holdLock(Process& holder, const std::string& path, int seconds = 3600,
                      const std::source_location& where = std::source_location::current())
 {
-    if (!holder.start({.program = "flock", .args = {"-F", "-x", path, "sleep", "3600"}}, where))
+    if (!holder.start({.program = "flock", .args = {"-F", "-x", path, "sleep", std::to_string(seconds)}}, where))
         return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kProcessDeadlineSeconds);
     while (!fileIsLocked(path)) {

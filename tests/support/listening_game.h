@@ -1,13 +1,17 @@
 #pragma once
 // The real game listening for friends, in a child process: the headless game (title screen, troll
 // link answering) with the local Steam client, its frames paced like a game held to the display's
-// rate (or unpaced), measuring per frame the game's own Steam callback pump and the whole frame.
-// A program that uses it has its Steam callbacks clocked (tests/support/callback_clock.h).
+// rate (or unpaced), measuring per frame the game's own Steam callback pump and the whole frame,
+// and over the stretch the CPU of the client's peer door thread (where connections are taken and
+// strangers' hellos answered) and of the whole process. A program that uses it has its Steam
+// callbacks clocked (tests/support/callback_clock.h).
 
+#include "bench/support/cpu_clock.h"
 #include "engine/platform/timer.h"
 #include "game/core/game.h"
 #include "game/ui/options_menu.h"
 #include "steamworks/friends_store.h"
+#include "steamworks/peer_door.h"
 #include "steamworks/steam_api.h"
 #include "tests/support/callback_clock.h"
 #include "tests/support/child_process.h"
@@ -22,12 +26,25 @@
 struct ListeningFigures {
     long frames = 0;
     double seconds = 0;
+    // The pump and whole frames (the pump in them) by the wall clock: how long the frame waited.
     double callbackSeconds = 0, callbackMax = 0;
-    double workSeconds = 0;  // whole frames, the pump in them
+    double workSeconds = 0;
+    // CPU: the main thread's in the pump and in whole frames, the peer door thread's (-1 when it
+    // was not found), every thread's of the process.
+    double callbackCpuSeconds = 0, frameCpuSeconds = 0, doorCpuSeconds = -1, processCpuSeconds = 0;
 
     double framesPerSecond() const { return seconds > 0 ? double(frames) / seconds : 0; }
-    double callbackMs() const { return frames ? 1000 * callbackSeconds / double(frames) : 0; }
-    double workMs() const { return frames ? 1000 * workSeconds / double(frames) : 0; }
+    double callbackMs() const { return perFrameMs(callbackSeconds); }
+    double workMs() const { return perFrameMs(workSeconds); }
+    double callbackCpuMs() const { return perFrameMs(callbackCpuSeconds); }
+    double frameCpuMs() const { return perFrameMs(frameCpuSeconds); }
+    // CPU milliseconds a second.
+    double doorCpuMsPerSecond() const { return doorCpuSeconds < 0 ? -1 : perSecondMs(doorCpuSeconds); }
+    double processCpuMsPerSecond() const { return perSecondMs(processCpuSeconds); }
+
+private:
+    double perFrameMs(double total) const { return frames ? 1000 * total / double(frames) : 0; }
+    double perSecondMs(double total) const { return seconds > 0 ? 1000 * total / seconds : 0; }
 };
 
 // The game's process: reports 'r' once it listens; 'm' starts a measured stretch, 'r' reports its
@@ -44,14 +61,20 @@ LUMA_CHILD(listeningGame)
     child.report('r');
     ListeningFigures figures;
     Clock::time_point measuring = Clock::now(), next = Clock::now();
+    // The door thread starts with the client's first pump: looked for as each stretch starts.
+    pid_t door = 0;
+    double doorFrom = -1, processFrom = benchclock::processCpuSeconds();
     for (;;) {
         const Clock::time_point start = Clock::now();
-        const double pumped = steamCallbackSeconds();
+        const double cpuStart = benchclock::threadCpuSeconds();
+        const double pumped = steamCallbackSeconds(), pumpedCpu = steamCallbackCpuSeconds();
         headlessFrameWithKeys({});
         figures.frames++;
         figures.callbackSeconds += steamCallbackSeconds() - pumped;
+        figures.callbackCpuSeconds += steamCallbackCpuSeconds() - pumpedCpu;
         figures.callbackMax = std::max(figures.callbackMax, takeLongestSteamCallback());
         figures.workSeconds += since(start);
+        figures.frameCpuSeconds += benchclock::threadCpuSeconds() - cpuStart;
         if (const char command = child.poll()) {
             if (command == 'q')
                 break;
@@ -59,8 +82,14 @@ LUMA_CHILD(listeningGame)
                 figures = ListeningFigures{};
                 takeLongestSteamCallback();
                 measuring = Clock::now();
+                door = benchclock::threadNamed(steamlocal::PeerDoor::kThreadName);
+                doorFrom = benchclock::threadCpuSeconds(door);
+                processFrom = benchclock::processCpuSeconds();
             } else if (command == 'r') {
                 figures.seconds = since(measuring);
+                const double doorNow = benchclock::threadCpuSeconds(door);
+                figures.doorCpuSeconds = doorNow < 0 || doorFrom < 0 ? -1 : doorNow - doorFrom;
+                figures.processCpuSeconds = benchclock::processCpuSeconds() - processFrom;
                 child.report(figures);
             }
         }
@@ -92,7 +121,10 @@ public:
     pid_t pid() const { return process_.pid(); }
     // Starts a measured stretch; figures() ends it.
     void measure() { process_.send('m'); }
-    bool figures(ListeningFigures& out) { return process_.send('r') && process_.receive(out, "the listening game's figures"); }
+    bool figures(ListeningFigures& out)
+    {
+        return process_.send('r') && process_.receive(out, "the listening game's figures");
+    }
     // The game's exit code: 0 when it stopped cleanly.
     int finish() { return process_.finish(); }
 

@@ -67,9 +67,16 @@ inline int drainScreens(CSteamID game, std::vector<unsigned char>& buffer)
     return screens;
 }
 
+// What a watcher saw over a stretch: the screens it got and its own frames. A watcher asks for one
+// screen at a time, so it gets one a frame at best; a watcher the machine starves makes fewer
+// frames, and so gets fewer screens, whatever the game does.
+struct WatchCount {
+    long screens = 0, frames = 0;
+};
+
 // An honest watcher of the game (argument: its Steam id), as the troll screen is: once a frame it
 // reads what came, and asks for the next screen in the frame a screen arrived (or after 4 s of
-// none). Reports 'r' after its first screen; 'm' starts counting, 'r' reports the count (long).
+// none). Reports 'r' after its first screen; 'm' starts counting, 'r' reports the WatchCount.
 LUMA_CHILD(watchScreens)
 {
     const CSteamID game(uint64_t(child.integer(0)));
@@ -78,14 +85,15 @@ LUMA_CHILD(watchScreens)
     const std::vector<unsigned char> request = trollPacket(t_trollPacketKind::WATCH_REQUEST);
     std::vector<unsigned char> buffer(TROLL_MAX_PACKET);
     bool waiting = false, ready = false;
-    long screens = 0;
+    WatchCount count;
     Clock::time_point asked, frame = Clock::now();
     for (;;) {
         frame += kWatcherFrame;
         std::this_thread::sleep_until(frame);
+        count.frames++;
         SteamAPI_RunCallbacks();
         if (const int got = drainScreens(game, buffer)) {
-            screens += got;
+            count.screens += got;
             waiting = false;
             if (!ready)
                 child.report('r');
@@ -99,9 +107,9 @@ LUMA_CHILD(watchScreens)
         if (command == 'q')
             break;
         if (command == 'm')
-            screens = 0;
+            count = WatchCount();
         if (command == 'r')
-            child.report(screens);
+            child.report(count);
     }
     SteamAPI_Shutdown();
     return 0;

@@ -56,7 +56,9 @@ std::vector<std::string> environmentWith(const Environment& over)
         if (!replaced)
             out.push_back(entry);
     }
-    out.insert(out.end(), over.begin(), over.end());
+    for (const std::string& o : over)
+        if (o.find('=') != std::string::npos)
+            out.push_back(o);
     return out;
 }
 
@@ -189,7 +191,12 @@ int Process::kill()
     return exitCode(status_);
 }
 
-std::string Process::describe() const { return "'" + name_ + "'" + (pid_ > 0 ? " (pid " + std::to_string(pid_) + ")" : ""); }
+bool Process::signal(int number) { return running() && ::kill(pid_, number) == 0; }
+
+std::string Process::describe() const
+{
+    return "'" + name_ + "'" + (pid_ > 0 ? " (pid " + std::to_string(pid_) + ")" : "");
+}
 
 void Process::failWaiting(const std::string& what, double seconds, const std::source_location& where)
 {

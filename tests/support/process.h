@@ -24,7 +24,7 @@ void setProcessFailureReporter(FailureReporter reporter);
 void setProcessCallerName(CallerName name);
 void reportProcessFailure(const std::string& message, const std::source_location& where);
 
-// "NAME=value" entries laid over this process's environment.
+// "NAME=value" entries laid over this process's environment; a bare "NAME" leaves NAME out.
 using Environment = std::vector<std::string>;
 
 // What to start: set by name (ProcessSpec{.program = ..., .output = ...}); what is not set stays
@@ -59,8 +59,10 @@ public:
     // end within the deadline: it is killed then and the failure told, naming what was awaited.
     int wait(const std::string& what, double seconds = kProcessDeadlineSeconds,
              const std::source_location& where = std::source_location::current());
-    // Ends it at once (SIGKILL) and returns its exit code; -1 when it was not running.
+    // Ends it at once (SIGKILL) and returns its exit code; -1 when it was never started.
     int kill();
+    // Sends it a signal; false (and nothing sent) once it has ended.
+    bool signal(int number);
     // How it ended, as waitpid tells it, once it has.
     int status() const { return status_; }
     // The way failures name it: its program and arguments, and its pid.

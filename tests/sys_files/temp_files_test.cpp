@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,14 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "sys/files/temp_files.h"
+#include "tests/support/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -37,42 +39,55 @@ std::vector<std::string> temporariesIn(const fs::path& folder) {
   return names;
 }
 
-// A one-way byte channel between a test and a child.
-struct Channel {
-  int fds[2] = {-1, -1};
-  Channel() { EXPECT_EQ(pipe(fds), 0); }
-  ~Channel() {
-    close(fds[0]);
-    close(fds[1]);
+// Runs body here, or, when the first argument is 1 and the machine allows one, in a pid namespace of
+// its own, as that namespace's first process (forked from this child process, where no other
+// thread runs). Its exit code is body's, or 77 after reporting 'n' when no namespace could be made.
+int inPidNamespaceIfAsked(const ChildContext& child, int (*body)(const ChildContext&)) {
+  if (child.integer(0) != 1) return body(child);
+  if (unshare(CLONE_NEWPID) != 0) {
+    child.report('n');
+    return 77;
   }
-  void send(char c) { EXPECT_EQ(write(fds[1], &c, 1), 1); }
-  char receive() {
-    char c = 0;
-    return read(fds[0], &c, 1) == 1 ? c : 0;
-  }
-};
-
-// Runs body in a child process, in a pid namespace of its own when inNamespace and the machine
-// allows one (the child is then that namespace's first process). Returns the pid of the process
-// that waits for it; its exit code is body's, or 77 when no namespace could be made.
-pid_t startWriter(bool inNamespace, const std::function<int()>& body) {
-  fflush(nullptr);
-  pid_t outer = fork();
-  if (outer != 0) return outer;
-  if (!inNamespace) _exit(body());
-  if (unshare(CLONE_NEWPID) != 0) _exit(77);
+  std::fflush(nullptr);
   pid_t inner = fork();
-  if (inner == 0) _exit(getpid() == 1 ? body() : 76);
+  if (inner == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with this process, as this one is with the test
+    _exit(getpid() == 1 ? body(child) : 76);
+  }
   int status = 0;
-  if (waitpid(inner, &status, 0) != inner) _exit(75);
-  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-}
-
-int waitFor(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
+  if (waitpid(inner, &status, 0) != inner) return 75;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+// Holds a temporary file beside the target (second argument): reports 'm' once it is made; 'd'
+// then ends it as a killed writer would end, the file left behind.
+int holdTemporaryFile(const ChildContext& child) {
+  std::string path;
+  if (tempfiles::createLocked(child.arg(1), 0600, path) < 0) return 1;
+  child.report('m');
+  return child.waitFor('d') ? 0 : 2;
+}
+LUMA_CHILD(liveWriter) { return inPidNamespaceIfAsked(child, holdTemporaryFile); }
+
+constexpr int kWrites = 1000;
+
+// Replaces the target (second argument) kWrites times, each write through its own temporary
+// file; its exit code is the number of writes that failed (at most 70).
+int writeOverAndOver(const ChildContext& child) {
+  const std::string target = child.arg(1);
+  int failed = 0;
+  for (int i = 0; i < kWrites; i++) {
+    std::string path;
+    const int fd = tempfiles::createLocked(target, 0600, path);
+    const std::string text = "write " + std::to_string(i) + "\n";
+    const bool ok = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size()) &&
+                    rename(path.c_str(), target.c_str()) == 0;
+    if (fd >= 0) close(fd);
+    failed += !ok;
+  }
+  return failed > 70 ? 70 : failed;
+}
+LUMA_CHILD(busyWriter) { return inPidNamespaceIfAsked(child, writeOverAndOver); }
 
 }  // namespace
 
@@ -134,26 +149,18 @@ TEST(TempFileRoutine, ALiveWritersFileStaysAndADeadOnesGoesWhateverItsPid) {
     SCOPED_TRACE(inNamespace ? "writer in a pid namespace of its own" : "writer beside this test");
     const fs::path folder = freshFolder(inNamespace ? "namespaced" : "beside");
     const std::string target = (folder / "profile").string();
-    Channel made, finish;
-    const pid_t writer = startWriter(inNamespace, [&] {
-      std::string path;
-      if (tempfiles::createLocked(target, 0600, path) < 0) return 1;
-      made.send('m');
-      // 'd' dies as a killed writer would: the file stays, and nobody holds it any more.
-      return finish.receive() == 'd' ? 0 : 2;
-    });
-    ASSERT_GT(writer, 0);
-    if (made.receive() != 'm') {
-      const int code = waitFor(writer);
-      if (code == 77) GTEST_SKIP() << "cannot make a pid namespace here (unshare(CLONE_NEWPID) refused)";
-      FAIL() << "the writer did not start: exit " << code;
-    }
+    Child writer;
+    ASSERT_TRUE(writer.start(liveWriter, {}, {int(inNamespace), target}));
+    char made = 0;
+    ASSERT_TRUE(writer.receive(made, "the writer's temporary file"));
+    if (made == 'n') GTEST_SKIP() << "cannot make a pid namespace here (unshare(CLONE_NEWPID) refused)";
+    ASSERT_EQ(made, 'm');
     const std::vector<std::string> live = temporariesIn(folder);
     ASSERT_EQ(live.size(), 1u);
     for (int sweep = 0; sweep < 3; sweep++) tempfiles::removeStale(folder.string());
     EXPECT_EQ(temporariesIn(folder), live) << "the live writer's file was swept";
-    finish.send('d');
-    EXPECT_EQ(waitFor(writer), 0);
+    writer.send('d');
+    EXPECT_EQ(writer.wait("the writer to end"), 0);
     EXPECT_EQ(temporariesIn(folder), live) << "the dead writer's file is still there, until a sweep";
     tempfiles::removeStale(folder.string());
     EXPECT_TRUE(temporariesIn(folder).empty());
@@ -165,26 +172,13 @@ TEST(TempFileRoutine, ALiveWritersFileStaysAndADeadOnesGoesWhateverItsPid) {
 TEST(TempFileRoutine, SweepsNeverTakeAWriteFromAWriterInAnotherPidNamespace) {
   const fs::path folder = freshFolder("busy");
   const std::string target = (folder / "stats").string();
-  constexpr int kWrites = 1000;
-  const pid_t writer = startWriter(true, [&] {
-    int failed = 0;
-    for (int i = 0; i < kWrites; i++) {
-      std::string path;
-      const int fd = tempfiles::createLocked(target, 0600, path);
-      const std::string text = "write " + std::to_string(i) + "\n";
-      const bool ok = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size()) &&
-                      rename(path.c_str(), target.c_str()) == 0;
-      if (fd >= 0) close(fd);
-      failed += !ok;
-    }
-    return failed > 70 ? 70 : failed;
-  });
-  ASSERT_GT(writer, 0);
-  int status = 0;
-  while (waitpid(writer, &status, WNOHANG) == 0) tempfiles::removeStale(folder.string());
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot make a pid namespace here (unshare(CLONE_NEWPID) refused)";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "writes that failed because a sweep took their file";
+  Child writer;
+  ASSERT_TRUE(writer.start(busyWriter, {}, {1, target}));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kProcessDeadlineSeconds);
+  while (writer.running() && std::chrono::steady_clock::now() < deadline) tempfiles::removeStale(folder.string());
+  const int code = writer.wait("the writer's " + std::to_string(kWrites) + " writes");
+  if (code == 77) GTEST_SKIP() << "cannot make a pid namespace here (unshare(CLONE_NEWPID) refused)";
+  EXPECT_EQ(code, 0) << "writes that failed because a sweep took their file";
   std::ifstream in(target);
   std::string last;
   std::getline(in, last);

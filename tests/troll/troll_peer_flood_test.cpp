@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace steamtest;
@@ -26,8 +27,11 @@ constexpr std::chrono::microseconds kDisplayFrame{16667};
 constexpr std::chrono::microseconds kFastFrame{5882};
 constexpr Seconds kStretch{4.0};
 // The network's work must stay under 1 ms a frame on average; on a loaded two-core machine, with
-// the flood itself taking a core, a test holds it to this.
+// the flood itself taking a core, a test holds the pump's wall time to this.
 constexpr double kLooseCallbackMs = 4.0;
+// What a flood may add to the main thread's CPU a frame. CPU, not frames a second: on a small
+// machine the flooding processes take cores from the game, which slows it without any fault of its.
+constexpr double kFloodFrameCpuMs = 1.0;
 // A friend who cannot log in within this, asking for a screen every 4 s, is kept out.
 constexpr Seconds kLogInDeadline{10.0};
 
@@ -87,7 +91,8 @@ struct Flood : ::testing::Test {
         for (int i = 0; i < tries; i++) {
             Child carol;
             const auto start = Clock::now();
-            EXPECT_TRUE(carol.start(logInAndWatch, {steamUser("carol")}, {id.ConvertToUint64(), kLogInDeadline.count()}));
+            EXPECT_TRUE(
+                carol.start(logInAndWatch, {steamUser("carol")}, {id.ConvertToUint64(), kLogInDeadline.count()}));
             const int code = carol.wait("carol's log-in " + std::to_string(i + 1), kLogInDeadline.count() + 30);
             std::printf("  log-in %d: %s in %.2f s\n", i + 1, code == 0 ? "watching" : "kept out",
                         Seconds(Clock::now() - start).count());
@@ -99,8 +104,10 @@ struct Flood : ::testing::Test {
 
 void print(const char* what, const ListeningFigures& f)
 {
-    std::printf("%s: %.1f frames a second, callbacks %.3f ms a frame (longest %.2f ms), frame work %.3f ms\n", what,
-                f.framesPerSecond(), f.callbackMs(), 1000 * f.callbackMax, f.workMs());
+    std::printf("%s: %.1f frames a second, callbacks %.3f ms a frame (longest %.2f ms; %.3f ms of CPU), frame work "
+                "%.3f ms (%.3f ms of CPU); CPU a second: the peer door thread %.1f ms, the game's process %.1f ms\n",
+                what, f.framesPerSecond(), f.callbackMs(), 1000 * f.callbackMax, f.callbackCpuMs(), f.workMs(),
+                f.frameCpuMs(), f.doorCpuMsPerSecond(), f.processCpuMsPerSecond());
 }
 
 } // namespace
@@ -121,7 +128,7 @@ TEST_F(Flood, AStrangersHellosLeaveTheFrameToTheGame)
                     counts.hellos, counts.answered, counts.closedByGame);
         print("  game", f);
         EXPECT_LT(f.callbackMs(), kLooseCallbackMs) << connections << " connections";
-        EXPECT_GE(f.framesPerSecond(), 0.9 * quiet.framesPerSecond()) << connections << " connections";
+        EXPECT_LT(f.frameCpuMs() - quiet.frameCpuMs(), kFloodFrameCpuMs) << connections << " connections";
     }
 }
 
@@ -164,14 +171,22 @@ TEST_F(Flood, AFriendFloodingAChannelLeavesTheGameItsFramesAndTheWatcherHisScree
     auto stretch = [&](const char* what) {
         watcher.send('m');
         const ListeningFigures f = overStretch();
-        long screens = -1;
+        WatchCount seen;
         watcher.send('r');
-        EXPECT_TRUE(watcher.receive(screens, std::string("alice's count of screens, ") + what));
+        EXPECT_TRUE(watcher.receive(seen, std::string("alice's count of screens, ") + what));
         print(what, f);
-        std::printf("  alice got %ld screens\n", screens);
-        return std::pair{f, screens};
+        std::printf("  alice got %ld screens in %ld frames of hers\n", seen.screens, seen.frames);
+        return std::pair{f, seen};
     };
-    const auto [quiet, quietScreens] = stretch("no flood");
+    // Alice asks for one screen at a time: she gets one a frame of hers at best, and a game that
+    // takes friends' packets in turn answers her within two of its frames. Whatever the machine
+    // gives each process, a game that serves her gets her at least this share of that.
+    auto servedShare = [](const ListeningFigures& f, const WatchCount& seen) {
+        const double best = std::min(double(seen.frames), double(f.frames) / 2);
+        return best > 0 ? double(seen.screens) / best : 0;
+    };
+    const auto [quiet, quietSeen] = stretch("no flood");
+    EXPECT_GE(servedShare(quiet, quietSeen), 0.75) << "no flood";
     for (const uint8_t channel : {kUnreadChannel, uint8_t(0)}) {
         // A new game of carol's each time: past her quota she is held back, and a channel the
         // game never reads keeps her held until her game is gone.
@@ -184,12 +199,12 @@ TEST_F(Flood, AFriendFloodingAChannelLeavesTheGameItsFramesAndTheWatcherHisScree
         for (int i = 0; i < 3000 && flood.sent() < enough; i++)
             usleep(10000);
         ASSERT_GE(flood.sent(), enough) << "the flood never got going";
-        const auto [f, screens] = stretch(channel == 0 ? "carol flooding channel 0" : "carol flooding an unread channel");
+        const auto [f, seen] = stretch(channel == 0 ? "carol flooding channel 0" : "carol flooding an unread channel");
         std::printf("  carol sent %ld packets\n", flood.sent());
         flood.stop();
         EXPECT_LT(f.callbackMs(), kLooseCallbackMs) << "channel " << int(channel);
-        EXPECT_GE(f.framesPerSecond(), 0.9 * quiet.framesPerSecond()) << "channel " << int(channel);
-        EXPECT_GE(double(screens), 0.9 * double(quietScreens)) << "channel " << int(channel);
+        EXPECT_LT(f.frameCpuMs() - quiet.frameCpuMs(), kFloodFrameCpuMs) << "channel " << int(channel);
+        EXPECT_GE(servedShare(f, seen), 0.75) << "channel " << int(channel);
     }
     EXPECT_EQ(watcher.finish(), 0);
 }

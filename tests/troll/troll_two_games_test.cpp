@@ -172,7 +172,8 @@ TEST(TrollTwoGames, WatchTrollAndBeRefusedOnceNoLongerAFriend)
 
     const std::string log = root + "/victim.log";
     Child victimGame;
-    ASSERT_TRUE(victimGame.start(victim, {steamUser("victim")}, {root, log, trollerProfile.steamId().ConvertToUint64()}));
+    ASSERT_TRUE(
+        victimGame.start(victim, {steamUser("victim")}, {root, log, trollerProfile.steamId().ConvertToUint64()}));
     ASSERT_TRUE(victimGame.expect('r', "the victim's game to start"));
 
     // Carol, a friend of the troller too, runs another game meanwhile.

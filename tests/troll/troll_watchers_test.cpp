@@ -55,7 +55,8 @@ struct Watchers : ::testing::Test {
             EXPECT_TRUE(watchers[i].start(watchScreens, {steamUser(honest[i])}, {id.ConvertToUint64()}));
         Child asker;
         if (!greedy.empty()) {
-            EXPECT_TRUE(asker.start(askForScreens, {steamUser(greedy)}, {id.ConvertToUint64(), kGreedyRequestsPerSecond}));
+            EXPECT_TRUE(
+                asker.start(askForScreens, {steamUser(greedy)}, {id.ConvertToUint64(), kGreedyRequestsPerSecond}));
         }
         for (size_t i = 0; i < honest.size(); i++)
             EXPECT_TRUE(watchers[i].expect('r', honest[i] + "'s first screen", 20));
@@ -68,10 +69,11 @@ struct Watchers : ::testing::Test {
         std::this_thread::sleep_for(kStretch);
         std::vector<long> screens;
         for (size_t i = 0; i < honest.size(); i++) {
-            long count = -1;
+            WatchCount count;
+            count.screens = -1;
             watchers[i].send('r');
             EXPECT_TRUE(watchers[i].receive(count, honest[i] + "'s count of screens"));
-            screens.push_back(count);
+            screens.push_back(count.screens);
         }
         if (!greedy.empty()) {
             long requests = 0;

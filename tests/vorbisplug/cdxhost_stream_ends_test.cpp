@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ std::string samples(int64_t count) { return std::to_string(count) + " samples ("
 
 int64_t frames(const std::string& pcm) { return static_cast<int64_t>(pcm.size() / kFrameBytes); }
 
+using Edit = std::function<void(std::vector<std::string>&)>;
+
 // Four seconds of stereo sine, six pages: two of headers, three of audio, the end page.
 class StreamEnds : public testing::Test {
  protected:
@@ -57,6 +60,11 @@ class StreamEnds : public testing::Test {
     pcm = readWave("edited.wav").data;
     EXPECT_TRUE(pcm == referenceDecode("edited.ogg").pcm) << frames(pcm) << " samples written";
     return result;
+  }
+  static RunResult decode(const Edit& edit, std::string& pcm) {
+    std::vector<std::string> edited = pages();
+    edit(edited);
+    return decode(edited, pcm);
   }
 
   static std::vector<std::string>* pages_;
@@ -85,7 +93,7 @@ TEST_F(StreamEnds, TheEndPageCutIsToldAsItFalls) {
   const std::string end = "edited.wav holds ";
   struct Case {
     std::string name;
-    std::function<void(std::vector<std::string>&)> edit;
+    Edit edit;
     int64_t written;                       // samples in the WAVE file
     std::string truthPart;                 // what of the truth it begins with
     std::vector<std::string> saidWithin;   // in what cdxhost says
@@ -146,10 +154,8 @@ TEST_F(StreamEnds, TheEndPageCutIsToldAsItFalls) {
 
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    std::vector<std::string> edited = pages();
-    k.edit(edited);
     std::string pcm;
-    const RunResult result = decode(edited, pcm);
+    const RunResult result = decode(k.edit, pcm);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(frames(pcm), k.written);
     EXPECT_TRUE(pcm.compare(0, k.truthPart.size(), k.truthPart) == 0) << "the truth, as far as it is whole";
@@ -190,7 +196,7 @@ TEST_F(StreamEnds, OnlyAWholeStartMakesALeadIn) {
   const int64_t streamFrames = frames(truth());
   struct Case {
     const char* name;
-    std::function<void(std::vector<std::string>&)> edit;
+    Edit edit;
     std::string cause;
   };
   const Case cases[] = {
@@ -203,10 +209,8 @@ TEST_F(StreamEnds, OnlyAWholeStartMakesALeadIn) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    std::vector<std::string> edited = pages();
-    k.edit(edited);
     std::string pcm;
-    const RunResult result = decode(edited, pcm);
+    const RunResult result = decode(k.edit, pcm);
     const int64_t lost = streamFrames - frames(pcm);
     ASSERT_GT(lost, 0);
     const bool swapped = k.cause == "2 pages out of order";
@@ -219,24 +223,112 @@ TEST_F(StreamEnds, OnlyAWholeStartMakesALeadIn) {
   }
 }
 
-// A stray start page of another serial inside the stream: the reference loses a block there, and
-// that is all that is said.
-TEST_F(StreamEnds, AStrayStartPageIsToldWithWhatItCost) {
-  const int64_t streamFrames = frames(truth());
+// A stray start page of another serial inside the stream: the reference loses a block there; the
+// plug-in's decoder never shows the library that page, so every sample is decoded, and the page is
+// told as harmless.
+TEST_F(StreamEnds, AStrayStartPageIsToldAndCostsNothing) {
   std::string stray = pages()[0];
   setSerial(stray, firstSerial(pages()[0]) + 99);
   std::vector<std::string> edited = pages();
   edited.insert(edited.begin() + 3, stray);
-  std::string pcm;
-  const RunResult result = decode(edited, pcm);
-  const int64_t lost = streamFrames - frames(pcm);
-  ASSERT_GT(lost, 0);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, lines("edited.ogg", {"at " + seconds(granule(2)) + ": " + samples(lost) +
-                                                 " lost: a start page of another stream stands inside it",
-                                             "edited.wav holds " + std::to_string(streamFrames - lost) +
-                                                 " samples; the stream has " + std::to_string(streamFrames) + ": " +
-                                                 std::to_string(lost) + " lost"}));
+  writeFile("edited.ogg", joined(edited));
+  const RunResult result = cdxhost({"decode", "edited.ogg", "edited.wav"});
+  EXPECT_TRUE(readWave("edited.wav").data == truth());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, lines("edited.ogg", {"at " + seconds(granule(2)) +
+                                                 ": a start page of another stream stands inside it, but no audio was lost there"}));
+}
+
+// Chains with a short link whose only page of audio is also its end page: first, in the middle,
+// last, two in a row, mono, at another rate. Every link is written as its own file decodes (mixed
+// to the first link's channels), info gives the whole length and every link, and only a rate the
+// WAVE file cannot hold is a failure.
+TEST(ShortLinks, ALinkWhoseOnlyPageOfAudioEndsItIsWritten) {
+  struct Link {
+    int rate, channels;
+    double seconds;
+    std::string ogg, pcm;
+  };
+  Link links[] = {{kRate, 2, 3, {}, {}}, {kRate, 2, 0.01, {}, {}}, {kRate, 1, 0.01, {}, {}}, {22050, 2, 0.01, {}, {}}};
+  Link &stereo = links[0], &tiny = links[1], &mono = links[2], &slow = links[3];
+  for (size_t i = 0; i < std::size(links); ++i) {
+    const std::string name = "short-links-" + std::to_string(i);
+    sine(name + ".wav", links[i].rate, links[i].channels, links[i].seconds);
+    tool({"oggenc", "--quiet", name + ".wav", "-o", name + ".ogg"});
+    links[i].ogg = readFile(name + ".ogg");
+    links[i].pcm = oggdecRaw(name + ".ogg");
+    const size_t audioPages = splitPages(links[i].ogg).size() - 2;
+    ASSERT_EQ(audioPages == 1, i > 0) << name;
+  }
+  // A link's samples as the WAVE file of that many channels holds them.
+  auto mixedTo = [](const Link& link, int channels) {
+    if (link.channels == channels) return link.pcm;
+    std::string pcm;
+    const size_t frameBytes = 2 * static_cast<size_t>(link.channels);
+    for (size_t at = 0; at + frameBytes <= link.pcm.size(); at += frameBytes) {
+      int32_t sum = 0;
+      for (size_t c = 0; c < frameBytes; c += 2)
+        sum += static_cast<int16_t>(static_cast<uint8_t>(link.pcm[at + c]) | static_cast<uint8_t>(link.pcm[at + c + 1]) << 8);
+      const std::string sample = pcmBytes({static_cast<int16_t>(sum / link.channels)});
+      for (int c = 0; c < channels; ++c) pcm += sample;
+    }
+    return pcm;
+  };
+  struct Case {
+    const char* name;
+    std::vector<const Link*> chain;
+    int status;
+    std::vector<std::string> said;
+  };
+  const std::string wrongSpeed = "that part plays at the wrong speed";
+  const Case cases[] = {
+      {"first", {&tiny, &stereo}, 0, {}},
+      {"in the middle", {&stereo, &tiny, &stereo}, 0, {}},
+      {"last", {&stereo, &tiny}, 0, {}},
+      {"two in a row first", {&tiny, &tiny, &stereo}, 0, {}},
+      {"mono first", {&mono, &stereo}, 0,
+       {"from 0.010 s: link 2 of the chained stream has 2 channels; chain.wav has it mixed to 1"}},
+      {"mono in the middle", {&stereo, &mono, &stereo}, 0,
+       {"from 3.000 s: link 2 of the chained stream has 1 channel; chain.wav has it mixed to 2"}},
+      {"22050 Hz first", {&slow, &stereo}, 1,
+       {"from 0.010 s: link 2 of the chained stream is 44100 Hz, but chain.wav is 22050 Hz: " + wrongSpeed}},
+      {"22050 Hz in the middle", {&stereo, &slow, &stereo}, 1,
+       {"from 3.000 s: link 2 of the chained stream is 22050 Hz, but chain.wav is 44100 Hz: " + wrongSpeed}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int channels = k.chain[0]->channels;
+    std::string file, pcm;
+    std::vector<std::string> linkLines = {"links: " + std::to_string(k.chain.size()) + "\n"};
+    int64_t samples = 0;
+    double seconds = 0;
+    for (size_t i = 0; i < k.chain.size(); ++i) {
+      const Link& link = *k.chain[i];
+      file += link.ogg;
+      pcm += mixedTo(link, channels);
+      const int64_t linkSamples = static_cast<int64_t>(link.pcm.size()) / (2 * link.channels);
+      char text[96];
+      std::snprintf(text, sizeof text, "link %zu: from %.3f s, %lld samples, %.3f s\n", i + 1, seconds,
+                    static_cast<long long>(linkSamples), static_cast<double>(linkSamples) / link.rate);
+      linkLines.push_back(text);
+      samples += linkSamples;
+      seconds += static_cast<double>(linkSamples) / link.rate;
+    }
+    std::vector<std::string> said = k.said;
+    if (k.status != 0)
+      said.push_back("chain.wav holds " + std::to_string(samples) + " samples; the stream has " + std::to_string(samples));
+    writeFile("chain.ogg", file);
+    const RunResult result = cdxhost({"decode", "chain.ogg", "chain.wav"});
+    EXPECT_EQ(result.status, k.status);
+    EXPECT_EQ(result.err, lines("chain.ogg", said));
+    const std::string written = readWave("chain.wav").data;
+    EXPECT_TRUE(written == pcm) << written.size() << " bytes written, the truth " << pcm.size();
+    const RunResult info = cdxhost({"info", "chain.ogg"});
+    EXPECT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find("samples: " + std::to_string(samples) + "\n"), std::string::npos) << info.out;
+    for (const std::string& line : linkLines)
+      EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+  }
 }
 
 TEST_F(StreamEnds, AStartTimeBeyondAnyStreamIsSaidAsAsked) {

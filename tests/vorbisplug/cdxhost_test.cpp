@@ -1,9 +1,6 @@
 // cdxhost as a user runs it: the plug-in's formats, encoding, decoding, inspection and errors.
 #include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/process.h"
 #include "tests/vorbisplug/test_support.h"
 
 using namespace codec_test;
@@ -265,18 +263,13 @@ TEST(Cdxhost, AKilledEncodeLeavesTheOldOutputAsItWas) {
   writeWav("killed/long.wav", 44100, 2, makeNoise(2, 44100 * 60, 9));
   writeFile("killed/out.ogg", "the old sound");
 
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    execl(CDXHOST_PATH, CDXHOST_PATH, "encode", "killed/long.wav", "killed/out.ogg", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(pid, 0);
+  Process encode;
+  ASSERT_TRUE(encode.start(
+      {.program = CDXHOST_PATH, .args = {"encode", "killed/long.wav", "killed/out.ogg"}, .errors = "/dev/null"}));
   // Kill it once its new file has grown past the headers: in the middle of the encode.
   bool writing = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!writing && std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
+  while (!writing && std::chrono::steady_clock::now() < deadline && encode.running()) {
     for (const std::string& name : folderNames("killed")) {
       struct stat st;
       if (name.find(".luma-tmp-") != std::string::npos && stat(("killed/" + name).c_str(), &st) == 0 &&
@@ -285,8 +278,7 @@ TEST(Cdxhost, AKilledEncodeLeavesTheOldOutputAsItWas) {
     }
     if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  encode.kill();
   ASSERT_TRUE(writing) << "the encode never got under way";
   EXPECT_EQ(readFile("killed/out.ogg"), "the old sound");
 

@@ -1,10 +1,10 @@
 // Chained files through the plug-in's decoder where the decoding library, left to itself, refuses
-// the whole file (and leaks what it gathered): a later link whose headers are damaged, a stray
-// start page inside a link. The decoder reads the links before a damaged one, says where it ended,
-// and goes on seeking; a stray page costs nothing.
+// the whole file (and leaks what it gathered) or cannot find a link's headers: a later link whose
+// headers are damaged, stray start pages inside a link, another stream beside a link or between
+// two. The decoder reads the links before a damaged one, says where it ended, and goes on seeking;
+// the other pages cost nothing.
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +12,7 @@
 
 #include "tests/vorbisplug/ogg_page_edit.h"
 #include "tests/vorbisplug/test_support.h"
+#include "vorbisplug/decoder_view.h"
 
 using namespace codec_test;
 
@@ -19,19 +20,16 @@ namespace {
 
 const CodecInterface& c = codec();
 
-struct DecoderDeleter {
-  void operator()(VorbisDecoder* decoder) const { codec().decoderClose(decoder); }
-};
-using Decoder = std::unique_ptr<VorbisDecoder, DecoderDeleter>;
-
 constexpr int kRate = 44100;
 constexpr int kFrameBytes = 4;
 
-// A link of a chain: 1.5 s of stereo sine and noise, several pages of audio.
-std::vector<std::string> link(const std::string& name, double frequency) {
-  Format format(presetFormat(6));
-  auto samples = makeSine(kRate, 2, kRate * 3 / 2, frequency);
-  const auto noise = makeNoise(2, kRate * 3 / 2, static_cast<uint32_t>(frequency));
+// A link of a chain: sine and noise, 1.5 s (several pages of audio) of stereo at 44100 Hz unless
+// told.
+std::vector<std::string> link(const std::string& name, double frequency, int frames = kRate * 3 / 2, int rate = kRate,
+                              int channels = 2) {
+  Format format(rate == kRate && channels == 2 ? presetFormat(6) : formatFor(0.4f, rate, channels));
+  auto samples = makeSine(rate, channels, frames, frequency);
+  const auto noise = makeNoise(channels, frames, static_cast<uint32_t>(frequency));
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(samples[i] / 2 + noise[i] / 4);
   encodeToFile(name, format.get(), samples, 16384);
   return splitPages(readFile(name));
@@ -57,6 +55,17 @@ void damageSetUp(std::vector<std::string>& pages) {
   setOggChecksum(pages[1]);
 }
 
+// A link of headers only, that ends there: the header pages of a link with the last one marked as
+// the stream's end.
+std::string emptyLink(const std::vector<std::string>& pages) {
+  std::string link;
+  for (size_t i = 0; i < pages.size() && granuleOf(pages[i]) == 0; ++i) link += pages[i];
+  std::vector<std::string> headers = splitPages(link);
+  headers.back()[5] = static_cast<char>(headers.back()[5] | 4);
+  setOggChecksum(headers.back());
+  return joined(headers);
+}
+
 std::string readAll(VorbisDecoder* decoder) {
   std::string pcm;
   std::vector<char> buffer(65536);
@@ -68,9 +77,11 @@ std::string readAll(VorbisDecoder* decoder) {
 class DecoderChains : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    links_ = new std::vector<std::vector<std::string>>{link("chain-a.ogg", 330), link("chain-b.ogg", 550), link("chain-c.ogg", 770)};
+    // The last is short: one page of audio.
+    links_ = new std::vector<std::vector<std::string>>{link("chain-a.ogg", 330), link("chain-b.ogg", 550),
+                                                       link("chain-c.ogg", 770), link("chain-d.ogg", 990, kRate / 10)};
     decoded_ = new std::vector<std::string>{decodeWithPlugin("chain-a.ogg"), decodeWithPlugin("chain-b.ogg"),
-                                            decodeWithPlugin("chain-c.ogg")};
+                                            decodeWithPlugin("chain-c.ogg"), decodeWithPlugin("chain-d.ogg")};
   }
   static void TearDownTestSuite() {
     delete links_;
@@ -120,16 +131,16 @@ TEST_F(DecoderChains, ALaterLinkWithDamagedHeadersEndsTheStreamThere) {
   }
 }
 
-// A start page of another stream inside the first link of a chain: the library would take it for
-// the next link and refuse the file. Every sample of both links is decoded, and the stream ends as
-// a whole one does.
-TEST_F(DecoderChains, AStrayStartPageInsideALinkCostsNothing) {
-  for (const bool stray : {false, true}) {
-    SCOPED_TRACE(stray ? "with a stray start page" : "whole");
+// Start pages of other streams inside the first link of a chain: the library would take one for
+// the next link and refuse the file. However many there are, every sample of both links is
+// decoded, and the stream ends as a whole one does.
+TEST_F(DecoderChains, StrayStartPagesInsideALinkCostNothing) {
+  for (const uint32_t strays : {0u, 1u, 100u}) {
+    SCOPED_TRACE(std::to_string(strays) + " stray start pages");
     std::vector<std::string> first = pages(0);
-    if (stray) {
+    for (uint32_t i = 0; i < strays; ++i) {
       std::string start = pages(2)[0];
-      setSerial(start, firstSerial(pages(0)[0]) + firstSerial(pages(1)[0]) + 7);
+      setSerial(start, firstSerial(pages(0)[0]) + firstSerial(pages(1)[0]) + 7 + i);
       first.insert(first.begin() + 3, start);
     }
     writeFile("chain.ogg", joined(first) + joined(pages(1)));
@@ -141,26 +152,170 @@ TEST_F(DecoderChains, AStrayStartPageInsideALinkCostsNothing) {
   }
 }
 
-// Each stray page hidden costs the decoder one more walk through the links before the library
-// opens the file: a file with a hundred of them gets the first link up to the first stray alone,
-// and reading says it ended at a link it could not take.
-TEST_F(DecoderChains, AHundredStrayStartPagesLeaveTheFirstLinkAlone) {
-  std::vector<std::string> first = pages(0);
-  const std::string before = joined(first, 0, 3);
-  for (uint32_t i = 0; i < 100; ++i) {
-    std::string start = pages(2)[0];
-    setSerial(start, 1000 + i);
-    first.insert(first.begin() + 3, start);
+// A stream that is not Vorbis, as the start page of a link of its own between two links, or beside
+// the Vorbis stream with a long run of its pages among the Vorbis header pages (as a video stream's
+// header carrying a long tag puts them) or between the headers and the only page of audio of a
+// short link, first or later in the chain. Its pages are left out and every sample of the Vorbis
+// links is decoded.
+TEST_F(DecoderChains, AnotherStreamBesideOrBetweenLinksIsLeftOut) {
+  constexpr size_t kShort = 3;
+  ASSERT_EQ(pages(kShort).size(), 3u) << "headers, headers, audio";
+  const uint32_t other = firstSerial(pages(0)[0]) + firstSerial(pages(1)[0]) + 99;
+  std::string otherStart = pages(2)[0];
+  const size_t signature = otherStart.find("vorbis");
+  ASSERT_NE(signature, std::string::npos);
+  otherStart[signature] = 'V';  // no Vorbis stream any more
+  setSerial(otherStart, other);
+  std::string otherPages;
+  while (otherPages.size() < 100000) {
+    for (size_t i = 1; i < pages(2).size(); ++i) {
+      std::string page = pages(2)[i];
+      setSerial(page, other);
+      otherPages += page;
+    }
   }
-  writeFile("strays.ogg", joined(first) + joined(pages(1)));
-  writeFile("before-strays.ogg", before);
-  int err = -1;
-  Decoder decoder(c.decoderOpenFile("strays.ogg", SAMPLE_FORMAT_PCM16, &err));
-  ASSERT_NE(decoder, nullptr);
-  const std::string pcm = readAll(decoder.get());
-  EXPECT_FALSE(pcm.empty());
-  EXPECT_TRUE(pcm == decodeWithPlugin("before-strays.ogg"));
-  EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_ENDED_AT_REFUSED_LINK);
+  // A link with the other stream's start page after its own and the run after its page number
+  // `after`.
+  auto beside = [&](size_t link, size_t after) {
+    return pages(link)[0] + otherStart + joined(pages(link), 1, after + 1) + otherPages + joined(pages(link), after + 1);
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string pcm;
+  };
+  const Case cases[] = {
+      {"a link of another stream between two", joined(pages(0)) + otherStart + otherPages + joined(pages(1)),
+       decoded(0) + decoded(1)},
+      {"among the first link's headers", beside(0, 0) + joined(pages(1)), decoded(0) + decoded(1)},
+      {"among the second link's headers", joined(pages(0)) + beside(1, 0), decoded(0) + decoded(1)},
+      {"before a short link's audio", beside(kShort, 1), decoded(kShort)},
+      {"before a short first link's audio", beside(kShort, 1) + joined(pages(1)), decoded(kShort) + decoded(1)},
+      {"before a short second link's audio", joined(pages(0)) + beside(kShort, 1), decoded(0) + decoded(kShort)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    writeFile("chain.ogg", k.file);
+    int err = -1;
+    Decoder decoder(c.decoderOpenFile("chain.ogg", SAMPLE_FORMAT_PCM16, &err));
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_TRUE(readAll(decoder.get()) == k.pcm);
+    EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_SEEK_INVALID);
+    const int64_t nearTheEnd = static_cast<int64_t>(k.pcm.size() / kFrameBytes) - 1000;
+    ASSERT_EQ(c.decoderSeekPcm(decoder.get(), nearTheEnd), 0);
+    EXPECT_TRUE(readAll(decoder.get()) == k.pcm.substr(static_cast<size_t>(nearTheEnd) * kFrameBytes));
+  }
+}
+
+// A long run of bytes that are no page among a later link's header pages, or between its headers
+// and its only page of audio: the library would refuse the link (and the whole file) or drop its
+// audio. Every sample of both links is decoded.
+TEST_F(DecoderChains, DamagedBytesInALinksStartCostNothing) {
+  constexpr size_t kShort = 3;
+  const std::string damage(100000, 'x');
+  for (const size_t second : {size_t{1}, kShort}) {
+    for (size_t after = 0; after + 1 < pages(second).size() && after < 2; ++after) {
+      SCOPED_TRACE("link " + std::to_string(second) + ", damage after page " + std::to_string(after));
+      writeFile("chain.ogg", joined(pages(0)) + joined(pages(second), 0, after + 1) + damage +
+                                 joined(pages(second), after + 1));
+      int err = -1;
+      Decoder decoder(c.decoderOpenFile("chain.ogg", SAMPLE_FORMAT_PCM16, &err));
+      ASSERT_NE(decoder, nullptr);
+      EXPECT_TRUE(readAll(decoder.get()) == decoded(0) + decoded(second));
+      EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_SEEK_INVALID);
+    }
+  }
+}
+
+// A link whose only page of audio is also its end page, with another link after it: first, in
+// the middle, last, two in a row, mono or at another rate. Opening, the library reads that page
+// and, the link over, goes on into the next one: every sample of every link is decoded, each as
+// its own file decodes, and seeks into the short link land where asked.
+TEST_F(DecoderChains, ALinkWhoseOnlyPageOfAudioEndsItIsDecoded) {
+  constexpr size_t kShort = 3;
+  ASSERT_EQ(pages(kShort).size(), 3u) << "headers, headers, audio";
+  const std::vector<std::string> mono = link("short-mono.ogg", 440, kRate / 100, kRate, 1);
+  const std::vector<std::string> slow = link("short-22050.ogg", 660, 22050 / 100, 22050, 1);
+  ASSERT_EQ(mono.size(), 3u);
+  ASSERT_EQ(slow.size(), 3u);
+  const std::string monoPcm = decodeWithPlugin("short-mono.ogg"), slowPcm = decodeWithPlugin("short-22050.ogg");
+  const std::string a = joined(pages(0)), b = joined(pages(1)), tiny = joined(pages(kShort));
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string pcm;
+    int64_t firstLinkFrames;
+    int firstLinkFrameBytes;
+  };
+  const int64_t shortFrames = static_cast<int64_t>(decoded(kShort).size() / kFrameBytes);
+  const int64_t aFrames = static_cast<int64_t>(decoded(0).size() / kFrameBytes);
+  const Case cases[] = {
+      {"first", tiny + b, decoded(kShort) + decoded(1), shortFrames, kFrameBytes},
+      {"in the middle", a + tiny + b, decoded(0) + decoded(kShort) + decoded(1), aFrames, kFrameBytes},
+      {"last", a + tiny, decoded(0) + decoded(kShort), aFrames, kFrameBytes},
+      {"two in a row first", tiny + tiny + b, decoded(kShort) + decoded(kShort) + decoded(1), shortFrames, kFrameBytes},
+      {"two in a row in the middle", a + tiny + tiny + b, decoded(0) + decoded(kShort) + decoded(kShort) + decoded(1),
+       aFrames, kFrameBytes},
+      {"only short links", tiny + tiny, decoded(kShort) + decoded(kShort), shortFrames, kFrameBytes},
+      {"mono first", joined(mono) + b, monoPcm + decoded(1), static_cast<int64_t>(monoPcm.size() / 2), 2},
+      {"mono in the middle", a + joined(mono) + b, decoded(0) + monoPcm + decoded(1), aFrames, kFrameBytes},
+      {"22050 Hz first", joined(slow) + b, slowPcm + decoded(1), static_cast<int64_t>(slowPcm.size() / 2), 2},
+      {"22050 Hz in the middle", a + joined(slow) + b, decoded(0) + slowPcm + decoded(1), aFrames, kFrameBytes},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    writeFile("chain.ogg", k.file);
+    int err = -1;
+    Decoder decoder(c.decoderOpenFile("chain.ogg", SAMPLE_FORMAT_PCM16, &err));
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(c.decoderPcmTell(decoder.get()), 0) << "nothing read yet";
+    EXPECT_EQ(c.decoderPcmTotal(decoder.get()), k.firstLinkFrames);
+    const std::string pcm = readAll(decoder.get());
+    EXPECT_TRUE(pcm == k.pcm) << pcm.size() << " bytes, the truth " << k.pcm.size();
+    EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_SEEK_INVALID);
+    // Back into the first link, a few samples from its start.
+    ASSERT_EQ(c.decoderSeekPcm(decoder.get(), 100), 0);
+    EXPECT_EQ(c.decoderPcmTell(decoder.get()), 100);
+    EXPECT_TRUE(readAll(decoder.get()) == k.pcm.substr(100 * static_cast<size_t>(k.firstLinkFrameBytes)));
+  }
+}
+
+// Links of headers only between two links: they hold no audio, and the library, looking for their
+// first position, would run into the next link and refuse the file. Every sample of the links
+// around them is decoded; many of them cost nothing either.
+TEST_F(DecoderChains, LinksWithNoAudioCostNothing) {
+  const std::string empty = emptyLink(pages(2));
+  ASSERT_LT(empty.size(), joined(pages(2)).size());
+  for (const int count : {1, 2, 50}) {
+    SCOPED_TRACE(std::to_string(count) + " links with no audio");
+    std::string file = joined(pages(0));
+    for (int i = 0; i < count; ++i) file += empty;
+    writeFile("chain.ogg", file + joined(pages(1)));
+    int err = -1;
+    Decoder decoder(c.decoderOpenFile("chain.ogg", SAMPLE_FORMAT_PCM16, &err));
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_TRUE(readAll(decoder.get()) == decoded(0) + decoded(1));
+    EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_SEEK_INVALID);
+  }
+}
+
+// The library gets at most DecoderView::kMostLinks links: a file of more (made of links with no
+// audio, all sharing one serial, between two links of audio) is read up to the link past them,
+// and reading says it ended at a link it did not take.
+TEST_F(DecoderChains, PastTheMostLinksReadingEnds) {
+  const std::string empty = emptyLink(pages(2));
+  for (const size_t links : {DecoderView::kMostLinks, DecoderView::kMostLinks + 1}) {
+    SCOPED_TRACE(std::to_string(links) + " links");
+    std::string file = joined(pages(0));
+    for (size_t i = 0; i + 2 < links; ++i) file += empty;
+    writeFile("chain.ogg", file + joined(pages(1)));
+    int err = -1;
+    Decoder decoder(c.decoderOpenFile("chain.ogg", SAMPLE_FORMAT_PCM16, &err));
+    ASSERT_NE(decoder, nullptr);
+    const bool past = links > DecoderView::kMostLinks;
+    EXPECT_TRUE(readAll(decoder.get()) == (past ? decoded(0) : decoded(0) + decoded(1)));
+    EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), past ? DECODER_ENDED_AT_REFUSED_LINK : DECODER_SEEK_INVALID);
+  }
 }
 
 }  // namespace

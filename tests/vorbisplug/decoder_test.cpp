@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,11 +18,6 @@ using namespace codec_test;
 namespace {
 
 const CodecInterface& c = codec();
-
-struct DecoderDeleter {
-  void operator()(VorbisDecoder* decoder) const { codec().decoderClose(decoder); }
-};
-using Decoder = std::unique_ptr<VorbisDecoder, DecoderDeleter>;
 
 int openDescriptors() {
   int count = 0;

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,11 +16,6 @@ using namespace codec_test;
 namespace {
 
 const CodecInterface& c = codec();
-
-struct EncoderDeleter {
-  void operator()(VorbisEncoder* encoder) const { codec().encoderClose(encoder); }
-};
-using Encoder = std::unique_ptr<VorbisEncoder, EncoderDeleter>;
 
 Encoder openEncoder(const CodecFormat* format) {
   int err = -1;

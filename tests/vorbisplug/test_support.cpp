@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
+
 namespace codec_test {
 
 const CodecInterface& codec() {
@@ -83,35 +85,49 @@ void writeFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+namespace {
+// Becomes the program named by its arguments, every file it writes held to a size: the limit in
+// bytes, the files for its standard output and error, then the program and its arguments.
+LUMA_CHILD(runWithFileSizeLimit) {
+  const rlim_t bytes = static_cast<rlim_t>(child.integer(0));
+  const rlimit limit{bytes, bytes};
+  const int out = open(child.arg(1).c_str(), O_WRONLY | O_TRUNC);
+  const int err = open(child.arg(2).c_str(), O_WRONLY | O_TRUNC);
+  if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) return 126;
+  std::vector<char*> argv;
+  for (size_t i = 3; i < child.argCount(); i++) argv.push_back(const_cast<char*>(child.arg(i).c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  return 127;
+}
+}  // namespace
+
 RunResult run(const std::vector<std::string>& args, long fileSizeLimit) {
   RunResult result;
   char outName[] = "/tmp/codec-test-out-XXXXXX";
   char errName[] = "/tmp/codec-test-err-XXXXXX";
-  const int outFd = mkstemp(outName);
-  const int errFd = mkstemp(errName);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(outFd, 1);
-    dup2(errFd, 2);
-    if (fileSizeLimit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+  close(mkstemp(outName));
+  close(mkstemp(errName));
+  const std::string what = "the end of " + args[0];
+  int code = -1, status = 0;
+  if (fileSizeLimit >= 0) {
+    std::vector<ChildArg> limitedArgs{fileSizeLimit, outName, errName};
+    limitedArgs.insert(limitedArgs.end(), args.begin(), args.end());
+    Child limited;
+    if (limited.start(runWithFileSizeLimit, {}, limitedArgs)) code = limited.wait(what);
+    status = limited.status();
+  } else {
+    Process program;
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (program.start({.program = args[0], .args = rest, .output = outName, .errors = errName}))
+      code = program.wait(what);
+    status = program.status();
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(outFd);
-  close(errFd);
   result.out = readFile(outName);
   result.err = readFile(errName);
   unlink(outName);
   unlink(errName);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.status = code >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
 

@@ -20,6 +20,16 @@ struct FormatDeleter {
 };
 using Format = std::unique_ptr<CodecFormat, FormatDeleter>;
 
+// A decoder and an encoder the plug-in opened, closed by the plug-in.
+struct DecoderDeleter {
+  void operator()(VorbisDecoder* decoder) const { codec().decoderClose(decoder); }
+};
+using Decoder = std::unique_ptr<VorbisDecoder, DecoderDeleter>;
+struct EncoderDeleter {
+  void operator()(VorbisEncoder* encoder) const { codec().encoderClose(encoder); }
+};
+using Encoder = std::unique_ptr<VorbisEncoder, EncoderDeleter>;
+
 std::vector<int16_t> makeSine(int rate, int channels, int frames, double frequency);
 std::vector<int16_t> makeNoise(int channels, int frames, uint32_t seed);
 void writeWav(const std::string& path, int rate, int channels, const std::vector<int16_t>& samples);
