@@ -75,6 +75,7 @@
 
 #include "steamworks/peer_buffers.h"
 #include "steamworks/peer_door.h"
+#include "steamworks/peer_name_lookup.h"
 #include "steamworks/peer_session.h"
 
 namespace steamlocal {
@@ -192,6 +193,7 @@ class PeerNetwork {
   void releaseIdleMemory();
   bool pairKeyFor(CSteamID id, unsigned char* pairKey);
   bool connectTo(CSteamID remote, const FriendRecord& record);
+  void connectNamed();
   bool openAttempt(CSteamID remote, const sockaddr_in& target);
   bool connectAgain(CSteamID remote);
   bool stalled(const Connection& c) const;
@@ -247,6 +249,7 @@ class PeerNetwork {
   std::mutex pairKeysLock_;  // the door asks for pair keys from its thread
   std::map<uint64_t, PairKeyEntry> pairKeys_;
   std::unique_ptr<PeerDoor> door_;
+  PeerNameLookup names_;  // friends' host names, looked up off the game's thread
   std::vector<PeerDoor::Passed> passed_;
   uint64_t lastServed_[256] = {};  // per channel: the peer whose packet was read last
   size_t serviceStart_ = 0;
