@@ -1,6 +1,6 @@
 // The game's frames while a friend's host name is looked up from a name server that never answers
 // (the system's usual tries: 5 s, twice): the client on this thread, 16 ms frames for SECONDS
-// (15 unless given), a packet a frame to the friend; prints the longest gap from one frame's
+// (30 unless given), a packet a frame to the friend; prints the longest gap from one frame's
 // callbacks to the next's, the 99th percentile, the frames run and the sessions told failed. Runs
 // itself again in mount and network namespaces of its own, where /etc/resolv.conf names a name
 // server it serves.
@@ -66,7 +66,8 @@ int measure(double seconds) {
       std::memcpy(packet, &frames, sizeof frames);
       accepted += SteamNetworking()->SendP2PPacket(m.bob.steamId(), packet, sizeof packet, k_EP2PSendReliable, 0);
       const auto now = Clock::now();
-      if (frames++ > 0) gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+      frames++;
+      gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
       last = now;
       SteamAPI_RunCallbacks();
       next += frame;
@@ -90,7 +91,7 @@ int measure(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 15;
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 30;
   if (insideNameNamespace()) return measure(seconds);
   char folder[] = "/tmp/peer-name-bench-conf-XXXXXX";
   if (!mkdtemp(folder)) return 1;

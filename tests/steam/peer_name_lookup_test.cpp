@@ -44,10 +44,11 @@ struct Frames {
   // Until `done` holds (true) or `limit` passed (false).
   bool run(const std::function<void()>& play, const std::function<bool()>& done, std::chrono::seconds limit) {
     auto next = Clock::now();
+    if (lastCallbacks == Clock::time_point{}) lastCallbacks = next;
     for (const auto until = next + limit; Clock::now() < until;) {
       play();
       const auto now = Clock::now();
-      if (lastCallbacks != Clock::time_point{}) longestGap = std::max(longestGap, now - lastCallbacks);
+      longestGap = std::max(longestGap, now - lastCallbacks);
       lastCallbacks = now;
       SteamAPI_RunCallbacks();
       if (done()) return true;
