@@ -41,16 +41,19 @@ struct Frames {
   milliseconds frame;
   Clock::duration longestGap{};
   Clock::time_point lastCallbacks{};
+  Clock::duration longestWork{};  // the game's part of a frame: what it does and its callbacks
   // Until `done` holds (true) or `limit` passed (false).
   bool run(const std::function<void()>& play, const std::function<bool()>& done, std::chrono::seconds limit) {
     auto next = Clock::now();
-    if (lastCallbacks == Clock::time_point{}) lastCallbacks = next;
+    lastCallbacks = next;  // what the test did between runs is no frame
     for (const auto until = next + limit; Clock::now() < until;) {
+      const auto begun = Clock::now();
       play();
       const auto now = Clock::now();
       longestGap = std::max(longestGap, now - lastCallbacks);
       lastCallbacks = now;
       SteamAPI_RunCallbacks();
+      longestWork = std::max(longestWork, Clock::now() - begun);
       if (done()) return true;
       next += frame;
       std::this_thread::sleep_until(next);
@@ -58,7 +61,10 @@ struct Frames {
     }
     return false;
   }
-  long longestMs() const { return long(std::chrono::duration_cast<milliseconds>(longestGap).count()); }
+  std::string longest() const {
+    return std::to_string(std::chrono::duration_cast<milliseconds>(longestGap).count()) + " ms (the game's part " +
+           std::to_string(std::chrono::duration_cast<milliseconds>(longestWork).count()) + " ms)";
+  }
 };
 
 size_t threadCount() {
@@ -150,8 +156,8 @@ TEST(InsideNameNamespace, DISABLED_LateAnswer) {
             beforeAnswer += server.addressesGiven == given;
           },
           bobDone, std::chrono::seconds(60));
-      std::printf("frames of %d ms, name answered after %lld ms: longest frame gap %ld ms, %d of %d packets sent before\n",
-                  frameMs, static_cast<long long>(kLookupDelay.count()), frames.longestMs(), beforeAnswer, kPackets);
+      std::printf("frames of %d ms, name answered after %lld ms: longest frame gap %s, %d of %d packets sent before\n",
+                  frameMs, static_cast<long long>(kLookupDelay.count()), frames.longest().c_str(), beforeAnswer, kPackets);
       EXPECT_LT(frames.longestGap, kLongestFrame) << "a frame waited for the name server";
       EXPECT_EQ(failures.count, 0);
     }
@@ -184,7 +190,7 @@ TEST(InsideNameNamespace, DISABLED_UnansweredThenAnswered) {
           if (sent < 10) accepted += sendNumbered(m, 1000 + sent++);
         },
         [&] { return failures.count > 0; }, std::chrono::seconds(60));
-    std::printf("name never answered: longest frame gap %ld ms\n", frames.longestMs());
+    std::printf("name never answered: longest frame gap %s\n", frames.longest().c_str());
     EXPECT_TRUE(told) << "the packets waiting for a name never answered did not fail their session";
     EXPECT_EQ(accepted, 10);
     EXPECT_LT(frames.longestGap, kLongestFrame) << "a frame waited for the name server";
