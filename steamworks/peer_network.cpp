@@ -44,7 +44,8 @@ bool dotted(const std::string& host, uint16_t port, sockaddr_in& addr) {
   return true;
 }
 
-// The listening address, looked up at the start only (steamctl took it as one of this machine's).
+// The listening address, once, when the client starts and before the game's first frame; a name
+// there is one steamctl found to be this machine's.
 bool resolve(const std::string& host, uint16_t port, sockaddr_in& addr) {
   if (dotted(host, port, addr)) return true;
   addr = ipv4(in_addr{}, port);

@@ -1,6 +1,7 @@
 // The client's peer-to-peer transport: a listening TCP socket and connections to friends, all
 // non-blocking and serviced by poll() from SteamAPI_RunCallbacks, on the caller's thread; only the
-// door, which takes new connections in, has a thread of its own.
+// door, which takes new connections in, and the lookup of friends' host names (peer_name_lookup.h)
+// have threads of their own.
 //
 // What a send promises: a packet SendP2PPacket accepted reaches the friend's client once and in
 // order, or the session with that friend is reported failed (P2PSessionConnectFail_t): a
