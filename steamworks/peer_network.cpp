@@ -29,11 +29,26 @@ namespace {
 constexpr auto kReconnectPause = std::chrono::seconds(3);
 constexpr int kWriteSpans = 16;
 
-bool resolve(const std::string& host, uint16_t port, sockaddr_in& addr) {
-  std::memset(&addr, 0, sizeof addr);
+sockaddr_in ipv4(in_addr host, uint16_t port) {
+  sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
-  if (inet_pton(AF_INET, host.c_str(), &addr.sin_addr) == 1) return true;
+  addr.sin_addr = host;
+  return addr;
+}
+
+bool dotted(const std::string& host, uint16_t port, sockaddr_in& addr) {
+  in_addr found;
+  if (inet_pton(AF_INET, host.c_str(), &found) != 1) return false;
+  addr = ipv4(found, port);
+  return true;
+}
+
+// The listening address, once, when the client starts and before the game's first frame; a name
+// there is one steamctl found to be this machine's.
+bool resolve(const std::string& host, uint16_t port, sockaddr_in& addr) {
+  if (dotted(host, port, addr)) return true;
+  addr = ipv4(in_addr{}, port);
   addrinfo hints{}, *found = nullptr;
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -187,7 +202,35 @@ bool PeerNetwork::connectTo(CSteamID remote, const FriendRecord& record) {
     return false;
   }
   sockaddr_in addr;
-  return resolve(host, port, addr) && openAttempt(remote, addr);
+  if (dotted(host, port, addr)) return openAttempt(remote, addr);
+  // A name is looked up off the game's thread; the attempt opens once it is answered.
+  names_.request(remote.ConvertToUint64(), host);
+  peer.lastAttempt = now_;
+  return true;
+}
+
+// Friends' names answered since the last poll: an attempt to each address found, while the friend
+// still goes by that name and has none under way. A name not found is a connect that failed: tried
+// again after the pause, and packets waiting with no way left to go fail their session.
+void PeerNetwork::connectNamed() {
+  names_.collect([this](const PeerNameLookup::Answer& a) {
+    const CSteamID remote(a.friendId);
+    Peer& peer = peerOf(remote);
+    const auto snapshot = client_->friends ? client_->friends->current() : nullptr;
+    const FriendEntry* entry = snapshot ? findEntry(*snapshot, remote) : nullptr;
+    std::string host;
+    uint16_t port = 0;
+    const bool named = entry && entry->record.localUser.empty() && parseAddress(entry->record.address, host, port) &&
+                       port != 0 && host == a.host;
+    if (a.found && named && !peer.superseded && !connecting(remote) && liveConnections(remote) < kMaxConnectionsPerPeer &&
+        openAttempt(remote, ipv4(a.address, port)))
+      return;
+    peer.lastAttempt = now_;
+    if (!peer.outbox.empty() && !peer.sendVia && !connecting(remote)) {
+      peer.outbox.clear();
+      peer.failed = true;
+    }
+  });
 }
 
 // A connection to `target` with our hello queued on it: a handshake of its own.
@@ -474,6 +517,7 @@ void PeerNetwork::reportFailures() {
 void PeerNetwork::poll() {
   if (listenFd_ < 0) return;
   now_ = Clock::now();
+  connectNamed();
   if (now_ - lastProbe_ >= kReconnectPause) {
     lastProbe_ = now_;
     probeRemoteFriends();

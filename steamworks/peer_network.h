@@ -1,6 +1,7 @@
 // The client's peer-to-peer transport: a listening TCP socket and connections to friends, all
 // non-blocking and serviced by poll() from SteamAPI_RunCallbacks, on the caller's thread; only the
-// door, which takes new connections in, has a thread of its own.
+// door, which takes new connections in, and the lookup of friends' host names (peer_name_lookup.h)
+// have threads of their own.
 //
 // What a send promises: a packet SendP2PPacket accepted reaches the friend's client once and in
 // order, or the session with that friend is reported failed (P2PSessionConnectFail_t): a
@@ -75,6 +76,7 @@
 
 #include "steamworks/peer_buffers.h"
 #include "steamworks/peer_door.h"
+#include "steamworks/peer_name_lookup.h"
 #include "steamworks/peer_session.h"
 
 namespace steamlocal {
@@ -188,6 +190,7 @@ class PeerNetwork {
   void releaseIdleMemory();
   bool pairKeyFor(CSteamID id, unsigned char* pairKey);
   bool connectTo(CSteamID remote, const FriendRecord& record);
+  void connectNamed();
   bool openAttempt(CSteamID remote, const sockaddr_in& target);
   bool connectAgain(CSteamID remote);
   bool stalled(const Connection& c) const;
@@ -243,6 +246,7 @@ class PeerNetwork {
   std::mutex pairKeysLock_;  // the door asks for pair keys from its thread
   std::map<uint64_t, PairKeyEntry> pairKeys_;
   std::unique_ptr<PeerDoor> door_;
+  PeerNameLookup names_;  // friends' host names, looked up off the game's thread
   std::vector<PeerDoor::Passed> passed_;
   uint64_t lastServed_[256] = {};  // per channel: the peer whose packet was read last
   size_t serviceStart_ = 0;

@@ -35,7 +35,7 @@ PeerNetwork::Peer* PeerNetwork::findPeer(CSteamID id) {
 }
 
 bool PeerNetwork::connecting(CSteamID id) const {
-  return std::any_of(connections_.begin(), connections_.end(), [&](const auto& c) {
+  return names_.pending(id.ConvertToUint64()) || std::any_of(connections_.begin(), connections_.end(), [&](const auto& c) {
     return c->peer == id && !c->closing && c->stage != Stage::kOpen;
   });
 }
