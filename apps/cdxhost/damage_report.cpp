@@ -55,6 +55,8 @@ class Report {
     const LinkEnd& end = linkEnds_[static_cast<size_t>(problem.link)];
     const bool tellsTheEnd = end.owner == static_cast<int>(index) && end.net != 0;
     if (start < account_.firstPosition && !startsInside && !jumped && !tellsTheEnd) return;  // before the part decoded
+    // The positions of a first link the decoder left out are told with it.
+    if (in_.firstLinkLeftOut > 0 && problem.link == 0 && problem.kind == StreamProblem::Kind::Positions) return;
     const StreamLink& link = survey_.links[static_cast<size_t>(problem.link)];
     // Every page from the problem on came after the end page's predecessor, so the decoder's own
     // count of the samples, by which it cuts the end padding off the end page's audio, was out of
@@ -134,6 +136,13 @@ class Report {
   }
 
   void startShortfall() {
+    if (in_.firstLinkLeftOut > 0) {
+      say("at " + at(0) + ": " + samples(in_.firstLinkLeftOut, 0) +
+          " lost: link 1 of the chained stream ends on a page whose position is damaged (it claims no audio), and "
+          "the decoder leaves that link's audio out");
+      whole_ = false;
+      lost_ = addSaturated(lost_, in_.firstLinkLeftOut);
+    }
     if (account_.seekShortfall > 0 && account_.startProblem < 0) {
       const std::string lost = samples(account_.seekShortfall, timeline_.linkAt(in_.askedStart)) + " lost: ";
       if (in_.seeked)
