@@ -356,7 +356,7 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
   // out whatever audio its pages hold; decoded apart, they tell how much.
   if (askedStart == 0 && survey.links.size() > 1 && survey.links[0].ended && timeline.linkLength(0) == 0 &&
       firstLinkSamples <= 0)
-    report.firstLinkLeftOut = std::max<int64_t>(samplesOfLinkAlone(codec, options.input, survey.links[0]), 0);
+    report.firstLinkLeftOut = samplesOfLinkAlone(codec, options.input, survey.links[0]);
   return reportDecode(report) ? 0 : kExitFailure;
 }
 
