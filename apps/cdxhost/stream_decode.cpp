@@ -108,7 +108,7 @@ class Decode {
   }
 
   DecodeAccount run(int64_t askedStart) {
-    int64_t position = saneTell(0);
+    int64_t position = codec_.decoderPcmTell(decoder_);
     account_.firstPosition = position;
     account_.startProblem = problemAround(askedStart);
     if (position > askedStart) account_.seekShortfall = position - askedStart;
