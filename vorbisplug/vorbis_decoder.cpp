@@ -87,8 +87,9 @@ VorbisDecoder* VorbisDecoder::openFile(const char* path, int sampleFormat, int* 
   }
   // Opening, the library reads the first link's first page of audio. Where that page also ends the
   // link and another link follows, it drops that page's audio and stands at the link's end before
-  // anything was read: a seek to the start sets the first link up again.
-  if (ov_seekable(&decoder->file) != 0 && ov_pcm_tell(&decoder->file) > 0)
+  // anything was read: a seek to the start sets the first link up again. Where that page carries
+  // no position, it stands one sample before the start, and its count would stay one off.
+  if (ov_seekable(&decoder->file) != 0 && ov_pcm_tell(&decoder->file) != 0)
     seekResult(decoder, ov_pcm_seek(&decoder->file, 0));
   return decoder;
 }

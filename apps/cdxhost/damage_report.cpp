@@ -55,6 +55,8 @@ class Report {
     const LinkEnd& end = linkEnds_[static_cast<size_t>(problem.link)];
     const bool tellsTheEnd = end.owner == static_cast<int>(index) && end.net != 0;
     if (start < account_.firstPosition && !startsInside && !jumped && !tellsTheEnd) return;  // before the part decoded
+    // The positions of a first link the decoder left out are told with it.
+    if (in_.firstLinkLeftOut != 0 && problem.link == 0 && problem.kind == StreamProblem::Kind::Positions) return;
     const StreamLink& link = survey_.links[static_cast<size_t>(problem.link)];
     // Every page from the problem on came after the end page's predecessor, so the decoder's own
     // count of the samples, by which it cuts the end padding off the end page's audio, was out of
@@ -134,6 +136,18 @@ class Report {
   }
 
   void startShortfall() {
+    if (in_.firstLinkLeftOut != 0) {
+      const std::string why = "link 1 of the chained stream ends on a page whose position is damaged (it claims no "
+                              "audio), and the decoder leaves that link's audio out";
+      if (in_.firstLinkLeftOut > 0) {
+        say("at " + at(0) + ": " + samples(in_.firstLinkLeftOut, 0) + " lost: " + why);
+        lost_ = addSaturated(lost_, in_.firstLinkLeftOut);
+      } else {
+        say("at " + at(0) + ": " + why + "; how much is lost cannot be told");
+        lostUncounted_ = true;
+      }
+      whole_ = false;
+    }
     if (account_.seekShortfall > 0 && account_.startProblem < 0) {
       const std::string lost = samples(account_.seekShortfall, timeline_.linkAt(in_.askedStart)) + " lost: ";
       if (in_.seeked)
@@ -304,7 +318,7 @@ class Report {
     if (padding_ > 0) parts.push_back(std::to_string(padding_) + " of end padding kept");
     if (outOfOrder_ > 0) parts.push_back(std::to_string(outOfOrder_) + " out of order");
     std::string text = in_.output + " holds " + countText(account_.frames, "sample", "samples") + "; the stream has " +
-                       std::to_string(stream) + (endMissing_ ? " and an unknown number more" : "");
+                       std::to_string(stream) + (endMissing_ || lostUncounted_ ? " and an unknown number more" : "");
     if (!parts.empty()) text += ": " + joined(parts, ", ");
     say(text);
   }
@@ -321,6 +335,7 @@ class Report {
   const DecodeAccount& account_;
   bool whole_ = true;
   bool endMissing_ = false;
+  bool lostUncounted_ = false;  // audio was lost that could not be counted
   int64_t lost_ = 0, repeated_ = 0, padding_ = 0, outOfOrder_ = 0;
   std::vector<LinkEnd> linkEnds_;  // by link
   bool lostAtLeast_ = false;  // some count of lost audio is short by end padding that was kept

@@ -17,6 +17,10 @@ struct DecodeReportInput {
   int outputRate = 0;
   bool seeked = false;
   int64_t askedStart = 0;  // the decoder position decoding was asked to start from; 0 without a seek
+  // Samples of the first link of a chain that the decoder left out: its end page claims no audio
+  // (a damaged position), and only its pages decoded alone give them; -1 where they could not be
+  // decoded alone.
+  int64_t firstLinkLeftOut = 0;
 };
 
 // Prints the report on stderr; true when the WAVE file holds the stream's audio as it is.

@@ -13,6 +13,7 @@
 
 #include "apps/cdxhost/channel_order.h"
 #include "apps/cdxhost/damage_report.h"
+#include "apps/cdxhost/link_alone.h"
 #include "apps/cdxhost/number_text.h"
 #include "apps/cdxhost/output_file.h"
 #include "apps/cdxhost/printable_text.h"
@@ -306,7 +307,8 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
   StreamSurvey survey;
   std::string error;
   if (!surveyStream(options.input, SurveyDepth::WholeFile, survey, error)) return fail(error);
-  const StreamTimeline timeline(survey, codec.decoderPcmTotal(decoder.get()));
+  const int64_t firstLinkSamples = codec.decoderPcmTotal(decoder.get());
+  const StreamTimeline timeline(survey, firstLinkSamples);
   const bool endMissing = !survey.links.empty() && !survey.links.back().ended;
   const std::string whatEnds = endMissing ? "; its end is missing)" : ")";
   const int64_t streamSamples = timeline.streamLength();
@@ -350,6 +352,11 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
   report.outputRate = format->rate;
   report.seeked = options.startSample >= 0 || options.startTime >= 0;
   report.askedStart = askedStart;
+  // A first link whose end page claims no audio has no length for the decoder, which then leaves
+  // out whatever audio its pages hold; decoded apart, they tell how much.
+  if (askedStart == 0 && survey.links.size() > 1 && survey.links[0].ended && timeline.linkLength(0) == 0 &&
+      firstLinkSamples <= 0)
+    report.firstLinkLeftOut = samplesOfLinkAlone(codec, options.input, survey.links[0]);
   return reportDecode(report) ? 0 : kExitFailure;
 }
 

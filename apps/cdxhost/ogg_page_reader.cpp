@@ -76,6 +76,8 @@ int OggPage::packetsEnded() const {
   return ended;
 }
 
+uint64_t OggPage::size() const { return kHeaderBytes + static_cast<uint64_t>(lacingCount) + bodySize; }
+
 OggPageReader::~OggPageReader() {
   if (file_ != nullptr) std::fclose(file_);
 }

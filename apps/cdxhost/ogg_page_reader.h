@@ -22,6 +22,7 @@ struct OggPage {
   size_t bodySize = 0;
 
   int packetsEnded() const;
+  uint64_t size() const;  // in the file, header included
 };
 
 class OggPageReader {

@@ -69,9 +69,10 @@ double StreamTimeline::seconds(int64_t position) const {
   double seconds = 0;
   const int link = linkAt(position);
   if (link < 0) return 0;
-  for (int i = 0; i < link; ++i)
-    seconds += static_cast<double>(linkEnd(i) - linkStart(i)) / survey.links[static_cast<size_t>(i)].format.rate;
-  return seconds + static_cast<double>(position - linkStart(link)) / survey.links[static_cast<size_t>(link)].format.rate;
+  // What plays before: the earlier links' lengths, the first link's lead-in left out.
+  for (int i = 0; i < link; ++i) seconds += linkSeconds(i);
+  const int64_t into = position - linkStart(link) - (link == 0 ? firstLinkBegin : 0);
+  return seconds + static_cast<double>(std::max<int64_t>(into, 0)) / survey.links[static_cast<size_t>(link)].format.rate;
 }
 
 int64_t StreamTimeline::positionOfTime(double seconds) const {

@@ -154,6 +154,7 @@ class Surveyor {
     StreamLink link;
     link.format = format;
     link.serial = page.serial;
+    link.firstByte = page.offset;
     survey_.links.push_back(link);
     walk_ = LinkWalk{};
     walk_.link = static_cast<int>(survey_.links.size()) - 1;
@@ -282,6 +283,7 @@ class Surveyor {
     if (page.endsStream) {
       link.ended = true;
       link.endPageAt = page.granule;
+      link.endByte = page.offset + page.size();
     }
   }
 

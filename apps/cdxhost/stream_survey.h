@@ -24,6 +24,8 @@ struct StreamLink {
   // The position of its end-of-stream page, wherever that page stands (-1: none came with a usable
   // one): where its audio ends. Only pages out of order make it differ from end.
   int64_t endPageAt = -1;
+  // Where its pages lie in the file: from its start page to the end of its end-of-stream page.
+  uint64_t firstByte = 0, endByte = 0;
   VorbisComments comments;
   bool commentsRead = false;
   std::vector<VorbisIdentification> otherTracks;  // Vorbis streams beside it, which the decoder leaves out

@@ -189,20 +189,32 @@ TEST(OutsideFiles, ChainsWhoseLinksShareASerial) {
   }
 }
 
-// info on a chain: the whole length, and every link with its own format and comments.
+// info on a chain: the whole length, and every link with its own format and comments, each link
+// from where the earlier ones have played. A first link captured from a live stream has positions
+// that start late: that lead-in is no part of any link's time.
 TEST(OutsideFiles, InfoShowsEveryLinkOfAChain) {
   sine("info-a.wav", 44100, 2, 2);
   sine("info-b.wav", 22050, 1, 3);
   tool({"oggenc", "--quiet", "-c", "TITLE=First", "info-a.wav", "-o", "info-a.ogg"});
   tool({"oggenc", "--quiet", "-c", "TITLE=Second", "-c", "ARTIST=Someone", "info-b.wav", "-o", "info-b.ogg"});
-  writeFile("info-chain.ogg", readFile("info-a.ogg") + readFile("info-b.ogg"));
-  const RunResult result = cdxhost({"info", "info-chain.ogg"});
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.out.find("channels: 2\nrate: 44100\nsamples: 154350\nseconds: 5.000\ncomments:\n  TITLE=First\n"
-                            "links: 2\nlink 1: from 0.000 s, 88200 samples, 2.000 s\n"
-                            "link 2: from 2.000 s, 66150 samples, 3.000 s\n  format: Vorbis, 22050 Hz, mono"),
-            std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("  comments:\n    TITLE=Second\n    ARTIST=Someone\n"), std::string::npos) << result.out;
+  std::vector<std::string> capture = splitPages(readFile("info-a.ogg"));
+  for (size_t i = 2; i < capture.size(); ++i) setGranule(capture[i], granuleOf(capture[i]) + 1000000);
+  struct Case {
+    const char* name;
+    std::string firstLink;
+  };
+  const Case cases[] = {{"as encoded", readFile("info-a.ogg")}, {"the first link a capture from sample 1000000", joined(capture)}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    writeFile("info-chain.ogg", k.firstLink + readFile("info-b.ogg"));
+    const RunResult result = cdxhost({"info", "info-chain.ogg"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("channels: 2\nrate: 44100\nsamples: 154350\nseconds: 5.000\ncomments:\n  TITLE=First\n"
+                              "links: 2\nlink 1: from 0.000 s, 88200 samples, 2.000 s\n"
+                              "link 2: from 2.000 s, 66150 samples, 3.000 s\n  format: Vorbis, 22050 Hz, mono"),
+              std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("  comments:\n    TITLE=Second\n    ARTIST=Someone\n"), std::string::npos) << result.out;
+  }
 }
 
 // Damaged headers: a later link's or the first link's comment header, checksums set again.

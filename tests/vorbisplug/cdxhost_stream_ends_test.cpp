@@ -242,12 +242,14 @@ TEST_F(StreamEnds, AStrayStartPageIsToldAndCostsNothing) {
 // Chains with a short link whose only page of audio is also its end page: first, in the middle,
 // last, two in a row, mono, at another rate. Every link is written as its own file decodes (mixed
 // to the first link's channels), info gives the whole length and every link, and only a rate the
-// WAVE file cannot hold is a failure.
+// WAVE file cannot hold is a failure. Where that page of a first link claims no audio (position 0,
+// none, or below 0), the decoder leaves the link out: what its own file decodes to is told as lost.
 TEST(ShortLinks, ALinkWhoseOnlyPageOfAudioEndsItIsWritten) {
   struct Link {
     int rate, channels;
     double seconds;
     std::string ogg, pcm;
+    bool endPositionDamaged = false;
   };
   Link links[] = {{kRate, 2, 3, {}, {}}, {kRate, 2, 0.01, {}, {}}, {kRate, 1, 0.01, {}, {}}, {22050, 2, 0.01, {}, {}}};
   Link &stereo = links[0], &tiny = links[1], &mono = links[2], &slow = links[3];
@@ -260,6 +262,19 @@ TEST(ShortLinks, ALinkWhoseOnlyPageOfAudioEndsItIsWritten) {
     const size_t audioPages = splitPages(links[i].ogg).size() - 2;
     ASSERT_EQ(audioPages == 1, i > 0) << name;
   }
+  // The short link with its end page's position damaged; the reference decodes its file alone.
+  auto withEndPosition = [&](int64_t position) {
+    Link link = tiny;
+    std::vector<std::string> pages = splitPages(tiny.ogg);
+    setGranule(pages.back(), position);
+    link.ogg = joined(pages);
+    writeFile("short-links-damaged.ogg", link.ogg);
+    link.pcm = oggdecRaw("short-links-damaged.ogg");
+    link.endPositionDamaged = true;
+    return link;
+  };
+  const Link atZero = withEndPosition(0), unplaced = withEndPosition(-1), below = withEndPosition(-5);
+  for (const Link* link : {&atZero, &unplaced, &below}) ASSERT_FALSE(link->pcm.empty());
   // A link's samples as the WAVE file of that many channels holds them.
   auto mixedTo = [](const Link& link, int channels) {
     if (link.channels == channels) return link.pcm;
@@ -294,19 +309,35 @@ TEST(ShortLinks, ALinkWhoseOnlyPageOfAudioEndsItIsWritten) {
        {"from 0.010 s: link 2 of the chained stream is 44100 Hz, but chain.wav is 22050 Hz: " + wrongSpeed}},
       {"22050 Hz in the middle", {&stereo, &slow, &stereo}, 1,
        {"from 3.000 s: link 2 of the chained stream is 22050 Hz, but chain.wav is 44100 Hz: " + wrongSpeed}},
+      {"first, its end page at position 0", {&atZero, &stereo}, 1, {}},
+      {"first, its end page without a position", {&unplaced, &stereo}, 1, {}},
+      {"first, its end page at a position below 0", {&below, &stereo}, 1, {}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const int channels = k.chain[0]->channels;
     std::string file, pcm;
     std::vector<std::string> linkLines = {"links: " + std::to_string(k.chain.size()) + "\n"};
-    int64_t samples = 0;
+    std::vector<std::string> said = k.said;
+    int64_t samples = 0, lost = 0;
     double seconds = 0;
     for (size_t i = 0; i < k.chain.size(); ++i) {
       const Link& link = *k.chain[i];
       file += link.ogg;
-      pcm += mixedTo(link, channels);
-      const int64_t linkSamples = static_cast<int64_t>(link.pcm.size()) / (2 * link.channels);
+      const bool leftOut = i == 0 && link.endPositionDamaged;
+      int64_t linkSamples = static_cast<int64_t>(link.pcm.size()) / (2 * link.channels);
+      if (leftOut) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "at 0.000 s: %lld samples (%.3f s) lost: link 1 of the chained stream ends on a page whose position "
+                      "is damaged (it claims no audio), and the decoder leaves that link's audio out",
+                      static_cast<long long>(linkSamples), static_cast<double>(linkSamples) / link.rate);
+        lost = linkSamples;
+        linkSamples = 0;
+        said.push_back(text);
+      } else {
+        pcm += mixedTo(link, channels);
+      }
       char text[96];
       std::snprintf(text, sizeof text, "link %zu: from %.3f s, %lld samples, %.3f s\n", i + 1, seconds,
                     static_cast<long long>(linkSamples), static_cast<double>(linkSamples) / link.rate);
@@ -314,9 +345,9 @@ TEST(ShortLinks, ALinkWhoseOnlyPageOfAudioEndsItIsWritten) {
       samples += linkSamples;
       seconds += static_cast<double>(linkSamples) / link.rate;
     }
-    std::vector<std::string> said = k.said;
     if (k.status != 0)
-      said.push_back("chain.wav holds " + std::to_string(samples) + " samples; the stream has " + std::to_string(samples));
+      said.push_back("chain.wav holds " + std::to_string(samples) + " samples; the stream has " +
+                     std::to_string(samples + lost) + (lost > 0 ? ": " + std::to_string(lost) + " lost" : ""));
     writeFile("chain.ogg", file);
     const RunResult result = cdxhost({"decode", "chain.ogg", "chain.wav"});
     EXPECT_EQ(result.status, k.status);
