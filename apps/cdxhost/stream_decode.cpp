@@ -108,7 +108,13 @@ class Decode {
   }
 
   DecodeAccount run(int64_t askedStart) {
-    int64_t position = codec_.decoderPcmTell(decoder_);
+    const int64_t firstTell = codec_.decoderPcmTell(decoder_);
+    // Before the first page of a captured first link the decoder counts from 0: on the timeline
+    // that is where the link's audio starts, and so is the start asked of it.
+    countingLeadIn_ = timeline_.firstLinkBegin > 0 && firstTell >= 0 && firstTell < timeline_.firstLinkBegin;
+    if (countingLeadIn_) askedStart = addSaturated(askedStart, timeline_.firstLinkBegin);
+    lastTell_ = firstTell;
+    int64_t position = countingLeadIn_ ? firstTell + timeline_.firstLinkBegin : firstTell;
     account_.firstPosition = position;
     account_.startProblem = problemAround(askedStart);
     if (position > askedStart) account_.seekShortfall = position - askedStart;
@@ -139,7 +145,7 @@ class Decode {
       const int asked = std::max(static_cast<int>(want) * frameBytes, largestFrameBytes_);
       const int got = codec_.decoderRead(decoder_, buffer_.data(), asked);
       if (got <= 0) break;
-      const int64_t after = saneTell(addSaturated(position, static_cast<int64_t>(got) / frameBytes));
+      const int64_t after = placedTell(position, static_cast<int64_t>(got) / frameBytes, link);
       size_t ownBytes = static_cast<size_t>(got);
       size_t nextLinkBytes = 0;
       if (linkFollows && after > timeline_.linkEnd(link)) {
@@ -170,7 +176,7 @@ class Decode {
       position = after;
       if (account_.writeFailed) break;
     }
-    account_.lastPosition = saneTell(position);
+    account_.lastPosition = placedTell(position, 0, link);
     const int64_t end = links > 0 ? timeline_.linkAudioEnd(links - 1) : account_.lastPosition;
     // A decoder that failed answers even an impossible seek with its failure; a working one
     // refuses that seek and is left as it was.
@@ -198,11 +204,28 @@ class Decode {
   }
 
  private:
-  // The decoder's position, unless a damaged page put it out of all reason (negative, or past
-  // thousands of years): then where the audio it gave puts it.
-  int64_t saneTell(int64_t fallback) const {
-    const int64_t position = codec_.decoderPcmTell(decoder_);
-    return position >= 0 && position <= kLargestPosition ? position : fallback;
+  // The decoder's position on the timeline after a read of `frames` from `position` in `link`,
+  // unless a damaged page put it out of all reason (negative, or past thousands of years): then
+  // where the audio it gave puts it. After a captured first link the decoder counts the later
+  // links on from that link's played length, its lead-in left out; within the link it counts
+  // from 0 until the first page's position, and from there on gives the positions as they stand.
+  int64_t placedTell(int64_t position, int64_t frames, int link) {
+    const int64_t tell = codec_.decoderPcmTell(decoder_);
+    const int64_t decoderFrames = tell - lastTell_;
+    lastTell_ = tell;
+    const int64_t fallback = addSaturated(position, frames);
+    if (tell < 0 || tell > kLargestPosition) return fallback;
+    const int64_t leadIn = timeline_.firstLinkBegin;
+    if (leadIn == 0) return tell;
+    if (link > 0) return tell + leadIn;
+    if (countingLeadIn_) {
+      if (decoderFrames == frames) return tell + leadIn;
+      countingLeadIn_ = false;
+    }
+    // A read that ran on into the second link: its count follows the first link's played length.
+    const auto off = [fallback](int64_t placed) { return placed > fallback ? placed - fallback : fallback - placed; };
+    if (tell + leadIn > timeline_.linkEnd(0) && off(tell + leadIn) < off(tell)) return tell + leadIn;
+    return tell;
   }
 
   // The problem whose damage a position lies in, or -1.
@@ -218,8 +241,6 @@ class Decode {
   }
 
   void charge(int problem, int64_t jump, int64_t from, int64_t to) {
-    // Ahead over the first link's lead-in: where its positions start, not audio lost.
-    if (jump > 0 && from < timeline_.firstLinkBegin) jump -= std::min(jump, timeline_.firstLinkBegin - from);
     if (jump == 0) return;
     if (problem >= 0) {
       account_.problems[static_cast<size_t>(problem)].add(jump);
@@ -254,6 +275,8 @@ class Decode {
   DecodeAccount account_;
   std::vector<int64_t> starts_, resumes_;  // decoder positions of each problem
   int largestFrameBytes_ = 0;
+  int64_t lastTell_ = 0;          // the decoder's own position after the last read
+  bool countingLeadIn_ = false;   // it counts a captured first link from 0 yet
   std::vector<unsigned char> buffer_, mixed_;
 };
 

@@ -47,10 +47,11 @@ struct DecodeAccount {
   bool writeFailed = false;
 };
 
-// Decoder positions of the survey's links and problems, as the decoder counts them: links
-// follow one another, each from its first sample. The first link's positions may start anywhere
-// (a capture of a live stream): the decoder gives its positions as they stand, and the part
-// before its first sample (its length is the decoder's) is a lead-in that holds no audio.
+// Positions of the survey's links and problems on one line: links follow one another, each from
+// its first sample. The first link's positions may start anywhere (a capture of a live stream):
+// they stand as they are, and the part before its first sample (its length is the decoder's) is a
+// lead-in that holds no audio. The decoder counts such a link from 0 up to its first page's
+// position and the later links on from its played length; the decode places its count here.
 struct StreamTimeline {
   // firstLinkSamples: the decoder's length of the first link, or -1 for none.
   StreamTimeline(const StreamSurvey& survey, int64_t firstLinkSamples);
