@@ -244,12 +244,15 @@ TEST_F(StreamEnds, AStrayStartPageIsToldAndCostsNothing) {
 // to the first link's channels), info gives the whole length and every link, and only a rate the
 // WAVE file cannot hold is a failure. Where that page of a first link claims no audio (position 0,
 // none, or below 0), the decoder leaves the link out: what its own file decodes to is told as lost.
+// A first link captured from a live stream (its positions from 1000000 on) is whole as it is, and
+// a damaged page in it or in the link after it loses what its own file loses, told where it is.
 TEST(ShortLinks, ALinkWhoseOnlyPageOfAudioEndsItIsWritten) {
   struct Link {
     int rate, channels;
     double seconds;
     std::string ogg, pcm;
     bool endPositionDamaged = false;
+    int64_t lost = 0, lostAt = 0;  // a damaged page: what its own file loses, and from where
   };
   Link links[] = {{kRate, 2, 3, {}, {}}, {kRate, 2, 0.01, {}, {}}, {kRate, 1, 0.01, {}, {}}, {22050, 2, 0.01, {}, {}}};
   Link &stereo = links[0], &tiny = links[1], &mono = links[2], &slow = links[3];
@@ -275,6 +278,29 @@ TEST(ShortLinks, ALinkWhoseOnlyPageOfAudioEndsItIsWritten) {
   };
   const Link atZero = withEndPosition(0), unplaced = withEndPosition(-1), below = withEndPosition(-5);
   for (const Link* link : {&atZero, &unplaced, &below}) ASSERT_FALSE(link->pcm.empty());
+  // Four seconds, its positions moved on by `from`, with its second page of audio zeroed or not.
+  Link longer{kRate, 2, 4, {}, {}};
+  sine("short-links-longer.wav", kRate, 2, 4);
+  tool({"oggenc", "--quiet", "short-links-longer.wav", "-o", "short-links-longer.ogg"});
+  const std::vector<std::string> longerPages = splitPages(readFile("short-links-longer.ogg"));
+  ASSERT_GE(longerPages.size(), 6u) << "no page of audio between the first and the one before the end page";
+  auto edited = [&](int64_t from, bool damaged) {
+    Link link = longer;
+    std::vector<std::string> pages = longerPages;
+    for (size_t i = 2; i < pages.size(); ++i) setGranule(pages[i], granuleOf(pages[i]) + from);
+    if (damaged) pages[3] = std::string(pages[3].size(), '\0');
+    link.ogg = joined(pages);
+    writeFile("short-links-edited.ogg", link.ogg);
+    link.pcm = oggdecRaw("short-links-edited.ogg");
+    if (damaged) {
+      link.lostAt = granuleOf(longerPages[2]);
+      link.lost = granuleOf(longerPages.back()) - static_cast<int64_t>(link.pcm.size()) / 4;
+    }
+    return link;
+  };
+  const Link captured = edited(1000000, false), capturedDamaged = edited(1000000, true), damaged = edited(0, true);
+  ASSERT_EQ(captured.pcm.size(), static_cast<size_t>(granuleOf(longerPages.back())) * 4);
+  for (const Link* link : {&capturedDamaged, &damaged}) ASSERT_GT(link->lost, 0);
   // A link's samples as the WAVE file of that many channels holds them.
   auto mixedTo = [](const Link& link, int channels) {
     if (link.channels == channels) return link.pcm;
@@ -312,6 +338,9 @@ TEST(ShortLinks, ALinkWhoseOnlyPageOfAudioEndsItIsWritten) {
       {"first, its end page at position 0", {&atZero, &stereo}, 1, {}},
       {"first, its end page without a position", {&unplaced, &stereo}, 1, {}},
       {"first, its end page at a position below 0", {&below, &stereo}, 1, {}},
+      {"captured first", {&captured, &stereo}, 0, {}},
+      {"captured first, a page of the next link damaged", {&captured, &damaged}, 1, {}},
+      {"captured first, one of its pages damaged", {&capturedDamaged, &stereo}, 1, {}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -319,7 +348,7 @@ TEST(ShortLinks, ALinkWhoseOnlyPageOfAudioEndsItIsWritten) {
     std::string file, pcm;
     std::vector<std::string> linkLines = {"links: " + std::to_string(k.chain.size()) + "\n"};
     std::vector<std::string> said = k.said;
-    int64_t samples = 0, lost = 0;
+    int64_t samples = 0, lost = 0, length = 0;
     double seconds = 0;
     for (size_t i = 0; i < k.chain.size(); ++i) {
       const Link& link = *k.chain[i];
@@ -332,18 +361,29 @@ TEST(ShortLinks, ALinkWhoseOnlyPageOfAudioEndsItIsWritten) {
                       "at 0.000 s: %lld samples (%.3f s) lost: link 1 of the chained stream ends on a page whose position "
                       "is damaged (it claims no audio), and the decoder leaves that link's audio out",
                       static_cast<long long>(linkSamples), static_cast<double>(linkSamples) / link.rate);
-        lost = linkSamples;
+        lost += linkSamples;
         linkSamples = 0;
         said.push_back(text);
       } else {
         pcm += mixedTo(link, channels);
       }
+      if (link.lost > 0) {
+        char text[120];
+        std::snprintf(text, sizeof text, "at %.3f s: %lld samples (%.3f s) lost: 1 page damaged",
+                      seconds + static_cast<double>(link.lostAt) / link.rate, static_cast<long long>(link.lost),
+                      static_cast<double>(link.lost) / link.rate);
+        said.push_back(text);
+        lost += link.lost;
+      }
+      // Its length as its positions give it: what was lost is part of it.
+      const int64_t linkLength = linkSamples + link.lost;
       char text[96];
       std::snprintf(text, sizeof text, "link %zu: from %.3f s, %lld samples, %.3f s\n", i + 1, seconds,
-                    static_cast<long long>(linkSamples), static_cast<double>(linkSamples) / link.rate);
+                    static_cast<long long>(linkLength), static_cast<double>(linkLength) / link.rate);
       linkLines.push_back(text);
       samples += linkSamples;
-      seconds += static_cast<double>(linkSamples) / link.rate;
+      length += linkLength;
+      seconds += static_cast<double>(linkLength) / link.rate;
     }
     if (k.status != 0)
       said.push_back("chain.wav holds " + std::to_string(samples) + " samples; the stream has " +
@@ -356,7 +396,7 @@ TEST(ShortLinks, ALinkWhoseOnlyPageOfAudioEndsItIsWritten) {
     EXPECT_TRUE(written == pcm) << written.size() << " bytes written, the truth " << pcm.size();
     const RunResult info = cdxhost({"info", "chain.ogg"});
     EXPECT_EQ(info.status, 0);
-    EXPECT_NE(info.out.find("samples: " + std::to_string(samples) + "\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("samples: " + std::to_string(length) + "\n"), std::string::npos) << info.out;
     for (const std::string& line : linkLines)
       EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
   }
