@@ -114,7 +114,7 @@ class Decode {
     countingLeadIn_ = timeline_.firstLinkBegin > 0 && firstTell >= 0 && firstTell < timeline_.firstLinkBegin;
     if (countingLeadIn_) askedStart = addSaturated(askedStart, timeline_.firstLinkBegin);
     lastTell_ = firstTell;
-    int64_t position = countingLeadIn_ ? firstTell + timeline_.firstLinkBegin : firstTell;
+    int64_t position = countingLeadIn_ ? addSaturated(firstTell, timeline_.firstLinkBegin) : firstTell;
     account_.firstPosition = position;
     account_.startProblem = problemAround(askedStart);
     if (position > askedStart) account_.seekShortfall = position - askedStart;
@@ -211,20 +211,23 @@ class Decode {
   // from 0 until the first page's position, and from there on gives the positions as they stand.
   int64_t placedTell(int64_t position, int64_t frames, int link) {
     const int64_t tell = codec_.decoderPcmTell(decoder_);
-    const int64_t decoderFrames = tell - lastTell_;
-    lastTell_ = tell;
     const int64_t fallback = addSaturated(position, frames);
-    if (tell < 0 || tell > kLargestPosition) return fallback;
+    const int64_t counted = addSaturated(lastTell_, frames);
+    lastTell_ = tell;
+    const bool sane = tell >= 0 && tell <= kLargestPosition;
+    // A position that is no count from 0 came from a page.
+    if (countingLeadIn_ && (!sane || tell != counted)) countingLeadIn_ = false;
+    if (!sane) return fallback;
     const int64_t leadIn = timeline_.firstLinkBegin;
     if (leadIn == 0) return tell;
-    if (link > 0) return tell + leadIn;
-    if (countingLeadIn_) {
-      if (decoderFrames == frames) return tell + leadIn;
-      countingLeadIn_ = false;
-    }
+    const int64_t afterLeadIn = addSaturated(tell, leadIn);
+    if (link > 0 || countingLeadIn_) return afterLeadIn;
     // A read that ran on into the second link: its count follows the first link's played length.
-    const auto off = [fallback](int64_t placed) { return placed > fallback ? placed - fallback : fallback - placed; };
-    if (tell + leadIn > timeline_.linkEnd(0) && off(tell + leadIn) < off(tell)) return tell + leadIn;
+    const auto off = [fallback](int64_t placed) {
+      const auto a = static_cast<uint64_t>(placed), b = static_cast<uint64_t>(fallback);
+      return placed > fallback ? a - b : b - a;
+    };
+    if (afterLeadIn > timeline_.linkEnd(0) && off(afterLeadIn) < off(tell)) return afterLeadIn;
     return tell;
   }
 
