@@ -5,17 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMA_LEAK_CHECK_AT_END 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMA_LEAK_CHECK_AT_END 1
-#endif
-#endif
-#ifdef LUMA_LEAK_CHECK_AT_END
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
 std::string runningTest()
@@ -37,12 +26,5 @@ int main(int argc, char** argv)
     setProcessCallerName(runningTest);
     setProcessFailureReporter(addTestFailure);
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-#ifdef LUMA_LEAK_CHECK_AT_END
-    // Leaks are looked for here, while the threads the tests leave behind (a GL driver's workers,
-    // a client's) are at rest: at exit some of them are being torn down, and the leak checker's
-    // thread stopper has crashed on such a thread after every test had passed.
-    __lsan_do_leak_check();
-#endif
-    return result;
+    return RUN_ALL_TESTS();
 }
