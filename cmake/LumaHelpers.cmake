@@ -48,6 +48,12 @@ function(luma_add_test)
   # Windows on one X server steal each other's focus: tests that open one take turns.
   if("gl" IN_LIST T_LABELS OR "e2e" IN_LIST T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK x_display)
+    # No leak check in the processes that load Mesa's software renderer: in them the leak checker
+    # of this compiler's sanitizer runtime now and then crashes in its own pointer scan, on a range
+    # that starts near address 0 ("Tracer caught signal 11", after every test has passed), and Mesa
+    # keeps blocks of its own in a module it unloads before the check. Our own code is leak-checked
+    # by every other sanitizer test, which draws through the recorder.
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
   endif()
 endfunction()
 
