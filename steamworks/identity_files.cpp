@@ -50,8 +50,11 @@ std::string otherUserFilesIn(const std::string& folder) {
       {"cloud", "cloud files"},      {"subscriptions", "Workshop subscriptions"}};
   std::vector<const char*> found;
   struct stat st;
-  for (const auto& [entry, what] : kOtherFiles)
-    if (::lstat((folder + "/" + entry).c_str(), &st) == 0) found.push_back(what);
+  for (const auto& [entry, what] : kOtherFiles) {
+    const std::string path = folder + "/" + entry;
+    // A folder emptied (the last request answered, say) holds nothing of the user's.
+    if (::lstat(path.c_str(), &st) == 0 && (!S_ISDIR(st.st_mode) || !listFolder(path).empty())) found.push_back(what);
+  }
   std::string text;
   for (size_t i = 0; i < found.size(); i++)
     text += (i == 0 ? "" : i + 1 == found.size() ? " and " : ", ") + std::string(found[i]);
