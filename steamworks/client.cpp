@@ -1,6 +1,11 @@
 #include "steamworks/client.h"
 
 #include <sodium.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "steamworks/disk_files.h"
 #include "steamworks/dispatch.h"
@@ -15,6 +20,42 @@ namespace {
 Client* g_client = nullptr;
 std::string g_initError;
 std::string g_friendsOffReason;
+
+std::string because() { return std::string(" (") + std::strerror(errno) + ")"; }
+
+// A value from the environment as a message shows it: printable ASCII as it is, other bytes as
+// \xNN, and no more than a line of it.
+std::string shown(const std::string& value) {
+  constexpr size_t kMostShown = 120;
+  std::string text;
+  for (size_t i = 0; i < value.size() && i < kMostShown; i++) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+    text += c >= 0x20 && c < 0x7f && c != '\\' ? std::string(1, char(c)) : std::string(escaped);
+  }
+  return value.size() > kMostShown ? text + "..." : text;
+}
+
+std::string cannotUse(const char* what, const ClientSetting& setting, const std::string& why) {
+  return std::string(what) + " \"" + shown(setting.value) + "\", " + setting.from + ", cannot be used: " + why;
+}
+
+// Why the user or the root the client's settings name cannot be used; empty when both can.
+std::string settingsProblem(const ClientSetting& root, const ClientSetting& user) {
+  if (!validUserName(user.value))
+    return cannotUse("The Steam user", user, "a user name is 1 to 32 of A-Z a-z 0-9 . _ -, not starting with . or -");
+  const std::string users = root.value + "/users";
+  if (!makeFolders(users, 0700)) {
+    const std::string reason = because();
+    return cannotUse("The Steam root", root, "cannot make " + shown(users) + reason);
+  }
+  if (::access(users.c_str(), R_OK | W_OK | X_OK) != 0) {
+    const std::string reason = because();
+    return cannotUse("The Steam root", root, "cannot write in " + shown(users) + reason);
+  }
+  return std::string();
+}
 }  // namespace
 
 Client::~Client() { sodium_memzero(&keys, sizeof keys); }
@@ -33,11 +74,14 @@ bool SteamAPI_Init() {
     g_initError = "the crypto library cannot start";
     return false;
   }
+  const ClientSetting root = steamRootSetting(), user = steamUserSetting();
+  g_initError = settingsProblem(root, user);
+  if (!g_initError.empty()) return false;
   auto c = std::make_unique<Client>();
-  c->root = steamRoot();
+  c->root = root.value;
   std::string error;
   ProfileState state = ProfileState::missing;
-  const std::string name = steamUserName();
+  const std::string& name = user.value;
   // A damaged profile or key file is never replaced: the game plays on with the user's files,
   // friends off (they know the user by that account and key) until it is repaired.
   bool identified = openProfile(c->root, name, c->profile, error, &state);
@@ -54,9 +98,11 @@ bool SteamAPI_Init() {
     identified = false;
   }
   if (!identified) g_friendsOffReason = error;
-  c->userLock = takeLock(c->profile.folder + "/lock", true, false);
+  const std::string lock = c->profile.folder + "/lock";
+  c->userLock = takeLock(lock, true, false);
   if (c->userLock < 0) {
-    g_initError = "user " + c->profile.name + " is already running in another process";
+    g_initError = errno == EWOULDBLOCK ? "user " + c->profile.name + " is already running in another process"
+                                       : "cannot lock " + shown(lock) + because();
     return false;
   }
   c->cloud.open(c->profile.folder + "/cloud/" + std::to_string(c->app));

@@ -154,7 +154,9 @@ int takeLock(const std::string& path, bool exclusive, bool wait) {
   int op = (exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB);
   while (::flock(fd, op) != 0) {
     if (errno == EINTR) continue;
+    const int error = errno;  // the caller tells a held lock from one that cannot be taken
     ::close(fd);
+    errno = error;
     return -1;
   }
   return fd;

@@ -50,6 +50,13 @@ bool addLocalFriend(const std::string& root, const std::string& from, const std:
 bool endFriendship(const std::string& root, const Profile& self, CSteamID other, const std::string& otherUser,
                    bool& found, std::string& error, const BetweenRecords& between = {});
 std::vector<std::string> pendingRequests(const Profile& profile);  // user names `profile` asked
+// The users of the root who asked `name` and wait for an answer.
+std::vector<std::string> requestsMadeTo(const std::string& root, const std::string& name);
+// Removes the records that other users of the root hold of user `name`'s lost identity (nobody holds
+// its key any more), each under both users' locks; ended gets a line for each. False, with error,
+// when one cannot be removed, or when the user has an identity again meanwhile.
+bool forgetLostIdentity(const std::string& root, const std::string& name, std::vector<std::string>& ended,
+                        std::string& error);
 
 // Across machines: a one-line text that carries a user's id, persona name, public key and address.
 std::string makeInvitation(const Profile& profile, const KeyPair& keys, const std::string& address);
@@ -61,7 +68,10 @@ struct Presence {
   AppId_t app = 0;
   uint16_t port = 0;
 };
+// Where friends reach it: a game whose friends are off (no listener, damaged keys) is not there.
 Presence readPresence(const std::string& root, const std::string& user);
+// Whether a game of the user runs now, whatever its friends state: it holds the user's "lock".
+bool gameRunning(const std::string& root, const std::string& user);
 bool writePresence(const Profile& profile, AppId_t app, uint16_t port);
 
 }  // namespace steamlocal

@@ -44,6 +44,28 @@ bool anyIdentityFile(const std::string& folder) {
   return false;
 }
 
+std::string otherUserFilesIn(const std::string& folder) {
+  static const std::pair<const char*, const char*> kOtherFiles[] = {
+      {"friends", "friend records"}, {"requests", "friend requests"}, {"stats", "achievements"},
+      {"cloud", "cloud files"},      {"subscriptions", "Workshop subscriptions"}};
+  std::vector<const char*> found;
+  struct stat st;
+  for (const auto& [entry, what] : kOtherFiles) {
+    const std::string path = folder + "/" + entry;
+    // A folder emptied (the last request answered, say) holds nothing of the user's.
+    if (::lstat(path.c_str(), &st) == 0 && (!S_ISDIR(st.st_mode) || !listFolder(path).empty())) found.push_back(what);
+  }
+  std::string text;
+  for (size_t i = 0; i < found.size(); i++)
+    text += (i == 0 ? "" : i + 1 == found.size() ? " and " : ", ") + std::string(found[i]);
+  return text;
+}
+
+std::string lostIdentityText(const std::string& name, const std::string& folder, const std::string& otherFiles) {
+  return "lost identity: no profile, keys or copies of them in " + folder + " beside the " + otherFiles + " of " + name +
+         "; put them back from a backup, or give " + name + " a new account: steamctl user anew " + name;
+}
+
 std::vector<std::string> usersNamingAccount(const std::string& root, AccountID_t account) {
   std::vector<std::string> names;
   for (const std::string& name : listUsers(root)) {

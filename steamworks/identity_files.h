@@ -16,6 +16,13 @@ constexpr char kDefaultListen[] = "127.0.0.1:0";
 // is damage to repair, never a reason to make a new identity.
 bool anyIdentityFile(const std::string& folder);
 
+// The user's files besides the identity that are in folder, named for a message ("friend records,
+// achievements and cloud files"); empty when there are none. A folder that holds some of them and no
+// identity file has lost its identity: damage, never a place to make a new one in silence.
+std::string otherUserFilesIn(const std::string& folder);
+// Says that the identity of the user in folder is lost, beside what is still there, and what to do.
+std::string lostIdentityText(const std::string& name, const std::string& folder, const std::string& otherFiles);
+
 // The users of root whose profile or profile copy names the account.
 std::vector<std::string> usersNamingAccount(const std::string& root, AccountID_t account);
 

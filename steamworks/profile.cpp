@@ -40,21 +40,22 @@ bool createKeys(const std::string& folder, std::string& error) {
 std::string because() { return std::string(" (") + std::strerror(errno) + ")"; }
 }  // namespace
 
-std::string steamRoot() {
-  if (const char* root = std::getenv("LUMA_STEAM_ROOT"); root && *root) return root;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/luma-steam";
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) {
-    if (passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
-  }
-  return std::string(home ? home : ".") + "/.local/share/luma-steam";
+ClientSetting steamRootSetting() {
+  if (const char* root = std::getenv("LUMA_STEAM_ROOT"); root && *root) return {root, "set by LUMA_STEAM_ROOT"};
+  const std::string under = "/luma-steam";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+    return {xdg + under, "made from XDG_DATA_HOME"};
+  if (const char* home = std::getenv("HOME"); home && *home) return {home + ("/.local/share" + under), "made from HOME"};
+  if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+    return {pw->pw_dir + ("/.local/share" + under), "made from the home folder"};
+  return {"./.local/share" + under, "made from the working folder"};
 }
 
-std::string steamUserName() {
-  if (const char* user = std::getenv("LUMA_STEAM_USER"); user && *user) return user;
-  if (passwd* pw = getpwuid(getuid()); pw && pw->pw_name) return pw->pw_name;
-  if (const char* user = std::getenv("USER"); user && *user) return user;
-  return "player";
+ClientSetting steamUserSetting() {
+  if (const char* user = std::getenv("LUMA_STEAM_USER"); user && *user) return {user, "set by LUMA_STEAM_USER"};
+  if (passwd* pw = getpwuid(getuid()); pw && pw->pw_name) return {pw->pw_name, "taken from the login name"};
+  if (const char* user = std::getenv("USER"); user && *user) return {user, "taken from USER"};
+  return {"player", "the default"};
 }
 
 bool validUserName(const std::string& name) {
@@ -90,6 +91,11 @@ ProfileState readProfile(const std::string& root, const std::string& name, Profi
   if (!readWholeFile(path, text, 65536)) {
     if (!fileExists(path)) {
       if (!anyIdentityFile(profile.folder)) {
+        const std::string otherFiles = otherUserFilesIn(profile.folder);
+        if (!otherFiles.empty()) {
+          error = lostIdentityText(name, profile.folder, otherFiles);
+          return ProfileState::damaged;
+        }
         error = "no user \"" + name + "\" in " + root;
         return ProfileState::missing;
       }
@@ -161,10 +167,29 @@ bool makeUser(const std::string& root, Profile& profile, std::string& error) {
   return ok;
 }
 
-// Opens the user or, when none of its identity files exists, makes it (with the given persona, the
-// name when empty). mustBeNew refuses a user that exists. The root's lock is held only here: never
-// while waiting for a user's lock.
-bool openOrMake(const std::string& root, const std::string& name, const std::string& persona, bool mustBeNew,
+// What openOrMake does with the user it finds.
+enum class Making {
+  firstUse,  // the game's start: opens the user, or makes one where there is none
+  onlyNew,   // steamctl user add: makes one where there is none, else refuses
+  anew,      // steamctl user anew: makes one only where the identity is lost, else refuses
+};
+
+bool identityLost(const std::string& folder) { return !anyIdentityFile(folder) && !otherUserFilesIn(folder).empty(); }
+
+// Why openOrMake does not make the user it found in state: error is readProfile's say on it.
+std::string refusal(const std::string& root, const std::string& name, Making making, ProfileState state,
+                    const std::string& error) {
+  if (making == Making::onlyNew)
+    return "user " + name + " already exists" + (state == ProfileState::damaged ? ", with a " + error : std::string());
+  if (state == ProfileState::missing)
+    return "no files of user " + name + " in " + root + " to start anew: steamctl user add " + name + " makes the user";
+  if (state == ProfileState::good) return "user " + name + " has a sound identity: there is nothing to start anew";
+  return "user " + name + " has an identity file left, so it is repaired, not started anew: " + error;
+}
+
+// Opens the user or makes it (with the given persona, the name when empty), as making says. The
+// root's lock is held only here: never while waiting for a user's lock.
+bool openOrMake(const std::string& root, const std::string& name, const std::string& persona, Making making,
                 Profile& profile, std::string& error, ProfileState& state) {
   if (sodium_init() < 0) {
     error = "the crypto library cannot start";
@@ -179,10 +204,11 @@ bool openOrMake(const std::string& root, const std::string& name, const std::str
   const int lock = takeRootLock(root + "/accounts.lock", error);
   if (lock < 0) return false;
   state = readProfile(root, name, profile, error);
-  if (state != ProfileState::missing) {
+  const bool make = making == Making::anew ? identityLost(userFolder(root, name)) : state == ProfileState::missing;
+  if (!make) {
     closeLock(lock);
-    if (!mustBeNew) return state == ProfileState::good;
-    error = "user " + name + " already exists" + (state == ProfileState::damaged ? ", with a " + error : std::string());
+    if (making == Making::firstUse) return state == ProfileState::good;
+    error = refusal(root, name, making, state, error);
     return false;
   }
   error.clear();
@@ -249,7 +275,8 @@ bool openProfile(const std::string& root, const std::string& name, Profile& prof
   ProfileState& result = state ? *state : ignored;
   result = readProfile(root, name, profile, error);
   if (!validUserName(name) || result == ProfileState::damaged) return false;
-  if (result == ProfileState::missing && !openOrMake(root, name, std::string(), false, profile, error, result))
+  if (result == ProfileState::missing &&
+      !openOrMake(root, name, std::string(), Making::firstUse, profile, error, result))
     return false;
   return completeIdentity(root, profile, error, result);
 }
@@ -262,7 +289,22 @@ bool createProfile(const std::string& root, const std::string& name, const std::
   }
   ProfileState state;
   if (!validUserName(name)) return loadProfile(root, name, profile, error);
-  return openOrMake(root, name, persona, true, profile, error, state);
+  return openOrMake(root, name, persona, Making::onlyNew, profile, error, state);
+}
+
+bool startUserAnew(const std::string& root, const std::string& name, const std::string& persona, Profile& profile,
+                   std::vector<std::string>& ended, std::string& error) {
+  ended.clear();
+  if (!persona.empty() && !validPersonaName(persona)) {
+    error = "bad persona name (1 to 64 printable characters)";
+    return false;
+  }
+  ProfileState state;
+  if (!validUserName(name)) return loadProfile(root, name, profile, error);
+  // The lost account's records go before the new account is made: made first, a failure in between
+  // would leave them with no lost identity left to tell they are dead.
+  if (identityLost(userFolder(root, name)) && !forgetLostIdentity(root, name, ended, error)) return false;
+  return openOrMake(root, name, persona, Making::anew, profile, error, state);
 }
 
 bool loadKeys(const Profile& profile, KeyPair& keys, std::string& error) {
@@ -276,7 +318,8 @@ bool loadKeys(const Profile& profile, KeyPair& keys, std::string& error) {
 std::vector<std::string> listUsers(const std::string& root) {
   std::vector<std::string> users;
   for (const std::string& name : listFolder(root + "/users"))
-    if (validUserName(name) && anyIdentityFile(userFolder(root, name))) users.push_back(name);
+    if (validUserName(name) && (anyIdentityFile(userFolder(root, name)) || !otherUserFilesIn(userFolder(root, name)).empty()))
+      users.push_back(name);
   return users;
 }
 

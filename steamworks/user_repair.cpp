@@ -73,7 +73,8 @@ bool repairUser(const std::string& root, const std::string& name, std::string& d
   const std::string folder = userFolder(root, name);
   const std::string profilePath = folder + "/profile", keysPath = folder + "/keys";
   if (!anyIdentityFile(folder)) {
-    error = "no user \"" + name + "\" in " + root;
+    Profile none;
+    readProfile(root, name, none, error);  // no such user, or one whose identity is lost: no copy to put back
     return false;
   }
   UserFilesLock lock(folder);

@@ -49,6 +49,8 @@ int listFriends(const std::string& root, const Profile& self) {
                 half ? "  (half made: steamctl friend add or friend remove completes it)" : "");
   }
   for (const std::string& asked : pendingRequests(self)) std::printf("asked %s (waiting for them)\n", asked.c_str());
+  for (const std::string& asker : requestsMadeTo(root, self.name))
+    std::printf("asked by %s (steamctl friend add %s %s agrees)\n", asker.c_str(), self.name.c_str(), asker.c_str());
   for (const std::string& file : damagedFriendRecords(self)) {
     warn("damaged friend record " + self.folder + "/friends/" + file);
     damaged++;

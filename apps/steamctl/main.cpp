@@ -12,14 +12,17 @@
 #include "steamworks/profile.h"
 #include "steamworks/user_lock.h"
 
-int usage() {
-  std::fprintf(stderr,
+namespace {
+void printUsage(std::FILE* to) {
+  std::fprintf(to,
                "usage: steamctl [--root DIR] [--wait SECONDS] COMMAND ...\n"
                "  users                              list the users of the root\n"
                "  user add NAME [PERSONA]            make a user\n"
                "  user persona NAME PERSONA          change the name friends see\n"
                "  user listen NAME HOST:PORT         where NAME's game accepts friends from other machines\n"
                "  user repair NAME                   put back a damaged profile or key pair from its copy\n"
+               "  user anew NAME [PERSONA]           a new account for NAME whose profile, keys and copies are all\n"
+               "                                     lost; keeps NAME's other files, and friends befriend it again\n"
                "  friend add USER OTHER              ask OTHER (same root); when OTHER asked too, they are friends\n"
                "  friend list USER                   friends and open requests\n"
                "  friend remove USER OTHER           end a friendship (OTHER: user name or 64-bit id)\n"
@@ -35,6 +38,11 @@ int usage() {
                "A change waits for a user's files or the Workshop store that another program holds\n"
                "(the game storing its achievements or publishing, another steamctl) up to --wait\n"
                "seconds, 30 by default, then gives up with status 1 and nothing changed.\n");
+}
+}  // namespace
+
+int usage() {
+  printUsage(stderr);
   return 2;
 }
 
@@ -99,7 +107,7 @@ int run(int argc, char** argv) {
   if (command == "subscriptions") return cmdSubscriptions(root, args);
   if (command == "achievements") return cmdAchievements(root, args);
   if (command == "help" || command == "--help" || command == "-h") {
-    usage();
+    printUsage(stdout);
     return 0;
   }
   std::fprintf(stderr, "steamctl: unknown command \"%s\"\n", command.c_str());

@@ -14,6 +14,13 @@
 
 using namespace steamlocal;
 
+namespace {
+void printMade(const Profile& p, const char* how) {
+  std::printf("made user %s%s: account %u, id %llu, persona \"%s\"\n", p.name.c_str(), how, p.account,
+              (unsigned long long)p.steamId().ConvertToUint64(), p.persona.c_str());
+}
+}  // namespace
+
 int cmdUsers(const std::string& root, const Args& args) {
   if (!args.empty()) return usage();
   std::vector<std::string> users = listUsers(root);
@@ -30,10 +37,9 @@ int cmdUsers(const std::string& root, const Args& args) {
       continue;
     }
     sodium_memzero(&keys, sizeof keys);
-    Presence presence = readPresence(root, name);
     std::printf("%-16s account %-10u id %llu  persona \"%s\"%s\n", name.c_str(), p.account,
                 (unsigned long long)p.steamId().ConvertToUint64(), p.persona.c_str(),
-                presence.running ? "  (playing)" : "");
+                gameRunning(root, name) ? "  (playing)" : "");
   }
   // Two users with one identity: one of them holds the other's files (copied by hand, or restored
   // from the wrong backup), and friends cannot tell them apart.
@@ -53,8 +59,19 @@ int cmdUser(const std::string& root, const Args& args) {
     if (args.size() > 3) return usage();
     if (!validUserName(name)) return fail("bad user name \"" + name + "\" (1 to 32 of A-Z a-z 0-9 . _ -)");
     if (!createProfile(root, name, args.size() == 3 ? args[2] : std::string(), p, error)) return fail(error);
-    std::printf("made user %s: account %u, id %llu, persona \"%s\"\n", name.c_str(), p.account,
-                (unsigned long long)p.steamId().ConvertToUint64(), p.persona.c_str());
+    printMade(p, "");
+    return 0;
+  }
+  if (action == "anew") {
+    if (args.size() > 3) return usage();
+    std::vector<std::string> ended;
+    const bool made = startUserAnew(root, name, args.size() == 3 ? args[2] : std::string(), p, ended, error);
+    for (const std::string& line : ended) std::printf("%s\n", line.c_str());
+    if (!made) return fail(error);
+    printMade(p, " anew");
+    std::printf("friends befriend the new account again: steamctl friend add, or for friends on other machines "
+                "a new invitation (steamctl friend invite %s HOST:PORT)\n",
+                name.c_str());
     return 0;
   }
   if (action == "repair") {
@@ -99,8 +116,9 @@ int cmdAchievements(const std::string& root, const Args& args) {
   if (reset) {
     lock = std::make_unique<UserFilesLock>(p.folder);
     if (!lock->held()) return fail(lock->why());
-    // The running game keeps its own copy and would write it back over a reset.
-    if (readPresence(root, p.name).running) return fail("user " + p.name + " is playing; reset when the game is closed");
+    // The running game keeps its own copy and would write it back over a reset; a game with friends
+    // off too, so its presence (where friends reach it) cannot tell.
+    if (gameRunning(root, p.name)) return fail("user " + p.name + " is playing; reset when the game is closed");
   }
   StatsStore stats;
   if (!stats.load(path)) return fail("damaged achievements file " + path + " (it cannot be read)");

@@ -14,7 +14,7 @@ game() { LUMA_STEAM_USER=$1 timeout 20 "$B" --start-as "$1" >/dev/null 2>&1; }
 fresh() { rm -rf "$W/root"; ctl user add alice >/dev/null; ctl user add bob >/dev/null; ctl friend add alice bob >/dev/null; ctl friend add bob alice >/dev/null; }
 ident() { cat "$W/root/users/alice/profile.copy" "$W/root/users/alice/keys.copy" 2>/dev/null | grep -E "^(account|public)=" ; }
 anew=0; cases=0
-for scenario in "rm profile; ctl user add alice" "rm profile; game alice" "rm profile profile.copy; game alice" "rm profile profile.copy; ctl user add alice" "rm profile keys; game alice" "rm keys keys.copy; game alice"; do
+for scenario in "rm profile; ctl user add alice" "rm profile; game alice" "rm profile profile.copy; game alice" "rm profile profile.copy; ctl user add alice" "rm profile keys; game alice" "rm keys keys.copy; game alice" "rm profile profile.copy keys keys.copy; game alice" "rm profile profile.copy keys keys.copy; ctl user add alice"; do
   fresh; before=$(ident); bobknows=$(grep key= $W/root/users/bob/friends/*)
   (cd $W/root/users/alice && eval "${scenario%%;*}")
   eval "${scenario#*;}" >/dev/null 2>&1
@@ -28,6 +28,8 @@ for scenario in "rm profile; ctl user add alice" "rm profile; game alice" "rm pr
   [ $new = 1 ] && { anew=$((anew+1)); echo "  made anew: $scenario"; }
 done
 echo "identities made anew: $anew of $cases cases"
+fresh; (cd $W/root/users/alice && rm profile profile.copy keys keys.copy)
+ctl users >/dev/null 2>&1; echo "users with all four identity files of alice gone beside her friend records: exit $?"
 wrong=0; cases=0
 for scenario in "rm profile; cp ../bob/profile profile.copy" "rm keys; cp ../bob/keys keys.copy" "rm profile keys; cp ../bob/profile profile.copy; cp ../bob/keys keys.copy"; do
   fresh

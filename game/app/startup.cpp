@@ -181,11 +181,12 @@ void startSteam()
         }
         return;
     }
-    // The client's own reason (a port another program holds, say) follows the usual advice.
+    // The client's own reason (a setting it cannot use, say) comes first: the usual advice after it
+    // would not help there.
     const char* reason = SteamAPI_LastInitError();
-    fatalErrorFormat("Cannot connect with Steam. This may happen after a new version of this game is installed. "
-                     "Try to exit from the Steam Client, wait 20 seconds, and restart it again.%s%s",
-                     reason && *reason ? "\n\n" : "", reason ? reason : "");
+    fatalErrorFormat("%s%sCannot connect with Steam. This may happen after a new version of this game is installed. "
+                     "Try to exit from the Steam Client, wait 20 seconds, and restart it again.",
+                     reason ? reason : "", reason && *reason ? "\n\n" : "");
 }
 
 int gameMain(int argc, char** argv)

@@ -322,3 +322,76 @@ TEST(Steamctl, AFullDiskLeavesEveryFileAsItWas) {
       if (tempfiles::isTemporaryName(name.c_str())) leftovers.push_back(name);
   EXPECT_TRUE(leftovers.empty());
 }
+
+// The open requests of a user both ways: those the user made and those made to the user, until the
+// answer makes them friends.
+TEST(Steamctl, FriendListShowsTheRequestsMadeToTheUserAsWellAsTheUsersOwn) {
+  freshRoot("steamctlrequests");
+  for (const char* user : {"alice", "bob", "carol", "dave"}) ASSERT_EQ(steamctl(std::string("user add ") + user), 0);
+  for (const char* ask : {"friend add alice bob", "friend add carol bob", "friend add bob dave"})
+    ASSERT_EQ(steamctl(ask), 0) << ask;
+  struct Listed {
+    const char* user;
+    std::vector<std::string> lines;  // in this order
+  } before[] = {
+      {"bob", {"asked dave (waiting for them)", "asked by alice (steamctl friend add bob alice agrees)",
+               "asked by carol (steamctl friend add bob carol agrees)"}},
+      {"alice", {"asked bob (waiting for them)"}},
+      {"dave", {"asked by bob (steamctl friend add dave bob agrees)"}},
+  };
+  for (const Listed& l : before) {
+    std::string out, expected;
+    for (const std::string& line : l.lines) expected += line + "\n";
+    EXPECT_EQ(steamctl(std::string("friend list ") + l.user, &out), 0) << out;
+    EXPECT_EQ(out, expected) << l.user;
+  }
+  std::string out;
+  ASSERT_EQ(steamctl("friend add bob alice", &out), 0) << out;
+  EXPECT_EQ(steamctl("friend list bob", &out), 0) << out;
+  EXPECT_TRUE(contains(out, "user alice")) << out;
+  EXPECT_FALSE(contains(out, "asked by alice")) << "answered: " << out;
+  EXPECT_TRUE(contains(out, "asked by carol")) << out;
+}
+
+// Help asked for is the command's output: stdout, exit 0. A usage error stays on stderr, exit 2.
+TEST(Steamctl, HelpAskedForGoesToStdoutAndUsageErrorsToStderr) {
+  const std::string root = freshRoot("steamctlhelp");
+  ASSERT_EQ(steamctl("user add alice"), 0);
+  struct Case {
+    const char* args;
+    int code;
+    bool helpOnStdout;
+    const char* onStderr;  // empty: nothing
+  } cases[] = {
+      {"--help", 0, true, ""},
+      {"-h", 0, true, ""},
+      {"help", 0, true, ""},
+      {"--wait 5 --help", 0, true, ""},
+      {"", 2, false, "usage: steamctl"},
+      {"frobnicate", 2, false, "unknown command \"frobnicate\""},
+      {"friend list", 2, false, "usage: steamctl"},
+      {"user anew", 2, false, "usage: steamctl"},
+      {"achievements reset alice ONE TWO", 2, false, "usage: steamctl"},
+  };
+  const std::string errors = root + "/stderr.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out;
+    EXPECT_EQ(shell(steamctlPath() + " " + c.args + " 2>" + errors, &out), c.code);
+    std::string err;
+    readWholeFile(errors, err);
+    if (c.helpOnStdout) {
+      EXPECT_EQ(out.rfind("usage: steamctl", 0), 0u) << out;
+      for (const char* line : {"friend list USER                   friends and open requests",
+                               "user anew NAME [PERSONA]", "achievements reset USER [NAME]"})
+        EXPECT_TRUE(contains(out, line)) << out;
+    } else {
+      EXPECT_EQ(out, "");
+    }
+    if (*c.onStderr) {
+      EXPECT_TRUE(contains(err, c.onStderr)) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+}
