@@ -32,5 +32,6 @@ void noticeFriendsOff(const SteamFriendsOff& off, const char* reason)
                                    {off.subject, off.detail}));
     // A damaged or missing identity file: how to get it back, on a line of its own.
     if (off.user && off.user[0])
-        titleMenu.addNotice(noticeLine({friendsOffText(off.copyKept ? REPAIR_FROM_COPY : REPAIR_FROM_BACKUP)}, {off.user}));
+        titleMenu.addNotice(off.copyKept ? noticeLine({friendsOffText(REPAIR_FROM_COPY)}, {off.user})
+                                         : noticeLine({friendsOffText(REPAIR_FROM_BACKUP)}, {}));
 }

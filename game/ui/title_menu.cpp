@@ -24,9 +24,7 @@ t_titleMenu titleMenu;
 
 namespace {
 
-// The notice's box spans the screen: 30 units of 8 pixels inside its frame, 60 half-size glyphs.
-constexpr int NOTICE_BOX_UNITS = 30;
-constexpr size_t NOTICE_LINE_LENGTH = 60;
+constexpr size_t NOTICE_LINE_LENGTH = 62;
 constexpr float NOTICE_SHADE_TRANSPARENCY = 0.2f;
 
 // Words from outside the game in the font: its small letters are other glyphs, so letters are
@@ -189,16 +187,16 @@ void t_titleMenu::drawNotice()
     int lines = 1;
     for (const char* c = notice; *c; c++)
         lines += *c == '\r';
-    // The picture under the box shows through, dimmed enough for yellow words over its yellow title.
+    // A band across the screen under the words: the picture shows through, dimmed enough for
+    // yellow words over its yellow title. Lines are 8 pixels apart from y 4, 4 pixels tall.
     t_sprite shade;
     shade.reset();
-    shade.setSize(16.0f * NOTICE_BOX_UNITS, 16.0f * float(lines));
+    shade.setSize(512, 16.0f * float(lines) + 8);
     shade.setColor(0);
     shade.setTransparency(NOTICE_SHADE_TRANSPARENCY, -1, -1, -1);
-    shade.setPosition(8, 8);
+    shade.setPosition(0, 0);
     drawSprite(shade);
-    drawBox(0, 0, NOTICE_BOX_UNITS, lines, 0);
-    drawText(notice, 8, 8, 0, 0xFFFF60, TEXT_HALF);
+    drawText(notice, 4, 4, 0, 0xFFFF60, TEXT_HALF);
 }
 
 void t_titleMenu::buildMenu()

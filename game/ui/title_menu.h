@@ -36,8 +36,8 @@ struct t_titleMenu {
 
     // A notice at the top of the title until the player first chooses an entry, kept as rows so
     // that it is said in the language of the moment (the first start asks for one after the notice
-    // was made). A line of the half-size font in its box holds 60 characters; longer lines are
-    // wrapped at spaces.
+    // was made). A line of the half-size font holds 62 characters; longer lines are wrapped at
+    // spaces.
     t_noticeLine noticeLines[NOTICE_LINES];
     int noticeLineCount;
     // QUIT was chosen while achievements or settings were not stored yet, and the notice says so:
@@ -55,7 +55,7 @@ struct t_titleMenu {
     void clearNotice();
     // The notice in the current language; empty when there is none.
     const char* noticeText();
-    // The notice at the top of the screen, in a box of its own over whatever is drawn there.
+    // The notice at the top of the screen, on a dark band over whatever is drawn there.
     void drawNotice();
     void buildMenu();
     // Back from the troll screen: the menu again, its cursor where TROLL FRIENDS was chosen.

@@ -561,9 +561,9 @@ TEST_F(TitleScreenE2E, FriendsOffWhenTheListenerCannotListenOrTheProfileIsDamage
         Screenshot shot;
         ASSERT_TRUE(waitForScreen(w, titleShown, 180, &shot)) << c.listen;
         shot.savePng(c.picture);
-        // The notice: yellow half-size text in a box along the top of the picture, its first line
-        // from y 8; between its lines the yellow title under the box is dimmed, so that no bright
-        // yellow but the words' shows there.
+        // The notice: yellow half-size text along the top of the picture, on a dark band: between
+        // its lines the yellow title under the band is dimmed, so that no bright yellow but the
+        // words' shows there.
         auto brightYellowIn = [&](int top, int bottom, int left, int right) {
             int yellow = 0;
             for (int y = oy + top * zoom; y < oy + bottom * zoom; y++)
@@ -571,8 +571,11 @@ TEST_F(TitleScreenE2E, FriendsOffWhenTheListenerCannotListenOrTheProfileIsDamage
                     yellow += shot.at(x, y).r > 200 && shot.at(x, y).g > 200 && shot.at(x, y).b < 140;
             return yellow;
         };
-        EXPECT_GT(brightYellowIn(8, 12, 8, 248), 200) << c.listen << " (see " << c.picture << ")";
-        EXPECT_EQ(brightYellowIn(20, 24, 28, 148), 0) << c.listen << " (see " << c.picture << ")";
+        EXPECT_GT(brightYellowIn(3, 10, 4, 250), 200) << c.listen << " (see " << c.picture << ")";
+        // Under a second line the band reaches the title's top, from y 18.
+        if (brightYellowIn(11, 16, 4, 250) > 0) {
+            EXPECT_EQ(brightYellowIn(16, 20, 28, 148), 0) << c.listen << " (see " << c.picture << ")";
+        }
 
         const std::string log = readFile(folder / "log_initGame.txt");
         const std::string line = "friends are off: ";

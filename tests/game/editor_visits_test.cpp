@@ -218,7 +218,7 @@ struct RoomMob {
 constexpr RoomMob START_ROOM_MOBS[] = {
     {12, 1, 15},  // drone
     {13, 3, 19},  // crawler
-    {9, 3, 29},   // spike trap
+    {9, 1, 29},   // spike trap, under the ceiling
     {10, 3, 22},  // hidden mine
 };
 
@@ -248,9 +248,9 @@ TEST_F(EditorVisitsTest, TestPlayAfterADeathStartsWithTheStartRoomsEnemiesAndTra
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         openEditorFromTitle(EXTRAS_LEVEL_EDITOR);
+        makeSmallMap(c.rules);
         for (const RoomMob& m : START_ROOM_MOBS)
             worldMap.block(16 + m.column, 6 + m.row) = uint8_t(m.block);
-        makeSmallMap(c.rules);
 
         frame({KEY_F1 + EDITOR_TAB_PLAY});
         ASSERT_EQ(editor.tab, EDITOR_TAB_PLAY);

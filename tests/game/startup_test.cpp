@@ -239,7 +239,7 @@ TEST(Startup, FriendsOffIsSaidInThePlayersLanguage)
             size_t lineStart = 0;
             for (size_t i = 0; i <= notice.size(); i++)
                 if (i == notice.size() || notice[i] == '\r') {
-                    EXPECT_LE(i - lineStart, 60u) << notice;
+                    EXPECT_LE(i - lineStart, 62u) << notice;
                     lineStart = i + 1;
                 }
         }

@@ -203,11 +203,10 @@ TEST_F(TextTablesTest, EveryDrawnRowIsWrittenDrawableAndFitsItsBox)
         {&interfaceTexts, {16, 18, 19, 20, 43}, ALL_LANGUAGES, [](int lang, int) { return messageBox(lang); }},
         {&interfaceTexts, {90, 96}, ALL_LANGUAGES, [](int lang, int) { return messageBox(lang, 8, TEXT_SLOW); }},
         {&interfaceTexts, {91}, ALL_LANGUAGES, [](int, int) { return screenLine(16, 24, 21, TEXT_SLOW); }},
-        // The game's own notices: a line of the title's half-size notice each, inside its box (the
-        // Steam client's reason follows the friends' line), and the editors' damaged test map in
-        // the message box.
+        // The game's own notices: a line of the title's half-size notice each (the Steam client's
+        // reason follows the friends' line), and the editors' damaged test map in the message box.
         {&interfaceTexts, {118, 119, 120, 121, 122, 123, 124, 126, 127}, ALL_LANGUAGES,
-         [](int, int) { return Place{8, 8, TEXT_HALF, 8, 8 + 60 * 4, 1}; }},
+         [](int, int) { return Place{4, 4, TEXT_HALF, 4, 4 + 62 * 4, 1}; }},
         // Achievements or settings not stored, said on another screen than the title: a line in a
         // box at the foot of the screen.
         {&interfaceTexts, {118, 119}, ALL_LANGUAGES, [](int, int) { return Place{8, 176, TEXT_HALF, 8, 248, 1}; }},
