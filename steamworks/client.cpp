@@ -73,7 +73,7 @@ bool SteamAPI_Init() {
     port = 0;
   }
   g_friendsOff = off;
-  g_friendsOffReason = off.text();
+  g_friendsOffReason = identified ? off.text() : error;
   writePresence(c->profile, c->app, port);
   c->friends = std::make_unique<FriendsView>(c->root, c->profile);
   g_client = c.release();

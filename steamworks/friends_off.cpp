@@ -4,9 +4,11 @@
 
 namespace steamlocal {
 
+namespace {
 bool isIdentityFault(ESteamFriendsOff kind) {
   return kind >= k_ESteamFriendsOffProfileMissing && kind <= k_ESteamFriendsOffKeysDamaged;
 }
+}  // namespace
 
 std::string FriendsOff::what() const {
   switch (kind) {

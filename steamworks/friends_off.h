@@ -21,6 +21,4 @@ struct FriendsOff {
   std::string text() const;
 };
 
-bool isIdentityFault(ESteamFriendsOff kind);
-
 }  // namespace steamlocal

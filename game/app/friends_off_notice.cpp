@@ -24,6 +24,7 @@ const char* const* friendsOffText(int row) { return &friendsOffTextTable[row * L
 
 void noticeFriendsOff(const SteamFriendsOff& off, const char* reason)
 {
+    // A reason the client gives no parts for: its own words.
     if (off.kind < FIRST_REASON_KIND || off.kind > LAST_REASON_KIND) {
         titleMenu.setNotice(noticeLine({interfaceTextRow(ROW_FRIENDS_OFF)}, {reason}));
         return;

@@ -42,8 +42,16 @@ char fontCharacter(char c)
     return c;
 }
 
-// Appends to out (its end at *length) the text in the game's bytes, each "@1" to "@3" in it replaced
-// by that field in the font; marks which fields it named.
+// Appends to out (its end at *length) words from outside the game, in the font.
+void appendField(const char* field, char* out, size_t size, size_t* length)
+{
+    for (const char* f = field; *f && *length + 1 < size; f++)
+        out[(*length)++] = fontCharacter(*f);
+    out[*length] = 0;
+}
+
+// Appends a text in the game's bytes, each "@1" to "@3" in it replaced by that field; marks which
+// fields it named.
 void appendNoticeText(const char* text, const t_noticeLine& line, bool named[NOTICE_FIELDS], char* out, size_t size,
                       size_t* length)
 {
@@ -54,14 +62,13 @@ void appendNoticeText(const char* text, const t_noticeLine& line, bool named[NOT
             continue;
         }
         named[field] = true;
-        for (const char* f = line.fields[field]; *f && *length + 1 < size; f++)
-            out[(*length)++] = fontCharacter(*f);
+        appendField(line.fields[field], out, size, length);
         t++;
     }
     out[*length] = 0;
 }
 
-// One notice line in a language: its texts, a space apart, then each field no text named.
+// One notice line in a language: its texts, then each field no text named, a space apart.
 void spellNoticeLine(const t_noticeLine& line, int lang, char* out, size_t size)
 {
     const int shown = lang >= 0 && lang < LANGUAGES ? lang : 0;
@@ -71,15 +78,14 @@ void spellNoticeLine(const t_noticeLine& line, int lang, char* out, size_t size)
     for (const char* const* text : line.texts) {
         if (!text)
             break;
-        if (length > 0 && length + 1 < size)
-            out[length++] = ' ';
+        appendField(length > 0 ? " " : "", out, size, &length);
         appendNoticeText(text[shown], line, named, out, size, &length);
     }
     for (int f = 0; f < NOTICE_FIELDS; f++) {
         if (named[f] || !line.fields[f][0])
             continue;
-        const char mark[] = {' ', '@', char('1' + f), 0};
-        appendNoticeText(length > 0 ? mark : mark + 1, line, named, out, size, &length);
+        appendField(length > 0 ? " " : "", out, size, &length);
+        appendField(line.fields[f], out, size, &length);
     }
 }
 
