@@ -9,6 +9,7 @@
 
 #include "steamworks/disk_files.h"
 #include "steamworks/dispatch.h"
+#include "steamworks/friends_off.h"
 #include "steamworks/friends_store.h"
 #include "steamworks/peer_network.h"
 #include "steamworks/steam_api.h"
@@ -19,6 +20,7 @@ namespace steamlocal {
 namespace {
 Client* g_client = nullptr;
 std::string g_initError;
+FriendsOff g_friendsOff;
 std::string g_friendsOffReason;
 
 std::string because() { return std::string(" (") + std::strerror(errno) + ")"; }
@@ -69,6 +71,7 @@ using namespace steamlocal;
 bool SteamAPI_Init() {
   if (g_client) return true;
   g_initError.clear();
+  g_friendsOff = FriendsOff();
   g_friendsOffReason.clear();
   if (sodium_init() < 0) {
     g_initError = "the crypto library cannot start";
@@ -84,7 +87,8 @@ bool SteamAPI_Init() {
   const std::string& name = user.value;
   // A damaged profile or key file is never replaced: the game plays on with the user's files,
   // friends off (they know the user by that account and key) until it is repaired.
-  bool identified = openProfile(c->root, name, c->profile, error, &state);
+  FriendsOff off;
+  bool identified = openProfile(c->root, name, c->profile, error, &state, &off);
   if (!identified && state != ProfileState::damaged) {
     g_initError = error;
     return false;
@@ -94,10 +98,9 @@ bool SteamAPI_Init() {
     c->profile.name = name;
     c->profile.persona = name;
     c->profile.folder = userFolder(c->root, name);
-  } else if (!loadKeys(c->profile, c->keys, error)) {
+  } else if (!loadKeys(c->profile, c->keys, error, &off)) {
     identified = false;
   }
-  if (!identified) g_friendsOffReason = error;
   const std::string lock = c->profile.folder + "/lock";
   c->userLock = takeLock(lock, true, false);
   if (c->userLock < 0) {
@@ -110,12 +113,13 @@ bool SteamAPI_Init() {
   c->ugc = std::make_unique<UgcState>(c->root);
   uint16_t port = 0;
   if (identified) c->network = std::make_unique<PeerNetwork>();
-  if (identified && !c->network->start(*c, port, error)) {
+  if (identified && !c->network->start(*c, port, off)) {
     // Friends cannot reach this game; the user's files, saves among them, work without them.
-    g_friendsOffReason = error;
     c->network.reset();
     port = 0;
   }
+  g_friendsOff = off;
+  g_friendsOffReason = identified ? off.text() : error;
   writePresence(c->profile, c->app, port);
   c->friends = std::make_unique<FriendsView>(c->root, c->profile);
   g_client = c.release();
@@ -146,6 +150,11 @@ void SteamAPI_RunCallbacks() {
 const char* SteamAPI_LastInitError() { return g_initError.c_str(); }
 
 const char* SteamAPI_FriendsOffReason() { return g_friendsOffReason.c_str(); }
+
+SteamFriendsOff SteamAPI_FriendsOff() {
+  return {g_friendsOff.kind, g_friendsOff.subject.c_str(), g_friendsOff.detail.c_str(), g_friendsOff.user.c_str(),
+          g_friendsOff.copyKept};
+}
 
 const char* SteamAPI_UnstoredStatsReason() { return g_client ? g_client->stats.unstoredReason().c_str() : ""; }
 

@@ -78,14 +78,16 @@ std::vector<std::string> usersNamingAccount(const std::string& root, AccountID_t
   return names;
 }
 
-std::string parseProfileText(const std::string& text, Profile& p) {
+ESteamFriendsOff parseProfileText(const std::string& text, Profile& p, std::string* badAccount) {
   bool haveAccount = false;
   for (const auto& [key, value] : keyValueLines(text)) {
     if (key == "account") {
       char* endp = nullptr;
       unsigned long v = std::strtoul(value.c_str(), &endp, 10);
-      if (value.empty() || value[0] < '0' || value[0] > '9' || !endp || *endp || v == 0 || v > 0x7fffffffUL)
-        return "bad account id \"" + value.substr(0, 32) + "\"";
+      if (value.empty() || value[0] < '0' || value[0] > '9' || !endp || *endp || v == 0 || v > 0x7fffffffUL) {
+        if (badAccount) *badAccount = value.substr(0, 32);
+        return k_ESteamFriendsOffProfileBadAccount;
+      }
       p.account = AccountID_t(v);
       haveAccount = true;
     } else if (key == "persona") {
@@ -96,12 +98,12 @@ std::string parseProfileText(const std::string& text, Profile& p) {
   }
   // Only the account id is the user's identity: a persona or address that cannot be read falls
   // back to its default.
-  if (!haveAccount) return "no account id";
+  if (!haveAccount) return k_ESteamFriendsOffProfileNoAccount;
   if (!validPersonaName(p.persona)) p.persona = p.name;
   std::string host;
   uint16_t port;
   if (!parseAddress(p.listen, host, port)) p.listen = kDefaultListen;
-  return std::string();
+  return k_ESteamFriendsOn;
 }
 
 std::string profileText(const Profile& profile) {
@@ -114,16 +116,20 @@ std::string keysText(const KeyPair& keys) {
          hexEncode(keys.secretKey, sizeof keys.secretKey) + "\n";
 }
 
-std::string keysProblem(const std::string& path, KeyPair* keys) {
+ESteamFriendsOff keysFault(const std::string& path, KeyPair* keys) {
   std::string text;
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return "missing key pair " + path;
+  if (::lstat(path.c_str(), &st) != 0) return k_ESteamFriendsOffKeysMissing;
   KeyPair parsed;
   bool ok = readWholeFile(path, text, 4096) && parseKeysText(text, parsed);
   sodium_memzero(text.data(), text.size());
   if (ok && keys) *keys = parsed;
   sodium_memzero(&parsed, sizeof parsed);
-  return ok ? std::string() : "damaged key pair " + path;
+  return ok ? k_ESteamFriendsOn : k_ESteamFriendsOffKeysDamaged;
+}
+
+std::string keysProblem(const std::string& path, KeyPair* keys) {
+  return FriendsOff{keysFault(path, keys), path, "", "", false}.what();
 }
 
 bool readProfileCopy(const std::string& folder, const std::string& name, Profile& copy, std::string* text) {
@@ -131,7 +137,7 @@ bool readProfileCopy(const std::string& folder, const std::string& name, Profile
   copy = Profile();
   copy.name = name;
   copy.folder = folder;
-  if (!readWholeFile(folder + "/profile" + kCopySuffix, bytes, 65536) || !parseProfileText(bytes, copy).empty())
+  if (!readWholeFile(folder + "/profile" + kCopySuffix, bytes, 65536) || parseProfileText(bytes, copy) != k_ESteamFriendsOn)
     return false;
   if (text) *text = bytes;
   return true;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "steamworks/friends_off.h"
 #include "steamworks/profile.h"
 
 namespace steamlocal {
@@ -26,12 +27,16 @@ std::string lostIdentityText(const std::string& name, const std::string& folder,
 // The users of root whose profile or profile copy names the account.
 std::vector<std::string> usersNamingAccount(const std::string& root, AccountID_t account);
 
-// Why text is no profile, or empty when it is one (p.name must be set).
-std::string parseProfileText(const std::string& text, Profile& p);
+// Reads a profile's text into p (p.name must be set): k_ESteamFriendsOn when it is a profile, else
+// what is wrong with it; badAccount, when given, gets a bad account id as it is written.
+ESteamFriendsOff parseProfileText(const std::string& text, Profile& p, std::string* badAccount = nullptr);
 std::string profileText(const Profile& profile);
 std::string keysText(const KeyPair& keys);
 
-// Why the keys file at path cannot be used, or empty when it can (then keys, when given, holds it).
+// What is wrong with the keys file at path, or k_ESteamFriendsOn when it can be used (then keys,
+// when given, holds it).
+ESteamFriendsOff keysFault(const std::string& path, KeyPair* keys);
+// The same in words ("missing key pair PATH"), or empty.
 std::string keysProblem(const std::string& path, KeyPair* keys);
 // The profile copy in folder, when it is sound.
 bool readProfileCopy(const std::string& folder, const std::string& name, Profile& copy, std::string* text = nullptr);

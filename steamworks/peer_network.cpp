@@ -20,6 +20,7 @@
 
 #include "steamworks/client.h"
 #include "steamworks/dispatch.h"
+#include "steamworks/friends_off.h"
 #include "steamworks/friends_store.h"
 #include "steamworks/steam_results.h"
 
@@ -114,7 +115,7 @@ PeerNetwork::~PeerNetwork() {
   for (auto& [id, entry] : pairKeys_) sodium_memzero(entry.pairKey, sizeof entry.pairKey);
 }
 
-bool PeerNetwork::start(Client& client, uint16_t& port, std::string& error) {
+bool PeerNetwork::start(Client& client, uint16_t& port, FriendsOff& off) {
   client_ = &client;
   keepAlive_ = keepAliveSetting();
   dead_ = keepAlive_ * kDeadKeepAlives;
@@ -123,7 +124,7 @@ bool PeerNetwork::start(Client& client, uint16_t& port, std::string& error) {
   uint16_t wanted = 0;
   sockaddr_in addr;
   if (!parseAddress(client.profile.listen, host, wanted) || !resolve(host, wanted, addr)) {
-    error = "bad listening address " + client.profile.listen;
+    off = {k_ESteamFriendsOffBadListenAddress, client.profile.listen, "", "", false};
     return false;
   }
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -131,10 +132,9 @@ bool PeerNetwork::start(Client& client, uint16_t& port, std::string& error) {
   if (listenFd_ < 0 || setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
       ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, kListenBacklog) != 0) {
     if (errno == EADDRINUSE)
-      error = "cannot listen for friends on address " + host + " port " + std::to_string(wanted) +
-              ": another program holds that port";
+      off = {k_ESteamFriendsOffPortTaken, host, std::to_string(wanted), "", false};
     else
-      error = "cannot listen for friends on " + client.profile.listen + ": " + std::strerror(errno);
+      off = {k_ESteamFriendsOffCannotListen, client.profile.listen, std::strerror(errno), "", false};
     return false;
   }
   socklen_t length = sizeof addr;

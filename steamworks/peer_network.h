@@ -83,6 +83,7 @@ namespace steamlocal {
 
 struct Client;
 struct FriendRecord;
+struct FriendsOff;
 
 constexpr size_t kMaxQueuedPacketsPerPeer = 1024;
 constexpr size_t kMaxQueuedBytesPerPeer = 4u << 20;
@@ -106,7 +107,8 @@ class PeerNetwork {
  public:
   PeerNetwork();
   ~PeerNetwork();
-  bool start(Client& client, uint16_t& port, std::string& error);
+  // Listens on the profile's address; false, with why in off, when it cannot.
+  bool start(Client& client, uint16_t& port, FriendsOff& off);
   void poll();
 
   bool send(CSteamID remote, const void* data, uint32_t size, int channel);

@@ -77,7 +77,17 @@ bool validPersonaName(const std::string& persona) {
 
 std::string userFolder(const std::string& root, const std::string& name) { return root + "/users/" + name; }
 
-ProfileState readProfile(const std::string& root, const std::string& name, Profile& profile, std::string& error) {
+namespace {
+// A damaged identity file: said in error, and in parts in off when it is asked for.
+ProfileState damaged(const FriendsOff& fault, std::string& error, FriendsOff* off) {
+  error = fault.text();
+  if (off) *off = fault;
+  return ProfileState::damaged;
+}
+}  // namespace
+
+ProfileState readProfile(const std::string& root, const std::string& name, Profile& profile, std::string& error,
+                         FriendsOff* off) {
   if (!validUserName(name)) {
     error = "bad user name \"" + name + "\" (1 to 32 of A-Z a-z 0-9 . _ -, not starting with . or -)";
     return ProfileState::missing;
@@ -93,23 +103,23 @@ ProfileState readProfile(const std::string& root, const std::string& name, Profi
       if (!anyIdentityFile(profile.folder)) {
         const std::string otherFiles = otherUserFilesIn(profile.folder);
         if (!otherFiles.empty()) {
+          if (off) *off = FriendsOff{k_ESteamFriendsOffIdentityLost, profile.folder, name, "", false};
           error = lostIdentityText(name, profile.folder, otherFiles);
           return ProfileState::damaged;
         }
         error = "no user \"" + name + "\" in " + root;
         return ProfileState::missing;
       }
-      error = "missing profile " + path + howToRecover(name, readProfileCopy(profile.folder, name, copy));
-      return ProfileState::damaged;
+      return damaged({k_ESteamFriendsOffProfileMissing, path, "", name, readProfileCopy(profile.folder, name, copy)},
+                     error, off);
     }
-    error = "damaged profile " + path + " (unreadable)" + howToRecover(name, readProfileCopy(profile.folder, name, copy));
-    return ProfileState::damaged;
+    return damaged({k_ESteamFriendsOffProfileUnreadable, path, "", name, readProfileCopy(profile.folder, name, copy)},
+                   error, off);
   }
-  const std::string why = parseProfileText(text, profile);
-  if (!why.empty()) {
-    error = "damaged profile " + path + " (" + why + ")" + howToRecover(name, readProfileCopy(profile.folder, name, copy));
-    return ProfileState::damaged;
-  }
+  std::string badAccount;
+  const ESteamFriendsOff fault = parseProfileText(text, profile, &badAccount);
+  if (fault != k_ESteamFriendsOn)
+    return damaged({fault, path, badAccount, name, readProfileCopy(profile.folder, name, copy)}, error, off);
   return ProfileState::good;
 }
 
@@ -190,7 +200,7 @@ std::string refusal(const std::string& root, const std::string& name, Making mak
 // Opens the user or makes it (with the given persona, the name when empty), as making says. The
 // root's lock is held only here: never while waiting for a user's lock.
 bool openOrMake(const std::string& root, const std::string& name, const std::string& persona, Making making,
-                Profile& profile, std::string& error, ProfileState& state) {
+                Profile& profile, std::string& error, ProfileState& state, FriendsOff* off = nullptr) {
   if (sodium_init() < 0) {
     error = "the crypto library cannot start";
     return false;
@@ -203,7 +213,7 @@ bool openOrMake(const std::string& root, const std::string& name, const std::str
   // and one name is made once.
   const int lock = takeRootLock(root + "/accounts.lock", error);
   if (lock < 0) return false;
-  state = readProfile(root, name, profile, error);
+  state = readProfile(root, name, profile, error, off);
   const bool make = making == Making::anew ? identityLost(userFolder(root, name)) : state == ProfileState::missing;
   if (!make) {
     closeLock(lock);
@@ -243,21 +253,24 @@ bool writtenByHand(const std::string& root, const Profile& profile) {
 // At a start of an existing user: the copies are brought up to date, under the user's lock when it
 // is free now; a start never waits for another program, and leaves them to a later start. A key
 // pair that is missing is never made anew (friends know the user by it): it is damage to repair.
-bool completeIdentity(const std::string& root, Profile& profile, std::string& error, ProfileState& state) {
+bool completeIdentity(const std::string& root, Profile& profile, std::string& error, ProfileState& state,
+                      FriendsOff* off) {
   UserFilesLock lock(profile.folder, LockWait::never);
   if (lock.held()) {
     const std::string name = profile.name;  // readProfile starts from an empty profile
-    state = readProfile(root, name, profile, error);
+    state = readProfile(root, name, profile, error, off);
     if (state != ProfileState::good) return false;
     error.clear();
     if (writtenByHand(root, profile) && !createKeys(profile.folder, error)) return false;
   }
   KeyPair keys;
-  const std::string problem = keysProblem(profile.folder + "/keys", &keys);
-  if (!problem.empty()) {
-    state = ProfileState::damaged;
-    error = problem + howToRecover(profile.name, keysCopyIsGood(profile.folder));
-    if (!lock.held() && writtenByHand(root, profile)) error = "cannot make the first key pair now: " + lock.why();
+  const std::string path = profile.folder + "/keys";
+  const ESteamFriendsOff fault = keysFault(path, &keys);
+  if (fault != k_ESteamFriendsOn) {
+    if (!lock.held() && writtenByHand(root, profile))
+      state = damaged({k_ESteamFriendsOffKeysNotMadeYet, "", lock.why(), "", false}, error, off);
+    else
+      state = damaged({fault, path, "", profile.name, keysCopyIsGood(profile.folder)}, error, off);
     return false;
   }
   if (lock.held()) {
@@ -270,15 +283,15 @@ bool completeIdentity(const std::string& root, Profile& profile, std::string& er
 }  // namespace
 
 bool openProfile(const std::string& root, const std::string& name, Profile& profile, std::string& error,
-                 ProfileState* state) {
+                 ProfileState* state, FriendsOff* off) {
   ProfileState ignored;
   ProfileState& result = state ? *state : ignored;
-  result = readProfile(root, name, profile, error);
+  result = readProfile(root, name, profile, error, off);
   if (!validUserName(name) || result == ProfileState::damaged) return false;
   if (result == ProfileState::missing &&
-      !openOrMake(root, name, std::string(), Making::firstUse, profile, error, result))
+      !openOrMake(root, name, std::string(), Making::firstUse, profile, error, result, off))
     return false;
-  return completeIdentity(root, profile, error, result);
+  return completeIdentity(root, profile, error, result, off);
 }
 
 bool createProfile(const std::string& root, const std::string& name, const std::string& persona, Profile& profile,
@@ -307,11 +320,11 @@ bool startUserAnew(const std::string& root, const std::string& name, const std::
   return openOrMake(root, name, persona, Making::anew, profile, error, state);
 }
 
-bool loadKeys(const Profile& profile, KeyPair& keys, std::string& error) {
+bool loadKeys(const Profile& profile, KeyPair& keys, std::string& error, FriendsOff* off) {
   const std::string path = profile.folder + "/keys";
-  const std::string problem = keysProblem(path, &keys);
-  if (problem.empty()) return true;
-  error = problem + howToRecover(profile.name, keysCopyIsGood(profile.folder));
+  const ESteamFriendsOff fault = keysFault(path, &keys);
+  if (fault == k_ESteamFriendsOn) return true;
+  damaged({fault, path, "", profile.name, keysCopyIsGood(profile.folder)}, error, off);
   return false;
 }
 

@@ -174,6 +174,7 @@ void connectEditor()
     editorLinks.applyItemEffects = [](int gainHp) { player.applyItemEffects(gainHp); };
     editorLinks.setMessageText = [](const char* text) { player.msgText = text; };
     editorLinks.setMessagePausesPlay = [](int pauses) { player.msgPausesPlay = pauses; };
+    editorLinks.messageOpen = [] { return player.msgText ? 1 : 0; };
     editorLinks.clearKilledMobs = [] { killedMobs.clear(); };
     editorLinks.openOptionsMenu = [](int page, int returnMode, int listSource, int skinMobType) {
         optionsMenu.reset();

@@ -63,9 +63,12 @@ void t_game::newGame()
     currentRoom.roomX = worldMap.start[0] & 15;
     currentRoom.roomY = worldMap.start[1] & 7;
     setScreenLayout(LAYOUT_PLAY);
+    // The start room fills as at a run's first start: a hero still dead from the last run would
+    // refuse every spawn, and the ring would keep what he killed there.
+    player.deathTimer = 0;
+    killedMobs.clear();
     currentRoom.enter();
     inventory.active = 0;
-    killedMobs.clear();
     hud.reset();
     player.reset();
     player.facing = 1;

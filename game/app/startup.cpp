@@ -12,6 +12,7 @@
 #include "game/actors/actor_links.h"
 #include "game/app/engine_links.h"
 #include "game/app/fault_guard.h"
+#include "game/app/friends_off_notice.h"
 #include "game/app/storage_watch.h"
 #include "game/core/app_globals.h"
 #include "game/core/game.h"
@@ -38,8 +39,7 @@ namespace {
 int firstTurn = 1;
 int soundOffTold = 0;
 
-// Rows of the interface text table said on the title when a service is off.
-constexpr int ROW_FRIENDS_OFF = 126;  // the Steam client's reason follows it
+// The row of the interface text table said on the title when the sound is off.
 constexpr int ROW_SOUND_OFF = 127;
 
 template <class... Args>
@@ -177,7 +177,7 @@ void startSteam()
         if (off && *off) {
             logInitFormat("friends are off: %s", off);
             std::fprintf(stderr, "Luma Brook: friends are off: %s\n", off);
-            titleMenu.setNotice(ROW_FRIENDS_OFF, off);
+            noticeFriendsOff(SteamAPI_FriendsOff(), off);
         }
         return;
     }

@@ -10,9 +10,15 @@ const char* interfaceText(int row) { return interfaceTextIn(row, language); }
 
 const char* interfaceTextIn(int row, int lang)
 {
-    if (row < 0 || row >= INTERFACE_TEXT_ROWS)
-        return "";
     if (lang < 0 || lang >= LANGUAGES)
         lang = 0;
-    return interfaceTextTable[row * LANGUAGES + lang];
+    return interfaceTextRow(row)[lang];
+}
+
+const char* const* interfaceTextRow(int row)
+{
+    static const char* const none[LANGUAGES] = {"", "", "", "", ""};
+    if (row < 0 || row >= INTERFACE_TEXT_ROWS)
+        return none;
+    return &interfaceTextTable[row * LANGUAGES];
 }

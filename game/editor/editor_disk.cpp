@@ -210,8 +210,12 @@ void drawWithCursor(const char* text, int size, int x, int y, bool hovered)
     drawText(shown, x, y, 0, 0x2020FF, 0);
 }
 
+// The key typed for the text fields: none while the message box is open, which the key answers.
+int typedIntoField() { return editorLinks.messageOpen && editorLinks.messageOpen() ? 0 : typedCharacter(); }
+
 void drawTextFields()
 {
+    const int typed = typedIntoField();
     drawText("FILE:", 8, 32, 0, 0xFFFFFF, 0);
     drawText(shortFileName, 56, 32, 0, 0x4040FF, 0);
 
@@ -220,8 +224,8 @@ void drawTextFields()
     drawRectOutline(110, 82, 376, 24, titleHovered ? 0xFFFF00 : 0x000080, 2);
     char* title = editedTitle();
     title[31] = 0;
-    if (titleHovered && typedCharacter())
-        editTitle(title, typedCharacter());
+    if (titleHovered && typed)
+        editTitle(title, typed);
     drawWithCursor(title, 31, 56, 44, titleHovered);
 
     drawText("DESCRIPTION:", 8, 56, 0, 0xFFFFFF, 0);
@@ -229,8 +233,8 @@ void drawTextFields()
     drawRectOutline(30, 130, 456, 136, descriptionHovered ? 0xFFFF00 : 0x000080, 2);
     char* description = editedDescription();
     description[255] = 0;
-    if (descriptionHovered && typedCharacter())
-        editDescription(description, typedCharacter());
+    if (descriptionHovered && typed)
+        editDescription(description, typed);
     drawWithCursor(description, 255, 16, 68, descriptionHovered);
 }
 

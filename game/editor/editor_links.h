@@ -14,6 +14,8 @@ struct t_editorLinks {
     // The message box kept in the hero record.
     void (*setMessageText)(const char* text);
     void (*setMessagePausesPlay)(int pauses);
+    // 1 while the box is open: what is typed then is the box's (Return closes it).
+    int (*messageOpen)();
 
     // The ring of recently killed mobs.
     void (*clearKilledMobs)();

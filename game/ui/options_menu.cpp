@@ -256,8 +256,8 @@ t_pageResult languagesPage(t_optionsMenu& m)
         return PAGE_GO_ON;
     }
     // Asked at start-up: what the title has to say (a damaged settings file, say) is said here first.
-    if (m.listSource && titleMenu.noticeText()[0])
-        drawText(titleMenu.notice, 4, 4, 0, 0xFFFF60, TEXT_HALF);
+    if (m.listSource)
+        titleMenu.drawNotice();
     static const int credits[3] = {MT_CREDIT_FRENCH, MT_CREDIT_ITALIAN, MT_CREDIT_RUSSIAN};
     if (menuList.cursorId >= 3 && menuList.cursorId <= 5)
         drawText(menuText(credits[menuList.cursorId - 3]), 8, 160, 0, HINT_COLOUR, 0);

@@ -25,6 +25,7 @@ t_titleMenu titleMenu;
 namespace {
 
 constexpr size_t NOTICE_LINE_LENGTH = 62;
+constexpr float NOTICE_SHADE_TRANSPARENCY = 0.2f;
 
 // Words from outside the game in the font: its small letters are other glyphs, so letters are
 // shown as capitals; its layout marks and anything outside printable ASCII are shown plainly.
@@ -39,6 +40,53 @@ char fontCharacter(char c)
     if ((unsigned char)c < 32 || (unsigned char)c > 126)
         return '?';
     return c;
+}
+
+// Appends to out (its end at *length) words from outside the game, in the font.
+void appendField(const char* field, char* out, size_t size, size_t* length)
+{
+    for (const char* f = field; *f && *length + 1 < size; f++)
+        out[(*length)++] = fontCharacter(*f);
+    out[*length] = 0;
+}
+
+// Appends a text in the game's bytes, each "@1" to "@3" in it replaced by that field; marks which
+// fields it named.
+void appendNoticeText(const char* text, const t_noticeLine& line, bool named[NOTICE_FIELDS], char* out, size_t size,
+                      size_t* length)
+{
+    for (const char* t = text; *t && *length + 1 < size; t++) {
+        const int field = t[0] == '@' ? t[1] - '1' : -1;
+        if (field < 0 || field >= NOTICE_FIELDS) {
+            out[(*length)++] = *t;
+            continue;
+        }
+        named[field] = true;
+        appendField(line.fields[field], out, size, length);
+        t++;
+    }
+    out[*length] = 0;
+}
+
+// One notice line in a language: its texts, then each field no text named, a space apart.
+void spellNoticeLine(const t_noticeLine& line, int lang, char* out, size_t size)
+{
+    const int shown = lang >= 0 && lang < LANGUAGES ? lang : 0;
+    bool named[NOTICE_FIELDS] = {};
+    size_t length = 0;
+    out[0] = 0;
+    for (const char* const* text : line.texts) {
+        if (!text)
+            break;
+        appendField(length > 0 ? " " : "", out, size, &length);
+        appendNoticeText(text[shown], line, named, out, size, &length);
+    }
+    for (int f = 0; f < NOTICE_FIELDS; f++) {
+        if (named[f] || !line.fields[f][0])
+            continue;
+        appendField(length > 0 ? " " : "", out, size, &length);
+        appendField(line.fields[f], out, size, &length);
+    }
 }
 
 // Names what is not stored yet on the notice; 0 when all is stored.
@@ -63,22 +111,36 @@ int warnUnstoredAtQuit()
 
 } // namespace
 
-void t_titleMenu::setNotice(int row, const char* detail)
+t_noticeLine noticeLine(std::initializer_list<const char* const*> texts, std::initializer_list<const char*> fields)
 {
-    clearNotice();
-    addNotice(row, detail);
+    t_noticeLine line{};
+    int i = 0;
+    for (const char* const* text : texts)
+        if (i < NOTICE_LINE_TEXTS)
+            line.texts[i++] = text;
+    i = 0;
+    for (const char* field : fields)
+        if (i < NOTICE_FIELDS)
+            std::snprintf(line.fields[i++], sizeof line.fields[0], "%s", field ? field : "");
+    return line;
 }
 
-void t_titleMenu::addNotice(int row, const char* detail)
+void t_titleMenu::setNotice(const t_noticeLine& line)
+{
+    clearNotice();
+    addNotice(line);
+}
+
+void t_titleMenu::addNotice(const t_noticeLine& line)
 {
     if (noticeLineCount >= NOTICE_LINES)
         return;
-    t_noticeLine& line = noticeLines[noticeLineCount++];
-    line.row = row;
-    std::snprintf(line.detail, sizeof line.detail, "%s", detail ? detail : "");
+    noticeLines[noticeLineCount++] = line;
     noticeLanguage = -1;
     noticeText();
 }
+
+void t_titleMenu::addNotice(int row, const char* detail) { addNotice(noticeLine({interfaceTextRow(row)}, {detail})); }
 
 void t_titleMenu::clearNotice()
 {
@@ -93,15 +155,8 @@ const char* t_titleMenu::noticeText()
     noticeLanguage = language;
     size_t out = 0;
     for (int i = 0; i < noticeLineCount; i++) {
-        // The row is in the game's bytes already; the detail is not.
         char joined[sizeof notice];
-        int length = std::snprintf(joined, sizeof joined, "%s", interfaceText(noticeLines[i].row));
-        if (noticeLines[i].detail[0] && length >= 0 && size_t(length) + 1 < sizeof joined) {
-            joined[length++] = ' ';
-            for (const char* d = noticeLines[i].detail; *d && size_t(length) + 1 < sizeof joined; d++)
-                joined[length++] = fontCharacter(*d);
-            joined[length] = 0;
-        }
+        spellNoticeLine(noticeLines[i], language, joined, sizeof joined);
         if (out > 0) {
             if (out + 2 >= sizeof notice)
                 break;  // no room for another line
@@ -129,6 +184,25 @@ const char* t_titleMenu::noticeText()
     }
     notice[out] = 0;
     return notice;
+}
+
+void t_titleMenu::drawNotice()
+{
+    if (!noticeText()[0])
+        return;
+    int lines = 1;
+    for (const char* c = notice; *c; c++)
+        lines += *c == '\r';
+    // A band across the screen under the words: the picture shows through, dimmed enough for
+    // yellow words over its yellow title. Lines are 8 pixels apart from y 4, 4 pixels tall.
+    t_sprite shade;
+    shade.reset();
+    shade.setSize(512, 16.0f * float(lines) + 8);
+    shade.setColor(0);
+    shade.setTransparency(NOTICE_SHADE_TRANSPARENCY, -1, -1, -1);
+    shade.setPosition(0, 0);
+    drawSprite(shade);
+    drawText(notice, 4, 4, 0, 0xFFFF60, TEXT_HALF);
 }
 
 void t_titleMenu::buildMenu()
@@ -181,8 +255,7 @@ void t_titleMenu::update()
     std::snprintf(version, sizeof version, "V %d.%02d.%02d", GAME_VERSION / 10000, (GAME_VERSION / 100) % 100,
                   GAME_VERSION % 100);
     drawText(version, 0, 188, 0, 0x0000FF, TEXT_HALF);
-    if (noticeText()[0])
-        drawText(notice, 4, 4, 0, 0xFFFF60, TEXT_HALF);
+    drawNotice();
 
     const int menuTop = menuList.count >= 5 ? 112 : 128, rowFlags = menuList.count >= 6 ? 4 : 1;
     if (mapLoadFailureHoldsKeys())

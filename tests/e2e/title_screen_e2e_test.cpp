@@ -561,12 +561,21 @@ TEST_F(TitleScreenE2E, FriendsOffWhenTheListenerCannotListenOrTheProfileIsDamage
         Screenshot shot;
         ASSERT_TRUE(waitForScreen(w, titleShown, 180, &shot)) << c.listen;
         shot.savePng(c.picture);
-        // The notice: yellow half-size text along the top of the picture, above the yellow title.
-        int yellow = 0;
-        for (int y = oy + 3 * zoom; y < oy + 10 * zoom; y++)
-            for (int x = ox + 4 * zoom; x < ox + 250 * zoom; x++)
-                yellow += shot.at(x, y).r > 200 && shot.at(x, y).g > 200 && shot.at(x, y).b < 140;
-        EXPECT_GT(yellow, 200) << c.listen << " (see " << c.picture << ")";
+        // The notice: yellow half-size text along the top of the picture, on a dark band: between
+        // its lines the yellow title under the band is dimmed, so that no bright yellow but the
+        // words' shows there.
+        auto brightYellowIn = [&](int top, int bottom, int left, int right) {
+            int yellow = 0;
+            for (int y = oy + top * zoom; y < oy + bottom * zoom; y++)
+                for (int x = ox + left * zoom; x < ox + right * zoom; x++)
+                    yellow += shot.at(x, y).r > 200 && shot.at(x, y).g > 200 && shot.at(x, y).b < 140;
+            return yellow;
+        };
+        EXPECT_GT(brightYellowIn(3, 10, 4, 250), 200) << c.listen << " (see " << c.picture << ")";
+        // Under a second line the band reaches the title's top, from y 18.
+        if (brightYellowIn(11, 16, 4, 250) > 0) {
+            EXPECT_EQ(brightYellowIn(16, 20, 28, 148), 0) << c.listen << " (see " << c.picture << ")";
+        }
 
         const std::string log = readFile(folder / "log_initGame.txt");
         const std::string line = "friends are off: ";

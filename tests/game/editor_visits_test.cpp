@@ -2,7 +2,9 @@
 // own links, left through the pause menu, opened again; and content loaded into them from the
 // options menu's lists. Whole frames of the real game, headless.
 #include "engine/platform/input.h"
+#include "engine/platform/window.h"
 #include "engine/steam/gaming.h"
+#include "game/actors/mob.h"
 #include "game/actors/player.h"
 #include "game/world/blocks.h"
 #include "game/world/map.h"
@@ -21,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -49,17 +53,28 @@ protected:
         titleMenu = t_titleMenu{};
         titleMenu.buildMenu();
         inputState = t_inputState{};
+        mainWindow.input.snapshotMouse = t_mouse{};
         player.msgText = nullptr;
     }
 
     // One frame with these key cells newly pressed (and held) and this character typed.
-    void frame(std::initializer_list<int> cells = {}, int typed = 0)
+    void frame(std::initializer_list<int> cells = {}, int typed = 0, float dt = 0.04f)
     {
         inputState = t_inputState{};
         for (int c : cells)
             inputState.held[c] = inputState.pressed[c] = 1;
         inputState.pressed[KEY_CHAR] = typed;
-        runHeadlessFrame();
+        runHeadlessFrame(dt);
+    }
+    // The mouse over (x, y) of the drawing space, pressed or not: the headless window is zoom 4
+    // with the full layout 16 pixels in.
+    void pointAt(int x, int y, bool press = false)
+    {
+        t_mouse& m = mainWindow.input.snapshotMouse;
+        m = t_mouse{};
+        m.x = 2 * x + 16;
+        m.y = 2 * y + 16;
+        m.leftPressed = m.leftHeld = press;
     }
     void enter()
     {
@@ -196,6 +211,77 @@ void makeSmallMap(int rules)
     currentRoom.enter();
 }
 
+// Enemies and traps of the small map's start room (1, 1): block codes by column and row.
+struct RoomMob {
+    int column, row, block;
+};
+constexpr RoomMob START_ROOM_MOBS[] = {
+    {12, 1, 15},  // drone
+    {13, 3, 19},  // crawler
+    {9, 1, 29},   // spike trap, under the ceiling
+    {10, 3, 22},  // hidden mine
+};
+
+// The mobs the start room spawned, by type and spawn point (what it drops or fires is left out).
+std::vector<std::tuple<int, int, int>> startRoomMobs()
+{
+    std::vector<std::tuple<int, int, int>> found;
+    for (int i = 0; i < mobs.count; i++)
+        if (mobs.list[i].spawnX || mobs.list[i].spawnY)
+            found.emplace_back(mobs.list[i].type, mobs.list[i].spawnX, mobs.list[i].spawnY);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The map being made has enemies and traps in its start room. Whichever way the test play goes on
+// after a death (a new body, or TRY AGAIN where death ends the run), the start room is as the first
+// start of the test play showed it: every enemy and trap back, the one killed before the death too.
+TEST_F(EditorVisitsTest, TestPlayAfterADeathStartsWithTheStartRoomsEnemiesAndTraps)
+{
+    const struct Case {
+        const char* what;
+        int rules, choice;
+    } cases[] = {
+        {"a new body", 0, GAME_OVER_CONTINUE},
+        {"death ends the run: try again", MAP_DEATH_ENDS_GAME, GAME_OVER_TRY_AGAIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openEditorFromTitle(EXTRAS_LEVEL_EDITOR);
+        makeSmallMap(c.rules);
+        for (const RoomMob& m : START_ROOM_MOBS)
+            worldMap.block(16 + m.column, 6 + m.row) = uint8_t(m.block);
+
+        frame({KEY_F1 + EDITOR_TAB_PLAY});
+        ASSERT_EQ(editor.tab, EDITOR_TAB_PLAY);
+        const auto firstStart = startRoomMobs();
+        ASSERT_EQ(firstStart.size(), std::size(START_ROOM_MOBS));
+        // The drone is shot down: the ring keeps it from coming back while the run goes on.
+        const RoomMob& drone = START_ROOM_MOBS[0];
+        for (int i = 0; i < mobs.count; i++)
+            if (mobs.list[i].spawnX == 16 * drone.column && mobs.list[i].spawnY == 32 * drone.row + 8)
+                mobs.list[i].health = 0;
+        frame();
+        ASSERT_EQ(killedMobs.countAt(1, 1, 16 * drone.column, 32 * drone.row + 8), 1);
+
+        player.hurt(99, nullptr);
+        ASSERT_EQ(player.hp, 0);
+        for (int i = 0; i < 500 && game.screen == SCREEN_PLAY; i++)
+            frame();
+        ASSERT_EQ(game.screen, SCREEN_GAME_OVER);
+        chooseId(c.choice);
+        for (int i = 0; i < 100 && game.screen == SCREEN_GAME_OVER; i++)
+            frame();
+        ASSERT_EQ(game.screen, SCREEN_PLAY);
+        EXPECT_EQ(editor.tab, EDITOR_TAB_PLAY);
+        EXPECT_EQ(startRoomMobs(), firstStart);
+        EXPECT_EQ(player.hp, player.maxHp);
+
+        leaveEditor();
+        optionsMenu.reset();
+    }
+}
+
 // The hero dies on the map editor's PLAY tab. The game-over screen offers nothing that would put
 // another world in place of the map being made (no LOAD SAVED GAME, though the story's saved game
 // is there to load), and what it offers plays that map again as it stands in memory: the map,
@@ -266,6 +352,51 @@ TEST_F(EditorVisitsTest, ADeathInTestPlayKeepsTheMapBeingMadeAndItsFile)
         gaming.cloudDelete("maps/EXPECTED.MAP");
     }
     gaming.cloudDelete("lumabrook.sav");
+}
+
+// A message of the DISK tab is open over the description field, the mouse on the field: the Return
+// that shows the message's whole text and the one that closes it are the box's, not line breaks of
+// the description; once the box is closed, Return breaks the line again. At frame times of 16 to
+// 40 ms, as the box's close timer counts by them.
+TEST_F(EditorVisitsTest, TheReturnThatClosesAMessageIsNotTypedIntoTheDescription)
+{
+    constexpr int VK_RETURN_KEY = 13;
+    // Rectangles of the DISK tab in the drawing space: the title and description fields, the upload
+    // button.
+    const int titleField[2] = {200, 94}, descriptionField[2] = {200, 200}, uploadButton[2] = {40, 368};
+    for (const float dt : {0.016f, 0.025f, 0.04f}) {
+        SCOPED_TRACE(dt);
+        openEditorFromTitle(EXTRAS_LEVEL_EDITOR);
+        frame({KEY_F1 + EDITOR_TAB_DISK}, 0, dt);
+        ASSERT_EQ(editor.tab, EDITOR_TAB_DISK);
+        pointAt(titleField[0], titleField[1]);
+        frame({}, 'T', dt);
+        pointAt(descriptionField[0], descriptionField[1]);
+        frame({}, 'D', dt);
+        ASSERT_STREQ(worldMap.title, "T");
+        ASSERT_STREQ(worldMap.description, "D");
+
+        // Published unsaved: the box says why not.
+        pointAt(uploadButton[0], uploadButton[1], true);
+        frame({}, 0, dt);
+        ASSERT_STREQ(player.msgText, "MAP MUST BE SAVED FIRST");
+        pointAt(descriptionField[0], descriptionField[1]);
+        int returns = 0;
+        while (player.msgText && returns < 200) {
+            frame({KEY_RETURN, KEY_VK_BASE + VK_RETURN_KEY}, VK_RETURN_KEY, dt);
+            returns++;
+            EXPECT_STREQ(worldMap.description, "D") << "after Return " << returns;
+            frame({}, 0, dt);
+        }
+        EXPECT_EQ(player.msgText, nullptr) << "the box closes";
+        EXPECT_GE(returns, 2) << "one Return shows the whole text, another closes the box";
+
+        frame({KEY_RETURN, KEY_VK_BASE + VK_RETURN_KEY}, VK_RETURN_KEY, dt);
+        EXPECT_STREQ(worldMap.description, "D\r") << "the field takes Return again";
+
+        leaveEditor();
+        optionsMenu.reset();
+    }
 }
 
 } // namespace

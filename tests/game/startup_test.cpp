@@ -3,10 +3,12 @@
 #include "engine/render/gl_recorder.h"
 #include "engine/render/image_bank.h"
 #include "engine/steam/gaming.h"
+#include "game/app/friends_off_texts_table.h"
 #include "game/app/startup.h"
 #include "game/core/actions.h"
 #include "game/core/app_globals.h"
 #include "game/core/image_banks.h"
+#include "game/core/interface_texts.h"
 #include "game/core/settings.h"
 #include "game/core/sprite_recorder.h"
 #include "game/ui/title_menu.h"
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <unistd.h>
 #include <vector>
@@ -130,6 +133,130 @@ TEST(Startup, ADamagedProfileLeavesFriendsOffAndTheFileAsItWas)
     EXPECT_EQ(fatalTextOf([] { startSteam(); }), "<no fatal error>") << "starts once repaired";
     EXPECT_STREQ(SteamAPI_FriendsOffReason(), "");
     EXPECT_EQ(titleMenu.notice[0], 0);
+}
+
+// The notice as the player reads it: its words in order, wherever its lines were wrapped.
+std::string unwrapped(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != ' ' && c != '\r')
+            out += c;
+    return out;
+}
+
+// A text of the friends-off table in a language, each "@1".."@3" the field in the font's capitals.
+std::string friendsOffWords(int row, int lang, const std::vector<std::string>& fields)
+{
+    std::string out;
+    for (const char* t = friendsOffTextTable[row * LANGUAGES + lang]; *t; t++) {
+        const int field = t[0] == '@' ? t[1] - '1' : -1;
+        if (field < 0 || field >= int(fields.size())) {
+            out += *t;
+            continue;
+        }
+        for (char c : fields[size_t(field)])
+            out += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        t++;
+    }
+    return out;
+}
+
+// Each reason the Steam client gives for friends off, made for real on the user's files and said by
+// a real start of the client: the title's notice says it in the player's language, whichever he
+// chooses after the notice was made, with what the client names (an address, a port, a file, the
+// user) as it stands, and for a damaged identity file how to get it back.
+TEST(Startup, FriendsOffIsSaidInThePlayersLanguage)
+{
+    constexpr int ROW_FRIENDS_OFF = 126;
+    // The rows of friends_off_texts.txt after the reasons: the two ways to get a file back.
+    constexpr int NO_REPAIR = -1, REPAIR_FROM_COPY = 11, REPAIR_FROM_BACKUP = 12;
+    SteamAPI_Shutdown();
+    steamlocal::Profile profile;
+    std::string error;
+    ASSERT_TRUE(steamlocal::openProfile(steamlocal::steamRoot(), steamlocal::steamUserName(), profile, error)) << error;
+    const std::string folder = profile.folder, keysPath = folder + "/keys", profilePath = folder + "/profile";
+    // The four identity files as they are, put back after each case.
+    std::map<std::string, std::string> identity;
+    for (const char* name : {"profile", "profile.copy", "keys", "keys.copy"})
+        ASSERT_TRUE(steamlocal::readWholeFile(folder + "/" + name, identity[name])) << name;
+    HeldLoopbackPort held;
+    ASSERT_NE(held.port(), 0);
+    auto listenOn = [&](const std::string& address) {
+        steamlocal::Profile changed = profile;
+        changed.listen = address;
+        ASSERT_TRUE(steamlocal::saveProfile(changed, error)) << error;
+    };
+
+    const struct Case {
+        const char* what;
+        std::function<void()> makeReason;
+        ESteamFriendsOff kind;
+        std::vector<std::string> fields;
+        int repairRow;
+    } cases[] = {
+        {"port held by another program", [&] { listenOn(held.address()); }, k_ESteamFriendsOffPortTaken,
+         {"127.0.0.1", std::to_string(held.port())}, NO_REPAIR},
+        {"bad listening address", [&] { listenOn("300.1.1.1:5"); }, k_ESteamFriendsOffBadListenAddress,
+         {"300.1.1.1:5"}, NO_REPAIR},
+        {"bad account id, the copy sound",
+         [&] { ASSERT_TRUE(steamlocal::writeFileAtomic(profilePath, "account=zzz\n")); },
+         k_ESteamFriendsOffProfileBadAccount, {profilePath, "zzz"}, REPAIR_FROM_COPY},
+        {"key pair missing, the copy sound", [&] { std::filesystem::remove(keysPath); },
+         k_ESteamFriendsOffKeysMissing, {keysPath}, REPAIR_FROM_COPY},
+        {"key pair and its copy damaged",
+         [&] {
+             ASSERT_TRUE(steamlocal::writeFileAtomic(keysPath, "public=zz\n", 0600));
+             ASSERT_TRUE(steamlocal::writeFileAtomic(keysPath + ".copy", "public=zz\n", 0600));
+         },
+         k_ESteamFriendsOffKeysDamaged, {keysPath}, REPAIR_FROM_BACKUP},
+        {"all four identity files gone beside the user's saves",
+         [&] {
+             std::filesystem::create_directories(folder + "/cloud/saves");
+             ASSERT_TRUE(steamlocal::writeFileAtomic(folder + "/cloud/saves/kept.sav", "x"));
+             for (const auto& entry : identity)
+                 std::filesystem::remove(folder + "/" + entry.first);
+         },
+         k_ESteamFriendsOffIdentityLost, {folder, profile.name}, NO_REPAIR},
+    };
+    installThrowingFatalHook();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.makeReason();
+        language = 0;
+        titleMenu.clearNotice();
+        EXPECT_EQ(fatalTextOf([] { startSteam(); }), "<no fatal error>");
+        EXPECT_EQ(SteamAPI_FriendsOff().kind, c.kind) << SteamAPI_FriendsOffReason();
+        SteamAPI_Shutdown();
+        for (const auto& [name, bytes] : identity)
+            ASSERT_TRUE(steamlocal::writeFileAtomic(folder + "/" + name, bytes, name.rfind("keys", 0) == 0 ? 0600 : 0644));
+
+        const std::string english = titleMenu.noticeText();
+        for (int lang = 0; lang < LANGUAGES; lang++) {
+            SCOPED_TRACE(lang);
+            language = lang;
+            const std::string notice = titleMenu.noticeText();
+            std::string words = std::string(interfaceTextIn(ROW_FRIENDS_OFF, lang)) +
+                                friendsOffWords(c.kind - k_ESteamFriendsOffPortTaken, lang, c.fields);
+            if (c.repairRow != NO_REPAIR)
+                words += friendsOffWords(c.repairRow, lang, {profile.name});
+            EXPECT_EQ(unwrapped(notice), unwrapped(words)) << notice;
+            if (lang != 0) {
+                EXPECT_NE(unwrapped(notice), unwrapped(english)) << "said in English";
+            }
+            size_t lineStart = 0;
+            for (size_t i = 0; i <= notice.size(); i++)
+                if (i == notice.size() || notice[i] == '\r') {
+                    EXPECT_LE(i - lineStart, 62u) << notice;
+                    lineStart = i + 1;
+                }
+        }
+    }
+    language = 0;
+    titleMenu.clearNotice();
+    EXPECT_EQ(fatalTextOf([] { startSteam(); }), "<no fatal error>") << "starts with its files back";
+    EXPECT_STREQ(SteamAPI_FriendsOffReason(), "");
+    EXPECT_EQ(SteamAPI_FriendsOff().kind, k_ESteamFriendsOn);
 }
 
 TEST(Startup, SettingsTravelThroughTheSteamCloud)
