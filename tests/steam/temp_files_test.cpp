@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 
 #include <atomic>
-#include <chrono>
 #include <random>
 #include <thread>
 
@@ -14,6 +13,7 @@
 #include "steamworks/workshop_store.h"
 #include "sys/files/temp_files.h"
 #include "tests/steam/steam_test_support.h"
+#include "tests/support/replaced_file.h"
 
 using namespace steamlocal;
 using namespace steamtest;
@@ -43,18 +43,6 @@ bool plantFile(const std::string& path) {
 }
 void plant(const std::string& path) { EXPECT_TRUE(plantFile(path)) << path; }
 
-std::vector<std::string> split(const std::string& text) {
-  std::vector<std::string> words;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find(' ', pos);
-    if (end == std::string::npos) end = text.size();
-    if (end > pos) words.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return words;
-}
-
 // Leaves, in each folder given, files named as a dead writer with this process's pid would, then
 // becomes steamctl (keeping the pid) with its output dropped. Arguments: the number of folders,
 // the folders, then steamctl's path and arguments.
@@ -81,7 +69,7 @@ int runSteamctl(const std::string& arguments, const std::vector<std::string>& pl
   std::vector<ChildArg> args{ChildArg(plantIn.size())};
   for (const std::string& folder : plantIn) args.emplace_back(folder);
   args.emplace_back(steamctlPath());
-  for (const std::string& word : split(arguments)) args.emplace_back(word);
+  for (const std::string& word : words(arguments)) args.emplace_back(word);
   Child steamctl;
   if (!steamctl.start(plantThenRunSteamctl, {}, args)) return -1;
   return steamctl.wait("steamctl " + arguments);
@@ -89,7 +77,7 @@ int runSteamctl(const std::string& arguments, const std::vector<std::string>& pl
 
 // Starts steamctl with the given arguments, its output dropped.
 bool startSteamctl(Process& steamctl, const std::string& arguments) {
-  return steamctl.start({.program = steamctlPath(), .args = split(arguments), .output = "/dev/null"});
+  return steamctl.start({.program = steamctlPath(), .args = words(arguments), .output = "/dev/null"});
 }
 
 // Alice's Workshop writer, updating her item with big content until it is killed. Arguments: the
@@ -273,9 +261,14 @@ TEST(TempFiles, ForkedWritersFileIsNotTakenForADeadOnes) {
   // The forked copy writes while its parent sweeps, and so does this process, another writer.
   Child writers;
   ASSERT_TRUE(writers.start(forkedWriterBesideItsSweepingParent, {}, {folder}));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kProcessDeadlineSeconds);
-  while (writers.running() && std::chrono::steady_clock::now() < deadline) tempfiles::removeStale(folder);
-  EXPECT_EQ(writers.wait("the forked writer's 20 writes"), 0) << "a write of the child failed: its file was swept";
+  ReplacedFile written(folder + "/child");
+  EXPECT_EQ(writers.waitWhileProgressing("the forked writer's 20 writes",
+                                         [&] {
+                                           tempfiles::removeStale(folder);
+                                           return written.replaced();
+                                         }),
+            0)
+      << "a write of the child failed: its file was swept";
 }
 
 // A sandboxed steamctl (in a pid namespace of its own) changes a user's profile while the client
@@ -296,17 +289,18 @@ TEST(TempFiles, AWriterInAnotherPidNamespaceKeepsItsFile) {
   std::thread host([&] {
     while (!stop) hostWrites += writeFileAtomic(alice.folder + "/host-notes", "x") ? 1 : 0;
   });
-  const std::string script = "failed=0; i=0; while [ $i -lt " + std::to_string(kWrites) + " ]; do " + steamctlPath() +
-                             " user persona alice P$i >/dev/null 2>&1 || failed=$((failed+1)); i=$((i+1)); done; "
-                             "echo $failed";
+  // steamctl is "$1". One line a write, so that its progress is seen.
+  const std::string script = "failed=0; i=0; while [ $i -lt " + std::to_string(kWrites) +
+                             " ]; do \"$1\" user persona alice P$i >/dev/null 2>&1 || failed=$((failed+1)); i=$((i+1)); "
+                             "echo $i; done; echo failed $failed";
   std::string out;
   const int status =
-      runCapturingOutput({.program = "unshare", .args = {"--pid", "--fork", "--mount-proc", "sh", "-c", script}}, out,
-                         "the sandboxed writes");
+      runWhileItWrites({.program = "unshare", .args = {"--pid", "--fork", "--mount-proc", "sh", "-c", script, "sh", steamctlPath()}}, out,
+                       "the sandboxed writes");
   stop = true;
   host.join();
   EXPECT_EQ(status, 0) << out;
-  EXPECT_EQ(out, "0\n") << "writes in the namespace that failed";
+  EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "failed 0\n") << "writes in the namespace that failed";
   EXPECT_GT(hostWrites.load(), 0);
   ASSERT_TRUE(loadProfile(root, "alice", alice, error)) << error;
   EXPECT_EQ(alice.persona, "P" + std::to_string(kWrites - 1));

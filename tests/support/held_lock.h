@@ -31,10 +31,12 @@ inline bool holdLock(Process& holder, const std::string& path, int seconds = 360
 {
     if (!holder.start({.program = "flock", .args = {"-F", "-x", path, "sleep", std::to_string(seconds)}}, where))
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kProcessDeadlineSeconds);
+    const StallDeadline deadline;
     while (!fileIsLocked(path)) {
-        if (!holder.running() || std::chrono::steady_clock::now() > deadline) {
-            reportProcessFailure("flock did not take " + path, where);
+        if (!holder.running() || deadline.passed()) {
+            reportProcessFailure("flock did not take " + path + ": " +
+                                     (holder.running() ? deadline.told() : "it ended first"),
+                                 where);
             holder.kill();
             return false;
         }
