@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "steamworks/profile.h"
@@ -273,7 +275,9 @@ TEST(TempFiles, ForkedWritersFileIsNotTakenForADeadOnes) {
 
 // A sandboxed steamctl (in a pid namespace of its own) changes a user's profile while the client
 // on the host writes in the same folder, sweeping it as every write does: the pids of the
-// sandbox mean nothing here, and not one of its writes loses its file.
+// sandbox mean nothing here, and not one of its writes loses its file. It runs until the host's
+// sweeps have met enough of the sandbox's writes under way (a temporary file there before a sweep
+// and still there after it), however many writes that takes on this machine.
 TEST(TempFiles, AWriterInAnotherPidNamespaceKeepsItsFile) {
   if (std::system("unshare --pid --fork --mount-proc true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "cannot make a pid namespace here (unshare --pid --fork refused); sys_temp_files_test "
@@ -283,25 +287,46 @@ TEST(TempFiles, AWriterInAnotherPidNamespaceKeepsItsFile) {
   Profile alice;
   std::string error;
   ASSERT_TRUE(loadProfile(root, "alice", alice, error)) << error;
-  constexpr int kWrites = 150;
+  constexpr size_t kWritesMet = 40;
+  constexpr int kMostWrites = 2000;
+  const std::string enough = root + "/enough";
   std::atomic<bool> stop{false};
   std::atomic<int> hostWrites{0};
+  std::set<std::string> met;  // the sandbox's temporary files a sweep left, by name
   std::thread host([&] {
-    while (!stop) hostWrites += writeFileAtomic(alice.folder + "/host-notes", "x") ? 1 : 0;
+    while (!stop) {
+      hostWrites += writeFileAtomic(alice.folder + "/host-notes", "x") ? 1 : 0;
+      for (int sweep = 0; sweep < 20; sweep++) {
+        const std::vector<std::string> before = temporariesIn(alice.folder);
+        tempfiles::removeStale(alice.folder);
+        for (const std::string& name : temporariesIn(alice.folder))
+          if (std::find(before.begin(), before.end(), name) != before.end()) met.insert(name);
+      }
+      if (met.size() >= kWritesMet) plantFile(enough);
+    }
   });
-  // steamctl is "$1". One line a write, so that its progress is seen.
-  const std::string script = "failed=0; i=0; while [ $i -lt " + std::to_string(kWrites) +
-                             " ]; do \"$1\" user persona alice P$i >/dev/null 2>&1 || failed=$((failed+1)); i=$((i+1)); "
-                             "echo $i; done; echo failed $failed";
+  // steamctl is "$1"; it writes until the host has met enough. One line a write, so that its
+  // progress is seen.
+  const std::string script = "failed=0; i=0; while [ $i -lt " + std::to_string(kMostWrites) +
+                             " ] && [ ! -e \"$2\" ]; do \"$1\" user persona alice P$i >/dev/null 2>&1 || "
+                             "failed=$((failed+1)); i=$((i+1)); echo $i; done; echo failed $failed";
   std::string out;
-  const int status =
-      runWhileItWrites({.program = "unshare", .args = {"--pid", "--fork", "--mount-proc", "sh", "-c", script, "sh", steamctlPath()}}, out,
-                       "the sandboxed writes");
+  const int status = runWhileItWrites(
+      {.program = "unshare", .args = {"--pid", "--fork", "--mount-proc", "sh", "-c", script, "sh", steamctlPath(), enough}},
+      out, "the sandboxed writes");
   stop = true;
   host.join();
   EXPECT_EQ(status, 0) << out;
-  EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "failed 0\n") << "writes in the namespace that failed";
+  std::string said = out;
+  std::replace(said.begin(), said.end(), '\n', ' ');
+  const std::vector<std::string> lines = words(said);
+  ASSERT_GE(lines.size(), 3u) << out;
+  EXPECT_EQ(lines[lines.size() - 2] + " " + lines.back(), "failed 0") << "writes in the namespace that failed";
+  EXPECT_GE(met.size(), kWritesMet) << "the host's sweeps met too few writes under way in " << lines[lines.size() - 3]
+                                    << " writes";
   EXPECT_GT(hostWrites.load(), 0);
   ASSERT_TRUE(loadProfile(root, "alice", alice, error)) << error;
-  EXPECT_EQ(alice.persona, "P" + std::to_string(kWrites - 1));
+  EXPECT_EQ(alice.persona, "P" + std::to_string(std::stoi(lines[lines.size() - 3]) - 1));
+  std::printf("%s writes in the namespace, %zu of their temporary files met by the host's sweeps\n",
+              lines[lines.size() - 3].c_str(), met.size());
 }
