@@ -68,7 +68,12 @@ const Kind kKinds[] = {
        readWholeFile(statsFile(), text);
        return runs.first.code == 0 && runs.second.code == 0 && text == "ONE=0\nTWO=0\n";
      }},
-    {"FriendAddABesideBA", [](int) { steamctl("friend remove alice bob"); },
+    {"FriendAddABesideBA",
+     [](int) {
+       bool found = false;
+       std::string error;
+       endFriendship(steamRoot(), userProfile("alice"), userProfile("bob").steamId(), "bob", found, error);
+     },
      [](int) { return std::pair<std::string, std::string>{"friend add alice bob", "friend add bob alice"}; },
      [](int, const Runs& runs) {
        // Friends both ways, and no request left asking.
