@@ -25,36 +25,60 @@ function(luma_link_processes target)
   target_link_libraries(${target} PRIVATE luma_processes)
 endfunction()
 
-# luma_add_test(NAME name LABELS unit|gl|e2e SOURCES a.cpp b.cpp LIBS engine ...)
-# A GoogleTest program registered with CTest under the given labels. Tests run in their own
-# scratch folder under the build tree so that they never touch the user's files. Its main
+# luma_add_test(NAME name LABELS unit|gl|e2e SOURCES a.cpp b.cpp LIBS engine ... [TIMEOUT seconds]
+#               [SERIAL] [WHOLE])
+# A GoogleTest program whose cases CTest runs one by one, each a test of its own named
+# name.Suite.Case with TIMEOUT (300 s unless given) as its limit (cmake/LumaTestCases.cmake lists
+# them as CTest reads the tests), so that a slow case has the whole limit to itself and the cases
+# run side by side. WHOLE runs the program as one test instead, named after it: for programs of
+# quick checks in one process, whose whole run is seconds, where a process a case would cost many
+# times the checks. Each test runs in a scratch folder of its own under the build tree, so that it
+# never touches the user's files nor another's; SERIAL ones run with no other test beside them. Its main
 # (tests/support/test_main.cpp) runs a child body instead when the program is started as one.
 function(luma_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;WHOLE" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} luma_test_main GTest::gtest GTest::gmock luma_warnings)
   luma_link_processes(${T_NAME})
-  set(workdir ${CMAKE_BINARY_DIR}/test-scratch/${T_NAME})
-  file(MAKE_DIRECTORY ${workdir})
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${workdir})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # Cases are tests of their own from the second run of CTest on; until the program is built it is
+  # one test, named after it, so that a listing by label (the TSan stage builds only those) finds it.
   # Tests have no desktop session bus. Without an address the bus library starts one by forking
   # inside SDL's start-up, and under the sanitizers a child forked while another thread is in the
-  # allocator hangs for ever; an address that is plainly not there fails at once, with no fork.
-  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "HOME=${workdir}/home;XDG_DATA_HOME=${workdir}/xdg;LUMA_STEAM_ROOT=${workdir}/steam;LUMA_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUMA_BUILD_DIR=${CMAKE_BINARY_DIR};LUMA_GAME_DIR=${LUMA_GAME_DIR};DBUS_SESSION_BUS_ADDRESS=unix:path=${workdir}/no-session-bus")
+  # allocator hangs for ever; an address that is plainly not there fails at once, with no fork. The
+  # Steam user is named, so that no test depends on the login name of whoever runs it.
+  set(environment LUMA_SOURCE_DIR=${CMAKE_SOURCE_DIR} LUMA_BUILD_DIR=${CMAKE_BINARY_DIR}
+    LUMA_GAME_DIR=${LUMA_GAME_DIR} LUMA_STEAM_USER=player)
+  set(lock "")
+  set(no_leak_check OFF)
   # Windows on one X server steal each other's focus: tests that open one take turns.
   if("gl" IN_LIST T_LABELS OR "e2e" IN_LIST T_LABELS)
-    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK x_display)
+    set(lock x_display)
     # No leak check in the processes that load Mesa's software renderer: in them the leak checker
     # of this compiler's sanitizer runtime now and then crashes in its own pointer scan, on a range
     # that starts near address 0 ("Tracer caught signal 11", after every test has passed), and Mesa
     # keeps blocks of its own in a module it unloads before the check. Our own code is leak-checked
     # by every other sanitizer test, which draws through the recorder.
-    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
+    set(no_leak_check ON)
   endif()
+  set(scratch ${CMAKE_BINARY_DIR}/test-scratch/${T_NAME})
+  file(MAKE_DIRECTORY ${scratch})
+  set(cases ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}-cases.cmake)
+  file(GENERATE OUTPUT ${cases} CONTENT "set(luma_test_name [==[${T_NAME}]==])
+set(luma_test_program [==[$<TARGET_FILE:${T_NAME}>]==])
+set(luma_test_scratch [==[${scratch}]==])
+set(luma_test_labels [==[${T_LABELS}]==])
+set(luma_test_timeout ${T_TIMEOUT})
+set(luma_test_environment [==[${environment}]==])
+set(luma_test_lock [==[${lock}]==])
+set(luma_test_no_leak_check ${no_leak_check})
+set(luma_test_serial ${T_SERIAL})
+set(luma_test_whole ${T_WHOLE})
+include([==[${PROJECT_SOURCE_DIR}/cmake/LumaTestCases.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${cases})
 endfunction()
 
 # luma_clock_steam_callbacks(target)

@@ -16,6 +16,7 @@
 #include "game_test_support.h"
 #include "tests/support/held_port.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/wrapped_text.h"
 
 #include "steamworks/disk_files.h"
 #include "steamworks/profile.h"
@@ -87,8 +88,8 @@ TEST(Startup, APortHeldByAnotherProgramLeavesFriendsOffAndTheGameOn)
     EXPECT_NE(reason.find("address 127.0.0.1 port " + port + ": another program holds that port"), std::string::npos)
         << reason;
     // In the font's capitals, wrapped into lines of the half-size font.
-    EXPECT_EQ(notice.rfind("FRIENDS ARE OFF: CANNOT LISTEN", 0), 0u) << notice;
-    EXPECT_NE(notice.find("ANOTHER PROGRAM HOLDS THAT PORT"), std::string::npos) << notice;
+    EXPECT_TRUE(showsFirst(notice, "FRIENDS ARE OFF: CANNOT LISTEN")) << notice;
+    EXPECT_TRUE(shows(notice, "ANOTHER PROGRAM HOLDS THAT PORT")) << notice;
     size_t lineStart = 0;
     for (size_t i = 0; i <= notice.size(); i++)
         if (i == notice.size() || notice[i] == '\r') {
@@ -127,8 +128,8 @@ TEST(Startup, ADamagedProfileLeavesFriendsOffAndTheFileAsItWas)
     ASSERT_TRUE(steamlocal::repairUser(steamlocal::steamRoot(), profile.name, done, error)) << error;
 
     EXPECT_NE(reason.find("damaged profile " + path), std::string::npos) << reason;
-    EXPECT_EQ(notice.rfind("FRIENDS ARE OFF: DAMAGED PROFILE", 0), 0u) << notice;
-    EXPECT_NE(notice.find("STEAMCTL USER REPAIR"), std::string::npos) << notice;
+    EXPECT_TRUE(showsFirst(notice, "FRIENDS ARE OFF: DAMAGED PROFILE")) << notice;
+    EXPECT_TRUE(shows(notice, "STEAMCTL USER REPAIR")) << notice;
     titleMenu.clearNotice();
     EXPECT_EQ(fatalTextOf([] { startSteam(); }), "<no fatal error>") << "starts once repaired";
     EXPECT_STREQ(SteamAPI_FriendsOffReason(), "");

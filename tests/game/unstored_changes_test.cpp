@@ -24,10 +24,10 @@
 #include "tests/support/cloud_bytes.h"
 #include "tests/support/headless_game.h"
 #include "tests/support/recorded_text.h"
+#include "tests/support/wrapped_text.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -69,7 +69,7 @@ std::string drawnAs(const std::string& gameText)
     return out;
 }
 
-// The title's notice, its lines joined by '|'.
+// The title's notice, line by line.
 std::string titleNotice()
 {
     std::string lines;
@@ -77,16 +77,9 @@ std::string titleNotice()
         const std::string line = textAt(4, float(y), 4);
         if (line.empty())
             break;
-        lines += (lines.empty() ? "" : "|") + line;
+        lines += (lines.empty() ? "" : "\n") + line;
     }
     return lines;
-}
-
-// The notice's words as one text: a long line is wrapped at a space.
-std::string unwrapped(std::string notice)
-{
-    std::replace(notice.begin(), notice.end(), '|', ' ');
-    return notice;
 }
 
 class UnstoredChangesTest : public ::testing::Test {
@@ -200,8 +193,9 @@ TEST_F(UnstoredChangesTest, AnAchievementWaitingForAnotherProgramIsNamedAtQuitIn
         for (char& c : upper)
             c = char(std::toupper(static_cast<unsigned char>(c)));
         const std::string notice = titleNotice();
-        EXPECT_EQ(unwrapped(notice), drawnAs(std::string(interfaceText(ROW_ACHIEVEMENTS_NOT_STORED)) + " (" + upper +
-                                             ") " + interfaceText(ROW_QUIT_AGAIN)));
+        EXPECT_TRUE(showsExactly(notice, drawnAs(std::string(interfaceText(ROW_ACHIEVEMENTS_NOT_STORED)) + " (" +
+                                                 upper + ") " + interfaceText(ROW_QUIT_AGAIN))))
+            << notice;
     }
     // A second QUIT ends the game without them, and says so at the end.
     chooseQuit();
@@ -228,10 +222,10 @@ TEST_F(UnstoredChangesTest, AnAchievementThatCannotBeStoredIsSaidOnceAndStoredAf
     ASSERT_TRUE(framesUntil([] { return gaming.statsStoreFailed != 0; }));
     frame();
     // The client's reason follows, in capitals (a path longer than a line is cut where it must be).
-    const std::string notice = unwrapped(titleNotice());
-    EXPECT_EQ(notice.rfind(drawnAs(std::string(interfaceText(ROW_ACHIEVEMENTS_NOT_STORED)) + " (CANNOT WRITE /"), 0), 0u)
+    const std::string notice = titleNotice();
+    EXPECT_TRUE(showsFirst(notice, drawnAs(std::string(interfaceText(ROW_ACHIEVEMENTS_NOT_STORED)) + " (CANNOT WRITE /")))
         << notice;
-    EXPECT_EQ(notice.substr(notice.size() - 19), " (NOT A DIRECTORY))") << notice;
+    EXPECT_TRUE(showsLast(notice, " (NOT A DIRECTORY))")) << notice;
     // Tried again and again while it still fails: said once.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
     framesUntil([&] { return std::chrono::steady_clock::now() > until; });
@@ -279,7 +273,7 @@ TEST_F(UnstoredChangesTest, SettingsThatCannotBeSavedAreSaidOnceAndSavedAgain)
         if (onTitle) {
             chooseQuit();
             EXPECT_EQ(quitRequested, 0);
-            EXPECT_EQ(titleNotice(), line + "|" + drawnAs(interfaceText(ROW_QUIT_AGAIN))) << titleNotice();
+            EXPECT_EQ(titleNotice(), line + "\n" + drawnAs(interfaceText(ROW_QUIT_AGAIN))) << titleNotice();
         }
 
         fs::remove(cloudFolder);

@@ -43,12 +43,7 @@ class SteamctlRun {
   pid_t pid() const { return process_.pid(); }
   std::string text() const { return out_.text(); }
   // True once steamctl has said part; false, and told, once it ended without saying it.
-  bool waitFor(const std::string& part) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kProcessDeadlineSeconds);
-    while (!contains(text(), part) && process_.running() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return out_.waitFor(part, "steamctl", 0);
-  }
+  bool waitFor(const std::string& part) { return out_.waitFor(part, process_, "steamctl"); }
   int wait() { return process_.wait("steamctl to end"); }
 
  private:
@@ -56,17 +51,6 @@ class SteamctlRun {
   Process process_;
   OutputFile out_;
 };
-
-std::vector<std::string> words(const std::string& line) {
-  std::vector<std::string> out;
-  size_t pos = 0;
-  while (pos < line.size()) {
-    const size_t end = line.find(' ', pos);
-    out.push_back(line.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
-    pos = end == std::string::npos ? line.size() : end + 1;
-  }
-  return out;
-}
 
 // alice and bob on a fresh root; bob has asked alice, so that alice's answer makes them friends.
 void aliceAndBob(const std::string& tag) {
@@ -425,10 +409,14 @@ TEST(HeldFiles, AFileThatIsAPipeNeverStopsTheGame) {
     ASSERT_EQ(steamctl("friend add alice bob", &out), 0) << out;
     const std::string pipe = c.prepare();
     ASSERT_TRUE((removeFile(pipe) || errno == ENOENT) && mkfifo(pipe.c_str(), 0600) == 0) << pipe;
+    // Its output goes nowhere: the sleep outlives the shell killed at the end, and must not hold
+    // this test's output open meanwhile.
     Process writer;
     ASSERT_TRUE(writer.start({.program = "/bin/sh",
                               .args = {"-c", "sleep \"$2\"; : > \"$1.late\"; while :; do : > \"$1\"; done", "sh", pipe,
-                                       std::to_string(kHolderSeconds)}}));
+                                       std::to_string(kHolderSeconds)},
+                              .output = "/dev/null",
+                              .errors = "/dev/null"}));
     useUser("alice");
     ASSERT_TRUE(SteamAPI_Init()) << SteamAPI_LastInitError();
     c.readIt();

@@ -5,15 +5,17 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "steamworks/profile.h"
 #include "steamworks/workshop_store.h"
 #include "sys/files/temp_files.h"
 #include "tests/steam/steam_test_support.h"
+#include "tests/support/replaced_file.h"
 
 using namespace steamlocal;
 using namespace steamtest;
@@ -43,18 +45,6 @@ bool plantFile(const std::string& path) {
 }
 void plant(const std::string& path) { EXPECT_TRUE(plantFile(path)) << path; }
 
-std::vector<std::string> split(const std::string& text) {
-  std::vector<std::string> words;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find(' ', pos);
-    if (end == std::string::npos) end = text.size();
-    if (end > pos) words.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return words;
-}
-
 // Leaves, in each folder given, files named as a dead writer with this process's pid would, then
 // becomes steamctl (keeping the pid) with its output dropped. Arguments: the number of folders,
 // the folders, then steamctl's path and arguments.
@@ -81,7 +71,7 @@ int runSteamctl(const std::string& arguments, const std::vector<std::string>& pl
   std::vector<ChildArg> args{ChildArg(plantIn.size())};
   for (const std::string& folder : plantIn) args.emplace_back(folder);
   args.emplace_back(steamctlPath());
-  for (const std::string& word : split(arguments)) args.emplace_back(word);
+  for (const std::string& word : words(arguments)) args.emplace_back(word);
   Child steamctl;
   if (!steamctl.start(plantThenRunSteamctl, {}, args)) return -1;
   return steamctl.wait("steamctl " + arguments);
@@ -89,7 +79,7 @@ int runSteamctl(const std::string& arguments, const std::vector<std::string>& pl
 
 // Starts steamctl with the given arguments, its output dropped.
 bool startSteamctl(Process& steamctl, const std::string& arguments) {
-  return steamctl.start({.program = steamctlPath(), .args = split(arguments), .output = "/dev/null"});
+  return steamctl.start({.program = steamctlPath(), .args = words(arguments), .output = "/dev/null"});
 }
 
 // Alice's Workshop writer, updating her item with big content until it is killed. Arguments: the
@@ -273,14 +263,21 @@ TEST(TempFiles, ForkedWritersFileIsNotTakenForADeadOnes) {
   // The forked copy writes while its parent sweeps, and so does this process, another writer.
   Child writers;
   ASSERT_TRUE(writers.start(forkedWriterBesideItsSweepingParent, {}, {folder}));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kProcessDeadlineSeconds);
-  while (writers.running() && std::chrono::steady_clock::now() < deadline) tempfiles::removeStale(folder);
-  EXPECT_EQ(writers.wait("the forked writer's 20 writes"), 0) << "a write of the child failed: its file was swept";
+  ReplacedFile written(folder + "/child");
+  EXPECT_EQ(writers.waitWhileProgressing("the forked writer's 20 writes",
+                                         [&] {
+                                           tempfiles::removeStale(folder);
+                                           return written.replaced();
+                                         }),
+            0)
+      << "a write of the child failed: its file was swept";
 }
 
 // A sandboxed steamctl (in a pid namespace of its own) changes a user's profile while the client
 // on the host writes in the same folder, sweeping it as every write does: the pids of the
-// sandbox mean nothing here, and not one of its writes loses its file.
+// sandbox mean nothing here, and not one of its writes loses its file. It runs until the host's
+// sweeps have met enough of the sandbox's writes under way (a temporary file there before a sweep
+// and still there after it), however many writes that takes on this machine.
 TEST(TempFiles, AWriterInAnotherPidNamespaceKeepsItsFile) {
   if (std::system("unshare --pid --fork --mount-proc true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "cannot make a pid namespace here (unshare --pid --fork refused); sys_temp_files_test "
@@ -290,24 +287,46 @@ TEST(TempFiles, AWriterInAnotherPidNamespaceKeepsItsFile) {
   Profile alice;
   std::string error;
   ASSERT_TRUE(loadProfile(root, "alice", alice, error)) << error;
-  constexpr int kWrites = 150;
+  constexpr size_t kWritesMet = 40;
+  constexpr int kMostWrites = 2000;
+  const std::string enough = root + "/enough";
   std::atomic<bool> stop{false};
   std::atomic<int> hostWrites{0};
+  std::set<std::string> met;  // the sandbox's temporary files a sweep left, by name
   std::thread host([&] {
-    while (!stop) hostWrites += writeFileAtomic(alice.folder + "/host-notes", "x") ? 1 : 0;
+    while (!stop) {
+      hostWrites += writeFileAtomic(alice.folder + "/host-notes", "x") ? 1 : 0;
+      for (int sweep = 0; sweep < 20; sweep++) {
+        const std::vector<std::string> before = temporariesIn(alice.folder);
+        tempfiles::removeStale(alice.folder);
+        for (const std::string& name : temporariesIn(alice.folder))
+          if (std::find(before.begin(), before.end(), name) != before.end()) met.insert(name);
+      }
+      if (met.size() >= kWritesMet) plantFile(enough);
+    }
   });
-  const std::string script = "failed=0; i=0; while [ $i -lt " + std::to_string(kWrites) + " ]; do " + steamctlPath() +
-                             " user persona alice P$i >/dev/null 2>&1 || failed=$((failed+1)); i=$((i+1)); done; "
-                             "echo $failed";
+  // steamctl is "$1"; it writes until the host has met enough. One line a write, so that its
+  // progress is seen.
+  const std::string script = "failed=0; i=0; while [ $i -lt " + std::to_string(kMostWrites) +
+                             " ] && [ ! -e \"$2\" ]; do \"$1\" user persona alice P$i >/dev/null 2>&1 || "
+                             "failed=$((failed+1)); i=$((i+1)); echo $i; done; echo failed $failed";
   std::string out;
-  const int status =
-      runCapturingOutput({.program = "unshare", .args = {"--pid", "--fork", "--mount-proc", "sh", "-c", script}}, out,
-                         "the sandboxed writes");
+  const int status = runWhileItWrites(
+      {.program = "unshare", .args = {"--pid", "--fork", "--mount-proc", "sh", "-c", script, "sh", steamctlPath(), enough}},
+      out, "the sandboxed writes");
   stop = true;
   host.join();
   EXPECT_EQ(status, 0) << out;
-  EXPECT_EQ(out, "0\n") << "writes in the namespace that failed";
+  std::string said = out;
+  std::replace(said.begin(), said.end(), '\n', ' ');
+  const std::vector<std::string> lines = words(said);
+  ASSERT_GE(lines.size(), 3u) << out;
+  EXPECT_EQ(lines[lines.size() - 2] + " " + lines.back(), "failed 0") << "writes in the namespace that failed";
+  EXPECT_GE(met.size(), kWritesMet) << "the host's sweeps met too few writes under way in " << lines[lines.size() - 3]
+                                    << " writes";
   EXPECT_GT(hostWrites.load(), 0);
   ASSERT_TRUE(loadProfile(root, "alice", alice, error)) << error;
-  EXPECT_EQ(alice.persona, "P" + std::to_string(kWrites - 1));
+  EXPECT_EQ(alice.persona, "P" + std::to_string(std::stoi(lines[lines.size() - 3]) - 1));
+  std::printf("%s writes in the namespace, %zu of their temporary files met by the host's sweeps\n",
+              lines[lines.size() - 3].c_str(), met.size());
 }

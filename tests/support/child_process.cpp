@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -197,25 +197,20 @@ bool Child::receiveBytes(void* out, size_t size, const std::string& what, double
 {
     char* bytes = static_cast<char*>(out);
     size_t got = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const StallDeadline deadline(seconds);
     while (got < size) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{socket_, POLLIN, 0};
         int ready = 0;
-        while (socket_ >= 0 && ready == 0 && left.count() > 0) {
-            const int step = meanwhile ? 1 : int(left.count());
+        while (socket_ >= 0 && ready == 0 && !deadline.passed()) {
+            const int step = meanwhile ? 1 : std::max(deadline.millisecondsLeft(), 1);
             do
                 ready = ::poll(&p, 1, step);
             while (ready < 0 && errno == EINTR);
-            if (ready != 0 || !meanwhile)
-                break;
-            meanwhile();
-            if (std::chrono::steady_clock::now() > deadline)
-                break;
+            if (ready == 0 && meanwhile)
+                meanwhile();
         }
         if (ready != 1) {
-            failWaiting(what, seconds, where);
+            failWaiting(what, deadline, where);
             closeSocket();
             return false;
         }
@@ -224,7 +219,7 @@ bool Child::receiveBytes(void* out, size_t size, const std::string& what, double
             // It ended: give it a moment to be reaped, so that the failure tells its exit code.
             for (int i = 0; i < 2500 && running(); i++)
                 usleep(2000);
-            failWaiting(what, seconds, where);
+            failWaiting(what, deadline, where);
             closeSocket();
             return false;
         }

@@ -198,3 +198,23 @@ TEST(ChildProcess, AProgramsOutputIsCapturedAndItsFilesAndFolderAreItsOwn)
     EXPECT_NONFATAL_FAILURE(missing.start({.program = "/nonexistent/program"}), "cannot start /nonexistent/program");
     EXPECT_FALSE(missing.started());
 }
+
+// A wait fails with how long it lasted. A run that writes as it gets on is waited for while it
+// writes, however long it takes in all; once it falls silent, the silence is what counts.
+TEST(ChildProcess, AWaitTellsHowLongItLastedAndALongRunIsWaitedForWhileItGetsOn)
+{
+    std::string out;
+    EXPECT_NONFATAL_FAILURE(runCapturingOutput({.program = "sleep", .args = {"30"}}, out, "a sleep", 0.5),
+                            "waiting for a sleep from 'sleep 30' (pid ");
+    EXPECT_NONFATAL_FAILURE(runCapturingOutput({.program = "sleep", .args = {"30"}}, out, "a sleep", 0.5),
+                            "nothing within 0.5 s, and it was still running: killed now");
+    // Never silent for 10 s, though it takes 12 s in all.
+    const std::string ticks = "i=0; while [ $i -lt 60 ]; do echo $i; sleep 0.2; i=$((i+1)); done; echo end";
+    EXPECT_EQ(runWhileItWrites({.program = "sh", .args = {"-c", ticks}}, out, "the ticks", 10), 0);
+    EXPECT_EQ(out.substr(0, 4), "0\n1\n");
+    EXPECT_EQ(out.substr(out.size() - 8), "\n59\nend\n");
+    EXPECT_NONFATAL_FAILURE(runWhileItWrites({.program = "sh", .args = {"-c", "echo one; echo two; exec sleep 30"}}, out,
+                                             "two lines and an end", 0.5),
+                            "nothing new for 0.5 s (waited ");
+    EXPECT_EQ(out, "one\ntwo\n") << "what it wrote before it was given up on";
+}

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -24,17 +25,29 @@ inline bool fileIsLocked(const std::string& path)
     return locked;
 }
 
-// Starts flock holding path until it is killed, or for the seconds given; true once it holds it (a
-// failure is told else). A bound lets a call that wrongly waits for it return, to fail its test.
+// The name the system gives a process (as the lock table's readers tell it), or "" once it is gone.
+inline std::string commandOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+// Starts flock holding path until it is killed, or for the seconds given; true once it holds it and
+// has become the sleep it runs, as its holder is named (a failure is told else). A bound lets a
+// call that wrongly waits for it return, to fail its test.
 inline bool holdLock(Process& holder, const std::string& path, int seconds = 3600,
                      const std::source_location& where = std::source_location::current())
 {
     if (!holder.start({.program = "flock", .args = {"-F", "-x", path, "sleep", std::to_string(seconds)}}, where))
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kProcessDeadlineSeconds);
-    while (!fileIsLocked(path)) {
-        if (!holder.running() || std::chrono::steady_clock::now() > deadline) {
-            reportProcessFailure("flock did not take " + path, where);
+    const StallDeadline deadline;
+    while (!fileIsLocked(path) || commandOf(holder.pid()) != "sleep") {
+        if (!holder.running() || deadline.passed()) {
+            reportProcessFailure("flock did not take " + path + ": " +
+                                     (holder.running() ? deadline.told() : "it ended first"),
+                                 where);
             holder.kill();
             return false;
         }

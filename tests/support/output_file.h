@@ -22,15 +22,19 @@ public:
         s << in.rdbuf();
         return s.str();
     }
-    // True once part has been written; false past the seconds (a program that ended or hung), and
-    // then the failure is told, naming what was awaited.
-    bool waitFor(const std::string& part, const std::string& what, double seconds = kProcessDeadlineSeconds,
+    // True once part has been written; false once the writer has ended without writing it, or
+    // past the seconds (a hung writer): the failure is told then, naming what was awaited.
+    bool waitFor(const std::string& part, Process& writer, const std::string& what,
+                 double seconds = kProcessDeadlineSeconds,
                  const std::source_location& where = std::source_location::current()) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        const StallDeadline deadline(seconds);
         while (text().find(part) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                reportProcessFailure("no \"" + part + "\" from " + what + "; it wrote: " + text(), where);
+            const bool ended = !writer.running();
+            if ((ended && text().find(part) == std::string::npos) || deadline.passed()) {
+                reportProcessFailure("no \"" + part + "\" from " + what + " " + writer.describe() + ": " +
+                                         (ended ? "it ended first" : deadline.told()) + "; it wrote: " + text(),
+                                     where);
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

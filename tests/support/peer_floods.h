@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <cerrno>
@@ -73,6 +74,16 @@ inline int drainScreens(CSteamID game, std::vector<unsigned char>& buffer)
 struct WatchCount {
     long screens = 0, frames = 0;
 };
+
+// The share of the screens a watcher could have had that it got, over a stretch in which the game
+// made gameFrames frames. It asks for one screen at a time, so it gets one a frame of its own at
+// best, and a game that takes friends' packets in turn answers it within two of its own frames:
+// whatever the machine gives each process, this share tells how well the game served it.
+inline double servedShare(long gameFrames, const WatchCount& seen)
+{
+    const double best = std::min(double(seen.frames), double(gameFrames) / 2);
+    return best > 0 ? double(seen.screens) / best : 0;
+}
 
 // An honest watcher of the game (argument: its Steam id), as the troll screen is: once a frame it
 // reads what came, and asks for the next screen in the frame a screen arrived (or after 4 s of

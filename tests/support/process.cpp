@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -31,17 +32,50 @@ CallerName g_caller = programName;
 std::string secondsText(double seconds)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%g s", seconds);
+    std::snprintf(text, sizeof text, "%.3g s", seconds);
     return text;
 }
 
+double secondsSince(StallDeadline::Clock::time_point then)
+{
+    return std::chrono::duration<double>(StallDeadline::Clock::now() - then).count();
+}
+
 } // namespace
+
+StallDeadline::StallDeadline(double seconds) : seconds_(seconds) {}
+
+bool StallDeadline::passed() const { return secondsSince(last_) > seconds_; }
+
+int StallDeadline::millisecondsLeft() const
+{
+    return std::max(0, int((seconds_ - secondsSince(last_)) * 1000));
+}
+
+std::string StallDeadline::told() const
+{
+    if (last_ == start_)
+        return "nothing within " + secondsText(seconds_);
+    return "nothing new for " + secondsText(seconds_) + " (waited " + secondsText(secondsSince(start_)) + " in all)";
+}
 
 void setProcessFailureReporter(FailureReporter reporter) { g_reporter = reporter ? reporter : printFailure; }
 void setProcessCallerName(CallerName name) { g_caller = name ? name : programName; }
 void reportProcessFailure(const std::string& message, const std::source_location& where)
 {
     g_reporter(g_caller() + ": " + message, where);
+}
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::vector<std::string> out;
+    for (size_t pos = 0; pos < line.size();) {
+        const size_t end = std::min(line.find(' ', pos), line.size());
+        if (end > pos)
+            out.push_back(line.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return out;
 }
 
 std::vector<std::string> environmentWith(const Environment& over)
@@ -169,15 +203,28 @@ int Process::exitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(statu
 
 int Process::wait(const std::string& what, double seconds, const std::source_location& where)
 {
+    return waitWhileProgressing(
+        what,
+        [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return false;
+        },
+        seconds, where);
+}
+
+int Process::waitWhileProgressing(const std::string& what, const std::function<bool()>& meanwhile, double seconds,
+                                  const std::source_location& where)
+{
     if (pid_ <= 0)
         return started_ ? exitCode(status_) : -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    StallDeadline deadline(seconds);
     while (!reap(false)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            failWaiting(what, seconds, where);
+        if (deadline.passed()) {
+            failWaiting(what, deadline, where);
             return -1;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (meanwhile())
+            deadline.progressed();
     }
     return exitCode(status_);
 }
@@ -198,7 +245,7 @@ std::string Process::describe() const
     return "'" + name_ + "'" + (pid_ > 0 ? " (pid " + std::to_string(pid_) + ")" : "");
 }
 
-void Process::failWaiting(const std::string& what, double seconds, const std::source_location& where)
+void Process::failWaiting(const std::string& what, const StallDeadline& deadline, const std::source_location& where)
 {
     const std::string who = describe();
     std::string how;
@@ -206,13 +253,17 @@ void Process::failWaiting(const std::string& what, double seconds, const std::so
         how = "it ended first, exit code " + std::to_string(exitCode(status_));
     else {
         kill();
-        how = "nothing within " + secondsText(seconds) + ", and it was still running: killed now";
+        how = deadline.told() + ", and it was still running: killed now";
     }
     reportProcessFailure("waiting for " + what + " from " + who + ": " + how, where);
 }
 
-int runCapturingOutput(ProcessSpec spec, std::string& output, const std::string& what, double seconds,
-                       const std::source_location& where)
+namespace {
+
+// Runs the program to its end, its output read into output; with renewedByOutput, each read holds
+// the deadline off.
+int runReadingOutput(ProcessSpec spec, std::string& output, const std::string& what, double seconds,
+                     bool renewedByOutput, const std::source_location& where)
 {
     output.clear();
     int pipe[2];
@@ -225,24 +276,56 @@ int runCapturingOutput(ProcessSpec spec, std::string& output, const std::string&
     Process process;
     const bool started = process.start(spec, where);
     ::close(pipe[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    if (!started) {
+        ::close(pipe[0]);
+        return -1;
+    }
+    // Read until the program closes its end (it ends, as a rule), then wait for its end; both on the
+    // one deadline, so that a failure tells the whole wait.
+    bool open = true;
     char buffer[4096];
-    while (started) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const int code = process.waitWhileProgressing(
+        what,
+        [&] {
+            if (!open) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                return false;
+            }
+            pollfd p{pipe[0], POLLIN, 0};
+            if (::poll(&p, 1, 20) == 0)
+                return false;
+            const ssize_t n = ::read(pipe[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                return false;
+            open = n > 0;
+            if (open)
+                output.append(buffer, size_t(n));
+            return open && renewedByOutput;
+        },
+        seconds, where);
+    // What it wrote before it ended, once it ended first; never a wait for a process it left
+    // behind that holds the pipe.
+    while (open) {
         pollfd p{pipe[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) == 0)
-            break;  // the wait below tells it
-        const ssize_t n = ::read(pipe[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        output.append(buffer, size_t(n));
+        const ssize_t n = ::poll(&p, 1, 0) == 1 ? ::read(pipe[0], buffer, sizeof buffer) : 0;
+        if (n > 0)
+            output.append(buffer, size_t(n));
+        open = n > 0 || (n < 0 && errno == EINTR);
     }
     ::close(pipe[0]);
-    if (!started)
-        return -1;
-    const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-    return process.wait(what, std::max(left, 0.0), where);
+    return code;
+}
+
+} // namespace
+
+int runCapturingOutput(ProcessSpec spec, std::string& output, const std::string& what, double seconds,
+                       const std::source_location& where)
+{
+    return runReadingOutput(std::move(spec), output, what, seconds, false, where);
+}
+
+int runWhileItWrites(ProcessSpec spec, std::string& output, const std::string& what, double seconds,
+                     const std::source_location& where)
+{
+    return runReadingOutput(std::move(spec), output, what, seconds, true, where);
 }

@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <source_location>
 #include <string>
 #include <utility>
@@ -15,6 +17,26 @@
 // How long a wait for another process lasts before it counts as hung: generous on a slow, loaded
 // machine under the sanitizers, and well inside the test runner's own limit.
 constexpr double kProcessDeadlineSeconds = 60;
+
+// A deadline for a hung process that holds off while the process gets on: it passes once nothing
+// new has been seen for its span, however long the whole wait has lasted.
+class StallDeadline {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit StallDeadline(double seconds = kProcessDeadlineSeconds);
+    // Something new was seen: the span starts again.
+    void progressed() { last_ = Clock::now(); }
+    bool passed() const;
+    // The milliseconds left of the span, at least 0.
+    int millisecondsLeft() const;
+    // How long the wait lasted, for a failure: "nothing within 60 s", or "nothing new for 60 s
+    // (waited 250 s in all)" once something was seen.
+    std::string told() const;
+
+private:
+    double seconds_;
+    Clock::time_point start_ = Clock::now(), last_ = start_;
+};
 
 // Where failures go: a test program adds them to the running test, a benchmark prints them.
 using FailureReporter = void (*)(const std::string& message, const std::source_location& where);
@@ -59,6 +81,13 @@ public:
     // end within the deadline: it is killed then and the failure told, naming what was awaited.
     int wait(const std::string& what, double seconds = kProcessDeadlineSeconds,
              const std::source_location& where = std::source_location::current());
+    // As wait, for a long run that shows its progress: meanwhile() is called over and over until the
+    // process ends (it does the caller's work of the moment, and sleeps if it wants pauses) and
+    // returns true when it saw the process get on. The process counts as hung only once nothing
+    // new was seen for `seconds`.
+    int waitWhileProgressing(const std::string& what, const std::function<bool()>& meanwhile,
+                             double seconds = kProcessDeadlineSeconds,
+                             const std::source_location& where = std::source_location::current());
     // Ends it at once (SIGKILL) and returns its exit code; -1 when it was never started.
     int kill();
     // Sends it a signal; false (and nothing sent) once it has ended.
@@ -69,9 +98,9 @@ public:
     std::string describe() const;
 
 protected:
-    // Tells a failure in a wait for what: the caller's name, the program, what was awaited and how
-    // it stands, then kills it.
-    void failWaiting(const std::string& what, double seconds, const std::source_location& where);
+    // Tells a failure in a wait for what: the caller's name, the program, what was awaited, how long
+    // it was awaited and how it stands, then kills it.
+    void failWaiting(const std::string& what, const StallDeadline& deadline, const std::source_location& where);
     // Reaps it if it has ended; true then.
     bool reap(bool block);
     static int exitCode(int status);
@@ -88,6 +117,14 @@ protected:
 int runCapturingOutput(ProcessSpec spec, std::string& output, const std::string& what,
                        double seconds = kProcessDeadlineSeconds,
                        const std::source_location& where = std::source_location::current());
+// As runCapturingOutput, for a long run that writes as it gets on: it counts as hung only once it
+// has written nothing for `seconds`.
+int runWhileItWrites(ProcessSpec spec, std::string& output, const std::string& what,
+                     double seconds = kProcessDeadlineSeconds,
+                     const std::source_location& where = std::source_location::current());
+
+// The words of a line split at spaces, as arguments (ProcessSpec::args): no quoting, no shell.
+std::vector<std::string> words(const std::string& line);
 
 // This process's environment with the given entries laid over it.
 std::vector<std::string> environmentWith(const Environment& over);

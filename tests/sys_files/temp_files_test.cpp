@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 
 #include "sys/files/temp_files.h"
 #include "tests/support/child_process.h"
+#include "tests/support/replaced_file.h"
 
 namespace fs = std::filesystem;
 
@@ -174,9 +174,11 @@ TEST(TempFileRoutine, SweepsNeverTakeAWriteFromAWriterInAnotherPidNamespace) {
   const std::string target = (folder / "stats").string();
   Child writer;
   ASSERT_TRUE(writer.start(busyWriter, {}, {1, target}));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kProcessDeadlineSeconds);
-  while (writer.running() && std::chrono::steady_clock::now() < deadline) tempfiles::removeStale(folder.string());
-  const int code = writer.wait("the writer's " + std::to_string(kWrites) + " writes");
+  ReplacedFile written(target);
+  const int code = writer.waitWhileProgressing("the writer's " + std::to_string(kWrites) + " writes", [&] {
+    tempfiles::removeStale(folder.string());
+    return written.replaced();
+  });
   if (code == 77) GTEST_SKIP() << "cannot make a pid namespace here (unshare(CLONE_NEWPID) refused)";
   EXPECT_EQ(code, 0) << "writes that failed because a sweep took their file";
   std::ifstream in(target);

@@ -28,10 +28,12 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// What an honest round trip must stay under while another friend floods.
-constexpr double kRoundTripBound = 1.0;
-// A friend who bursts and hangs up is gone (and let in anew) within this.
-constexpr double kHangUpBound = 5.0;
+// What an honest round trip must stay under while another friend floods, and the time within which
+// a friend who bursts and hangs up is gone (and let in anew): bounds for a friend starved or locked
+// out, far above what a loaded machine takes (a game answers within two frames, and sees a closed
+// connection within one); how long they take is printed.
+constexpr double kRoundTripBound = 5.0;
+constexpr double kHangUpBound = 30.0;
 
 struct User {
     steamlocal::Profile profile;

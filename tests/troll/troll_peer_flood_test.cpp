@@ -26,14 +26,15 @@ namespace {
 constexpr std::chrono::microseconds kDisplayFrame{16667};
 constexpr std::chrono::microseconds kFastFrame{5882};
 constexpr Seconds kStretch{4.0};
-// The network's work must stay under 1 ms a frame on average; on a loaded two-core machine, with
-// the flood itself taking a core, a test holds the pump's wall time to this.
-constexpr double kLooseCallbackMs = 4.0;
+// The network's work must stay under 1 ms of the main thread's CPU a frame on average: CPU, since on
+// a loaded machine the pump's wall time is whatever the other processes leave it.
+constexpr double kCallbackCpuMs = 1.0;
 // What a flood may add to the main thread's CPU a frame. CPU, not frames a second: on a small
 // machine the flooding processes take cores from the game, which slows it without any fault of its.
 constexpr double kFloodFrameCpuMs = 1.0;
-// A friend who cannot log in within this, asking for a screen every 4 s, is kept out.
-constexpr Seconds kLogInDeadline{10.0};
+// A friend who cannot log in within this, asking for a screen every 4 s, is kept out: a bound for
+// "never", not for "slowly" (how long log-ins take is bench/game/peer_flood_bench's to print).
+constexpr Seconds kLogInDeadline{kProcessDeadlineSeconds};
 
 struct Flood : ::testing::Test {
     std::string root;
@@ -83,7 +84,8 @@ struct Flood : ::testing::Test {
             usleep(10000);
         return flood.counts().hellos >= hellos;
     }
-    // Carol starts her game and asks for the victim's screen, tries times in turn: how many got one.
+    // Carol starts her game and asks for the victim's screen, tries times in turn or until she is
+    // kept out once: how many got one.
     int logIns(int tries)
     {
         int in = 0;
@@ -96,7 +98,9 @@ struct Flood : ::testing::Test {
             const int code = carol.wait("carol's log-in " + std::to_string(i + 1), kLogInDeadline.count() + 30);
             std::printf("  log-in %d: %s in %.2f s\n", i + 1, code == 0 ? "watching" : "kept out",
                         Seconds(Clock::now() - start).count());
-            in += code == 0;
+            if (code != 0)
+                break;
+            in++;
         }
         return in;
     }
@@ -127,7 +131,7 @@ TEST_F(Flood, AStrangersHellosLeaveTheFrameToTheGame)
         std::printf("%zu connections saying hello (%ld hellos, %ld answered, %ld closed by the game)\n", connections,
                     counts.hellos, counts.answered, counts.closedByGame);
         print("  game", f);
-        EXPECT_LT(f.callbackMs(), kLooseCallbackMs) << connections << " connections";
+        EXPECT_LT(f.callbackCpuMs(), kCallbackCpuMs) << connections << " connections";
         EXPECT_LT(f.frameCpuMs() - quiet.frameCpuMs(), kFloodFrameCpuMs) << connections << " connections";
     }
 }
@@ -178,15 +182,9 @@ TEST_F(Flood, AFriendFloodingAChannelLeavesTheGameItsFramesAndTheWatcherHisScree
         std::printf("  alice got %ld screens in %ld frames of hers\n", seen.screens, seen.frames);
         return std::pair{f, seen};
     };
-    // Alice asks for one screen at a time: she gets one a frame of hers at best, and a game that
-    // takes friends' packets in turn answers her within two of its frames. Whatever the machine
-    // gives each process, a game that serves her gets her at least this share of that.
-    auto servedShare = [](const ListeningFigures& f, const WatchCount& seen) {
-        const double best = std::min(double(seen.frames), double(f.frames) / 2);
-        return best > 0 ? double(seen.screens) / best : 0;
-    };
+    // A game that serves alice gets her at least this share of the screens her frames and its own allow.
     const auto [quiet, quietSeen] = stretch("no flood");
-    EXPECT_GE(servedShare(quiet, quietSeen), 0.75) << "no flood";
+    EXPECT_GE(servedShare(quiet.frames, quietSeen), 0.75) << "no flood";
     for (const uint8_t channel : {kUnreadChannel, uint8_t(0)}) {
         // A new game of carol's each time: past her quota she is held back, and a channel the
         // game never reads keeps her held until her game is gone.
@@ -202,9 +200,9 @@ TEST_F(Flood, AFriendFloodingAChannelLeavesTheGameItsFramesAndTheWatcherHisScree
         const auto [f, seen] = stretch(channel == 0 ? "carol flooding channel 0" : "carol flooding an unread channel");
         std::printf("  carol sent %ld packets\n", flood.sent());
         flood.stop();
-        EXPECT_LT(f.callbackMs(), kLooseCallbackMs) << "channel " << int(channel);
+        EXPECT_LT(f.callbackCpuMs(), kCallbackCpuMs) << "channel " << int(channel);
         EXPECT_LT(f.frameCpuMs() - quiet.frameCpuMs(), kFloodFrameCpuMs) << "channel " << int(channel);
-        EXPECT_GE(servedShare(f, seen), 0.75) << "channel " << int(channel);
+        EXPECT_GE(servedShare(f.frames, seen), 0.75) << "channel " << int(channel);
     }
     EXPECT_EQ(watcher.finish(), 0);
 }

@@ -56,15 +56,13 @@ void frame(std::initializer_list<int> cells = {})
     usleep(1000);
 }
 
-// Frames until done() holds; false after a generous bound.
-bool framesUntil(const std::function<bool()>& done, int maxFrames = 15000)
+// Frames until done() holds; false after a bound for a hung other game, not a slow one.
+bool framesUntil(const std::function<bool()>& done)
 {
-    for (int i = 0; i < maxFrames; i++) {
+    for (const StallDeadline deadline; !deadline.passed(); frame())
         if (done())
             return true;
-        frame();
-    }
-    return false;
+    return done();
 }
 
 std::vector<unsigned char> messagePacket(const char* text)
@@ -191,7 +189,9 @@ TEST(TrollTwoGames, WatchTrollAndBeRefusedOnceNoLongerAFriend)
     frame();
     frame({KEY_DOWN, KEY_VK_BASE + 40});
     frame({KEY_RETURN, KEY_VK_BASE + 13});
-    ASSERT_TRUE(framesUntil([] { return game.screen == SCREEN_TROLL; }, 100));
+    for (int i = 0; i < 100 && game.screen != SCREEN_TROLL; i++)
+        frame();
+    ASSERT_EQ(game.screen, SCREEN_TROLL);
     EXPECT_EQ(titleMenu.trollReturnCursor, 1);
     EXPECT_EQ(troll.previousScreen, SCREEN_TITLE);
     frame();

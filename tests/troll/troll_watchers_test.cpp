@@ -1,9 +1,10 @@
 // Friends watching one real game, each a process on the Steam client library asking for screens as
 // the troll screen does, once a frame at 60 frames a second: alone, two and three at once, and an
 // honest one beside a friend who asks 300 times a second. The watched game runs at 170 frames a
-// second, as the game does under the desktop's software renderer. Every honest watcher gets at
-// least a third of what a lone watcher gets. Each stretch is 5 s, in which a lone watcher gets
-// about 300 screens; the counts are printed.
+// second, as the game does under the desktop's software renderer. Every honest watcher is served at
+// least a third as well as a lone watcher is, in shares of what its own frames and the game's allow
+// (a loaded machine gives each process fewer frames, whatever the game does). Each stretch is 5 s,
+// in which a lone watcher gets about 300 screens; the counts are printed.
 #include "tests/steam/steam_test_support.h"
 #include "tests/support/listening_game.h"
 #include "tests/support/peer_floods.h"
@@ -45,9 +46,9 @@ struct Watchers : ::testing::Test {
     }
     void TearDown() override { EXPECT_EQ(game.finish(), 0); }
 
-    // Screens each honest watcher got over one stretch, with the greedy friend asking meanwhile
-    // when one is named.
-    std::vector<long> screensOf(const std::vector<std::string>& honest, const std::string& greedy = "")
+    // The share each honest watcher was served over one stretch (peerfloods::servedShare), with the
+    // greedy friend asking meanwhile when one is named; the counts are printed.
+    std::vector<double> sharesOf(const char* what, const std::vector<std::string>& honest, const std::string& greedy = "")
     {
         const CSteamID id = victim.steamId();
         std::vector<Child> watchers(honest.size());
@@ -59,22 +60,29 @@ struct Watchers : ::testing::Test {
                 asker.start(askForScreens, {steamUser(greedy)}, {id.ConvertToUint64(), kGreedyRequestsPerSecond}));
         }
         for (size_t i = 0; i < honest.size(); i++)
-            EXPECT_TRUE(watchers[i].expect('r', honest[i] + "'s first screen", 20));
+            EXPECT_TRUE(watchers[i].expect('r', honest[i] + "'s first screen"));
         if (!greedy.empty()) {
             EXPECT_TRUE(asker.expect('r', "the greedy friend's first screen"));
         }
         for (Child& w : watchers)
             w.send('m');
+        game.measure();
         // A rate is measured over a stretch of time.
         std::this_thread::sleep_for(kStretch);
-        std::vector<long> screens;
+        std::vector<WatchCount> counts(honest.size());
         for (size_t i = 0; i < honest.size(); i++) {
-            WatchCount count;
-            count.screens = -1;
             watchers[i].send('r');
-            EXPECT_TRUE(watchers[i].receive(count, honest[i] + "'s count of screens"));
-            screens.push_back(count.screens);
+            EXPECT_TRUE(watchers[i].receive(counts[i], honest[i] + "'s count of screens"));
         }
+        ListeningFigures figures;
+        EXPECT_TRUE(game.figures(figures));
+        std::vector<double> shares;
+        std::printf("%s:", what);
+        for (const WatchCount& count : counts) {
+            std::printf(" %ld screens in %ld frames,", count.screens, count.frames);
+            shares.push_back(servedShare(figures.frames, count));
+        }
+        std::printf(" the game's frames %ld, in %.1f s\n", figures.frames, figures.seconds);
         if (!greedy.empty()) {
             long requests = 0;
             asker.send('r');
@@ -86,27 +94,18 @@ struct Watchers : ::testing::Test {
         }
         for (Child& w : watchers)
             EXPECT_EQ(w.finish(), 0);
-        return screens;
+        return shares;
     }
 };
-
-void print(const char* what, const std::vector<long>& screens)
-{
-    std::printf("%s:", what);
-    for (long s : screens)
-        std::printf(" %ld", s);
-    std::printf(" screens in %.0f s\n", kStretch.count());
-}
 
 } // namespace
 
 TEST_F(Watchers, EveryHonestWatcherGetsAFairShareOfScreens)
 {
-    const std::vector<long> lone = screensOf({"alice"});
-    print("one watcher", lone);
+    const std::vector<double> lone = sharesOf("one watcher", {"alice"});
     ASSERT_EQ(lone.size(), 1u);
-    // At the display's rate a lone watcher gets many screens a second.
-    ASSERT_GT(lone[0], long(10 * kStretch.count()));
+    // A lone watcher gets many of the screens its frames and the game's allow.
+    ASSERT_GT(lone[0], 1.0 / 6);
 
     struct Case {
         const char* what;
@@ -119,10 +118,9 @@ TEST_F(Watchers, EveryHonestWatcherGetsAFairShareOfScreens)
         {"a watcher beside a friend asking 300 times a second", {"alice"}, "dave"},
     };
     for (const Case& c : cases) {
-        const std::vector<long> screens = screensOf(c.honest, c.greedy);
-        print(c.what, screens);
-        ASSERT_EQ(screens.size(), c.honest.size());
-        for (size_t i = 0; i < screens.size(); i++)
-            EXPECT_GE(3 * screens[i], lone[0]) << c.what << ": " << c.honest[i] << " starved";
+        const std::vector<double> shares = sharesOf(c.what, c.honest, c.greedy);
+        ASSERT_EQ(shares.size(), c.honest.size());
+        for (size_t i = 0; i < shares.size(); i++)
+            EXPECT_GE(3 * shares[i], lone[0]) << c.what << ": " << c.honest[i] << " starved";
     }
 }
