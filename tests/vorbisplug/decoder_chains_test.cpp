@@ -12,7 +12,6 @@
 
 #include "tests/vorbisplug/ogg_page_edit.h"
 #include "tests/vorbisplug/test_support.h"
-#include "vorbisplug/decoder_view.h"
 
 using namespace codec_test;
 
@@ -299,23 +298,18 @@ TEST_F(DecoderChains, LinksWithNoAudioCostNothing) {
   }
 }
 
-// The library gets at most DecoderView::kMostLinks links: a file of more (made of links with no
-// audio, all sharing one serial, between two links of audio) is read up to the link past them,
-// and reading says it ended at a link it did not take.
-TEST_F(DecoderChains, PastTheMostLinksReadingEnds) {
+// A chain of more links than the decoder once took (4,096; here links with no audio, all sharing
+// one serial, between two links of audio): every link is read, and the stream ends as a whole one.
+TEST_F(DecoderChains, ManyLinksAreAllRead) {
   const std::string empty = emptyLink(pages(2));
-  for (const size_t links : {DecoderView::kMostLinks, DecoderView::kMostLinks + 1}) {
-    SCOPED_TRACE(std::to_string(links) + " links");
-    std::string file = joined(pages(0));
-    for (size_t i = 0; i + 2 < links; ++i) file += empty;
-    writeFile("chain.ogg", file + joined(pages(1)));
-    int err = -1;
-    Decoder decoder(c.decoderOpenFile("chain.ogg", SAMPLE_FORMAT_PCM16, &err));
-    ASSERT_NE(decoder, nullptr);
-    const bool past = links > DecoderView::kMostLinks;
-    EXPECT_TRUE(readAll(decoder.get()) == (past ? decoded(0) : decoded(0) + decoded(1)));
-    EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), past ? DECODER_ENDED_AT_REFUSED_LINK : DECODER_SEEK_INVALID);
-  }
+  std::string file = joined(pages(0));
+  for (int i = 0; i < 5000; ++i) file += empty;
+  writeFile("chain.ogg", file + joined(pages(1)));
+  int err = -1;
+  Decoder decoder(c.decoderOpenFile("chain.ogg", SAMPLE_FORMAT_PCM16, &err));
+  ASSERT_NE(decoder, nullptr);
+  EXPECT_TRUE(readAll(decoder.get()) == decoded(0) + decoded(1));
+  EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_SEEK_INVALID);
 }
 
 }  // namespace

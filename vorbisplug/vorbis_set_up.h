@@ -1,0 +1,68 @@
+// A link's Vorbis set-up, taken by libvorbis itself from the link's three header packets, which are
+// gathered from its pages through libogg as the decoding library gathers them: whether the library
+// will take a link is asked of the library's own code, not guessed. The set-up is kept while the
+// links that follow bring the same identification and set-up headers (a chain of one encoder's
+// files), so that libvorbis is not set up anew for each: that costs more than a short link's audio.
+#pragma once
+
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Collects a stream's header packets from its pages, given in order.
+class HeaderPackets {
+ public:
+  explicit HeaderPackets(uint32_t serial);
+  ~HeaderPackets();
+  HeaderPackets(const HeaderPackets&) = delete;
+  HeaderPackets& operator=(const HeaderPackets&) = delete;
+
+  // The stream's next page. False once a header packet is lost (a hole before the three came) or
+  // all three are in; a page the stream cannot take is passed over, as the library passes it over.
+  bool take(ogg_page& page);
+  bool complete() const { return count_ == 3; }
+  int count() const { return count_; }
+  // Identification, comments, set-up.
+  const std::vector<unsigned char>& packet(int index) const { return packets_[index]; }
+
+ private:
+  ogg_stream_state stream_;
+  std::vector<unsigned char> packets_[3];
+  int count_ = 0;
+  bool lost_ = false;
+};
+
+class VorbisSetUp {
+ public:
+  VorbisSetUp();
+  ~VorbisSetUp();
+  VorbisSetUp(const VorbisSetUp&) = delete;
+  VorbisSetUp& operator=(const VorbisSetUp&) = delete;
+
+  // Takes a link's complete headers; false when libvorbis refuses one of them (the decoding library
+  // then refuses the link), and nothing is kept.
+  bool take(const HeaderPackets& headers);
+  const vorbis_info& info() const { return info_; }
+  // The synthesis state on the set-up, ready for a link's first packet of audio; built on first use.
+  // False when libvorbis cannot decode with the set-up.
+  bool restart(vorbis_dsp_state*& dsp, vorbis_block*& block);
+
+ private:
+  void clear();
+
+  vorbis_info info_;
+  bool taken_ = false;
+  std::vector<unsigned char> identification_, setUp_;
+  vorbis_dsp_state dsp_;
+  vorbis_block block_;
+  bool decoding_ = false;
+};
+
+// Whether a start page begins a Vorbis stream: libvorbis takes its first packet as an
+// identification header.
+bool beginsVorbisStream(std::vector<unsigned char>& page);
+// Whether a page begins with a Vorbis comment header packet (the second page of a stream).
+bool beginsCommentHeader(const std::vector<unsigned char>& page);
