@@ -1,5 +1,6 @@
 #include "vorbisplug/decoded_links.h"
 
+#include <cstdint>
 #include <unordered_set>
 
 std::vector<DecodedLink> findDecodedLinks(const std::vector<IndexedPage>& pages, const LinkPageTests& tests) {
@@ -8,6 +9,7 @@ std::vector<DecodedLink> findDecodedLinks(const std::vector<IndexedPage>& pages,
   bool groupStarting = false;  // only start pages since the group's first
   bool groupHasLink = false;
   size_t groupStart = 0;
+  size_t groupDamaged = SIZE_MAX;  // the group's first stream that says it is Vorbis but is refused
   bool strayWaiting = false;   // a start page inside the link, not yet told a stray or a link
   bool strayVorbis = false;
   size_t stray = 0;
@@ -24,6 +26,10 @@ std::vector<DecodedLink> findDecodedLinks(const std::vector<IndexedPage>& pages,
     else if (page.begins)
       running.insert(page.serial);
   };
+  auto endGroup = [&] {
+    if (groupStarting && !groupHasLink && groupDamaged != SIZE_MAX) startLink(groupStart, pages[groupDamaged], false);
+    groupStarting = false;
+  };
   for (size_t index = 0; index < pages.size(); ++index) {
     const IndexedPage& page = pages[index];
     if (page.begins) {
@@ -31,24 +37,30 @@ std::vector<DecodedLink> findDecodedLinks(const std::vector<IndexedPage>& pages,
         groupStarting = true;
         groupHasLink = false;
         groupStart = index;
+        groupDamaged = SIZE_MAX;
         strayWaiting = false;
       }
       if (groupStarting) {
-        if (!groupHasLink && tests.beginsVorbis(index)) {
-          startLink(groupStart, page, false);
-          groupHasLink = true;
+        if (!groupHasLink) {
+          const StartPage start = tests.startOf(index);
+          if (start == StartPage::Vorbis) {
+            startLink(groupStart, page, false);
+            groupHasLink = true;
+          } else if (start == StartPage::DamagedVorbis && groupDamaged == SIZE_MAX) {
+            groupDamaged = index;
+          }
         }
       } else if (page.serial == links.back().serial) {
         linkEnded = linkEnded || page.ends;  // its own start page again
       } else {
         strayWaiting = true;
-        strayVorbis = tests.beginsVorbis(index);
+        strayVorbis = tests.startOf(index) == StartPage::Vorbis;
         stray = index;
       }
       noteStream(page);
       continue;
     }
-    groupStarting = false;
+    endGroup();
     if (strayWaiting && page.serial == pages[stray].serial) {
       if (strayVorbis && page.sequence == pages[stray].sequence + 1) {
         strayWaiting = false;
@@ -73,5 +85,6 @@ std::vector<DecodedLink> findDecodedLinks(const std::vector<IndexedPage>& pages,
     strayWaiting = false;
     linkEnded = linkEnded || page.ends;
   }
+  endGroup();
   return links;
 }

@@ -1,7 +1,8 @@
 // The links of an Ogg file and, in each, the Vorbis stream the decoder plays, told apart as
 // cdxhost's survey of the pages tells them, so that what the host accounts for is what the decoder
 // plays. Start pages in a row open a group of streams side by side; the group's first Vorbis
-// stream is played, the others (more tracks, other codecs) are left out. A group that begins after
+// stream is played (or, where libvorbis takes none, the first that says it is Vorbis, which then
+// cannot be decoded), the others (more tracks, other codecs) are left out. A group that begins after
 // the played stream ended is the next link of a chain. A start page of another stream inside a
 // link is a stray, unless that stream is Vorbis and goes on with its next page before the link's
 // own stream does: then the link lost its end, and the next link begins at that start page.
@@ -24,9 +25,12 @@ struct DecodedLink {
   bool startMissing;  // its start page was lost
 };
 
+enum class StartPage { Other, Vorbis, DamagedVorbis };
+
 struct LinkPageTests {
-  // Whether the start page of that index begins a Vorbis stream.
-  std::function<bool(size_t page)> beginsVorbis;
+  // What stream the start page of that index begins: one whose identification header libvorbis
+  // takes, one whose first packet says Vorbis but is refused, or another.
+  std::function<StartPage(size_t page)> startOf;
   // Whether the page of that index begins with a Vorbis comment header packet.
   std::function<bool(size_t page)> beginsComments;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <optional>
 
 #include "vorbisplug/decoded_links.h"
 #include "vorbisplug/lead_in_count.h"
@@ -51,8 +52,14 @@ bool DecoderChain::prepare(FILE* stream) {
     if (indexPages(stream, pages_) && fseeko(stream, 0, SEEK_END) == 0 && (fileEnd_ = ftello(stream)) >= 0) {
       std::vector<unsigned char> bytes;
       LinkPageTests tests;
-      tests.beginsVorbis = [&](size_t page) { return readPage(file_, pages_[page], bytes) && beginsVorbisStream(bytes); };
-      tests.beginsComments = [&](size_t page) { return readPage(file_, pages_[page], bytes) && beginsCommentHeader(bytes); };
+      auto read = [&](size_t page, ogg_page& ogg) {
+        if (!readPage(file_, pages_[page], bytes)) return false;
+        ogg = asOggPage(bytes);
+        return true;
+      };
+      ogg_page ogg;
+      tests.startOf = [&](size_t page) { return read(page, ogg) ? startPageOf(ogg) : StartPage::Other; };
+      tests.beginsComments = [&](size_t page) { return read(page, ogg) && beginsCommentHeader(ogg); };
       const std::vector<DecodedLink> found = findDecodedLinks(pages_, tests);
       for (size_t index = 0; index < found.size(); ++index) {
         Link link;
@@ -133,46 +140,35 @@ int64_t DecoderChain::lastPosition(const Link& link) const {
   return 0;
 }
 
-bool DecoderChain::takeHeaders(const Link& link, VorbisSetUp& setUp) {
-  HeaderPackets headers(link.serial);
-  std::vector<unsigned char> bytes;
-  for (size_t page = link.first; page < link.next && !headers.complete(); ++page) {
-    if (pages_[page].serial != link.serial) continue;
-    if (!readPage(file_, pages_[page], bytes)) return false;
-    ogg_page ogg = asOggPage(bytes);
-    if (!headers.take(ogg)) break;
-  }
-  return setUp.take(headers);
-}
-
-int64_t DecoderChain::leadIn(const Link& link) {
+bool DecoderChain::takeHeaders(const Link& link, VorbisSetUp& setUp, int64_t* leadIn) {
+  StreamStart start(link.serial);
+  std::optional<LeadInCount> count;
   // Only a start whose pages all came, in order, can hold a lead-in: where one is missing, what
   // the position claims beyond the packets is audio lost with it.
-  uint32_t sequence = pages_[link.first].sequence;
-  for (size_t page = link.first; page <= link.startEnd; ++page) {
-    if (pages_[page].serial != link.serial) continue;
-    if (pages_[page].sequence != sequence++) return 0;
-  }
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, static_cast<int>(link.serial));
-  LeadInCount count(looking_.info());
+  bool inOrder = leadIn != nullptr, firstPage = true;
+  uint32_t sequence = 0;
   std::vector<unsigned char> bytes;
-  int headers = 0;
-  for (size_t page = link.first; page <= link.startEnd; ++page) {
-    if (pages_[page].serial != link.serial || !readPage(file_, pages_[page], bytes)) continue;
+  for (size_t page = link.first; page < link.next; ++page) {
+    const IndexedPage& at = pages_[page];
+    if (at.serial != link.serial) continue;
+    if (!readPage(file_, at, bytes)) return false;
+    inOrder = inOrder && (firstPage || at.sequence == sequence + 1);
+    sequence = at.sequence;
+    firstPage = false;
     ogg_page ogg = asOggPage(bytes);
-    ogg_stream_pagein(&stream, &ogg);
-    ogg_packet packet;
-    for (int result; (result = ogg_stream_packetout(&stream, &packet)) != 0;) {
-      if (result < 0) continue;
-      if (headers < 3)
-        ++headers;
-      else
-        count.packet(packet);
+    start.take(ogg);
+    if (start.lost()) return false;
+    if (!start.complete()) continue;
+    if (!count) {
+      if (!setUp.take(start)) return false;
+      if (!inOrder) break;
+      count.emplace(setUp.info());
     }
+    for (ogg_packet packet; start.nextAudioPacket(packet);) count->packet(packet);
+    if (page == link.startEnd) break;
   }
-  ogg_stream_clear(&stream);
-  return count.leadIn(pages_[link.startEnd].granule);
+  if (leadIn != nullptr) *leadIn = count && inOrder ? count->leadIn(pages_[link.startEnd].granule) : 0;
+  return start.complete();
 }
 
 bool DecoderChain::isPlain(const Link& link) const {
@@ -197,9 +193,11 @@ void DecoderChain::look(size_t index) {
   if (link.kind != Kind::Unknown) return;
   link.kind = Kind::Undecodable;
   link.played = lastPosition(link);
-  if (link.startMissing || !takeHeaders(link, looking_)) return;
-  link.rate = looking_.info().rate;
+  if (link.startMissing) return;
   findStart(link);
+  int64_t leadIn = 0;
+  if (!takeHeaders(link, looking_, &leadIn)) return;
+  link.rate = looking_.info().rate;
   if (link.startEnd == link.lastHeader) {
     // Nothing to play: no page of its audio carries a position.
     link.kind = Kind::Silent;
@@ -207,7 +205,7 @@ void DecoderChain::look(size_t index) {
     return;
   }
   link.kind = Kind::Decodable;
-  link.leadIn = leadIn(link);
+  link.leadIn = leadIn;
   link.played = std::max<int64_t>(link.played - link.leadIn, 0);
   link.plain = isPlain(link);
 }
@@ -234,7 +232,7 @@ bool DecoderChain::openLater(size_t index) {
 
 bool DecoderChain::startAt(size_t index) {
   const Link& link = links_[index];
-  if (link.plain && takeHeaders(link, playing_) &&
+  if (link.plain && takeHeaders(link, playing_, nullptr) &&
       plain_.start(file_, pages_, link.lastHeader + 1, link.next, playing_, link.leadIn)) {
     source_ = Source::Plain;
     current_ = index;
@@ -369,7 +367,6 @@ int DecoderChain::seekTime(double seconds) {
   for (size_t index = firstLink_; index < links_.size(); ++index) {
     look(index);
     const Link& link = links_[index];
-    if (link.kind == Kind::Silent) continue;
     if (link.rate > 0) rate = link.rate;
     const double length = static_cast<double>(link.played) / static_cast<double>(rate);
     if (seconds < time + length) return seek(static_cast<int64_t>(static_cast<double>(position) + (seconds - time) * rate));

@@ -73,9 +73,10 @@ class DecoderChain {
   enum class Source { First, Later, Plain, Ended };
 
   void look(size_t index);
-  bool takeHeaders(const Link& link, VorbisSetUp& setUp);
+  // Gives setUp the link's headers (false when the library would refuse them) and, where asked,
+  // counts the link's lead-in.
+  bool takeHeaders(const Link& link, VorbisSetUp& setUp, int64_t* leadIn);
   void findStart(Link& link) const;
-  int64_t leadIn(const Link& link);
   bool isPlain(const Link& link) const;
   int64_t lastPosition(const Link& link) const;
   int64_t regionEnd(size_t index) const;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "vorbisplug/ogg_page_index.h"
 
 namespace {
 
@@ -18,24 +17,29 @@ ogg_packet asPacket(const std::vector<unsigned char>& bytes, long number) {
 
 }  // namespace
 
-HeaderPackets::HeaderPackets(uint32_t serial) { ogg_stream_init(&stream_, static_cast<int>(serial)); }
+StreamStart::StreamStart(uint32_t serial) { ogg_stream_init(&stream_, static_cast<int>(serial)); }
 
-HeaderPackets::~HeaderPackets() { ogg_stream_clear(&stream_); }
+StreamStart::~StreamStart() { ogg_stream_clear(&stream_); }
 
-bool HeaderPackets::take(ogg_page& page) {
-  if (lost_ || complete()) return false;
-  if (ogg_stream_pagein(&stream_, &page) != 0) return true;
+void StreamStart::take(ogg_page& page) {
+  if (lost_ || ogg_stream_pagein(&stream_, &page) != 0) return;
   while (count_ < 3) {
     ogg_packet packet;
     const int result = ogg_stream_packetout(&stream_, &packet);
     if (result == 0) break;
     if (result < 0) {
       lost_ = true;
-      return false;
+      return;
     }
     packets_[count_++].assign(packet.packet, packet.packet + packet.bytes);
   }
-  return !complete();
+}
+
+bool StreamStart::nextAudioPacket(ogg_packet& packet) {
+  if (!complete()) return false;
+  for (int result; (result = ogg_stream_packetout(&stream_, &packet)) != 0;)
+    if (result > 0) return true;
+  return false;
 }
 
 VorbisSetUp::VorbisSetUp() { vorbis_info_init(&info_); }
@@ -55,18 +59,20 @@ void VorbisSetUp::clear() {
   setUp_.clear();
 }
 
-bool VorbisSetUp::take(const HeaderPackets& headers) {
+bool VorbisSetUp::take(const StreamStart& headers) {
+  refusal_ = Refusal::Identification;
   if (!headers.complete()) return false;
-  // The comments are checked for every link: the library refuses a link whose comments it cannot read.
+  // The identification and comments are checked for every link: the library refuses a link whose
+  // comments it cannot read.
   vorbis_info scratch;
   vorbis_comment comments;
   vorbis_info_init(&scratch);
   vorbis_comment_init(&comments);
   ogg_packet identification = asPacket(headers.packet(0), 0), commentPacket = asPacket(headers.packet(1), 1);
-  const bool commentsRead = vorbis_synthesis_headerin(&scratch, &comments, &identification) == 0 &&
-                            vorbis_synthesis_headerin(&scratch, &comments, &commentPacket) == 0;
+  if (vorbis_synthesis_headerin(&scratch, &comments, &identification) == 0)
+    refusal_ = vorbis_synthesis_headerin(&scratch, &comments, &commentPacket) == 0 ? Refusal::None : Refusal::Comments;
   vorbis_info_clear(&scratch);
-  if (!commentsRead) {
+  if (refusal_ != Refusal::None) {
     vorbis_comment_clear(&comments);
     return false;
   }
@@ -85,6 +91,7 @@ bool VorbisSetUp::take(const HeaderPackets& headers) {
   vorbis_comment_clear(&comments);
   if (!accepted) {
     clear();
+    refusal_ = Refusal::SetUp;
     return false;
   }
   taken_ = true;
@@ -107,11 +114,11 @@ bool VorbisSetUp::restart(vorbis_dsp_state*& dsp, vorbis_block*& block) {
   return true;
 }
 
-bool beginsVorbisStream(std::vector<unsigned char>& bytes) {
-  ogg_page page = asOggPage(bytes);
-  HeaderPackets headers(static_cast<uint32_t>(ogg_page_serialno(&page)));
+StartPage startPageOf(ogg_page& page) {
+  static constexpr unsigned char kIdentificationHeader[] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
+  StreamStart headers(static_cast<uint32_t>(ogg_page_serialno(&page)));
   headers.take(page);
-  if (headers.count() == 0) return false;
+  if (headers.count() == 0) return StartPage::Other;
   vorbis_info info;
   vorbis_comment comments;
   vorbis_info_init(&info);
@@ -120,12 +127,17 @@ bool beginsVorbisStream(std::vector<unsigned char>& bytes) {
   const bool vorbis = vorbis_synthesis_headerin(&info, &comments, &identification) == 0;
   vorbis_comment_clear(&comments);
   vorbis_info_clear(&info);
-  return vorbis;
+  if (vorbis) return StartPage::Vorbis;
+  const std::vector<unsigned char>& first = headers.packet(0);
+  return first.size() >= sizeof kIdentificationHeader &&
+                 std::memcmp(first.data(), kIdentificationHeader, sizeof kIdentificationHeader) == 0
+             ? StartPage::DamagedVorbis
+             : StartPage::Other;
 }
 
-bool beginsCommentHeader(const std::vector<unsigned char>& page) {
+bool beginsCommentHeader(ogg_page& page) {
   static constexpr unsigned char kCommentHeader[] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
-  if (page.size() < 27 || (page[5] & 1) != 0) return false;  // a packet that goes on from a page before
-  const size_t body = 27u + page[26];
-  return page.size() >= body + sizeof kCommentHeader && std::memcmp(page.data() + body, kCommentHeader, sizeof kCommentHeader) == 0;
+  // A page whose first packet goes on from a page before begins no packet.
+  return ogg_page_continued(&page) == 0 && page.body_len >= static_cast<long>(sizeof kCommentHeader) &&
+         std::memcmp(page.body, kCommentHeader, sizeof kCommentHeader) == 0;
 }

@@ -12,21 +12,28 @@
 #include <cstdint>
 #include <vector>
 
-// Collects a stream's header packets from its pages, given in order.
-class HeaderPackets {
- public:
-  explicit HeaderPackets(uint32_t serial);
-  ~HeaderPackets();
-  HeaderPackets(const HeaderPackets&) = delete;
-  HeaderPackets& operator=(const HeaderPackets&) = delete;
+#include "vorbisplug/decoded_links.h"
 
-  // The stream's next page. False once a header packet is lost (a hole before the three came) or
-  // all three are in; a page the stream cannot take is passed over, as the library passes it over.
-  bool take(ogg_page& page);
+// A stream's start as libogg gathers it from the stream's pages, given in order: its three header
+// packets, then its packets of audio.
+class StreamStart {
+ public:
+  explicit StreamStart(uint32_t serial);
+  ~StreamStart();
+  StreamStart(const StreamStart&) = delete;
+  StreamStart& operator=(const StreamStart&) = delete;
+
+  // The stream's next page; a page the stream cannot take is passed over, as the library passes
+  // it over.
+  void take(ogg_page& page);
   bool complete() const { return count_ == 3; }
+  // A header packet was lost: a hole came before the three.
+  bool lost() const { return lost_; }
   int count() const { return count_; }
   // Identification, comments, set-up.
   const std::vector<unsigned char>& packet(int index) const { return packets_[index]; }
+  // The next packet of audio the pages taken so far complete (one they lost is passed over).
+  bool nextAudioPacket(ogg_packet& packet);
 
  private:
   ogg_stream_state stream_;
@@ -42,9 +49,13 @@ class VorbisSetUp {
   VorbisSetUp(const VorbisSetUp&) = delete;
   VorbisSetUp& operator=(const VorbisSetUp&) = delete;
 
+  // Which header libvorbis refused.
+  enum class Refusal { None, Identification, Comments, SetUp };
+
   // Takes a link's complete headers; false when libvorbis refuses one of them (the decoding library
   // then refuses the link), and nothing is kept.
-  bool take(const HeaderPackets& headers);
+  bool take(const StreamStart& headers);
+  Refusal refusal() const { return refusal_; }
   const vorbis_info& info() const { return info_; }
   // The synthesis state on the set-up, ready for a link's first packet of audio; built on first use.
   // False when libvorbis cannot decode with the set-up.
@@ -55,14 +66,15 @@ class VorbisSetUp {
 
   vorbis_info info_;
   bool taken_ = false;
+  Refusal refusal_ = Refusal::None;
   std::vector<unsigned char> identification_, setUp_;
   vorbis_dsp_state dsp_;
   vorbis_block block_;
   bool decoding_ = false;
 };
 
-// Whether a start page begins a Vorbis stream: libvorbis takes its first packet as an
-// identification header.
-bool beginsVorbisStream(std::vector<unsigned char>& page);
+// What stream a start page begins: Vorbis where libvorbis takes its first packet as an
+// identification header; damaged Vorbis where that packet only says it is one.
+StartPage startPageOf(ogg_page& page);
 // Whether a page begins with a Vorbis comment header packet (the second page of a stream).
-bool beginsCommentHeader(const std::vector<unsigned char>& page);
+bool beginsCommentHeader(ogg_page& page);
