@@ -1,5 +1,6 @@
 #include "apps/cdxhost/output_file.h"
 
+#include "apps/cdxhost/stop_signals.h"
 #include "sys/files/temp_files.h"
 
 #include <fcntl.h>
@@ -58,6 +59,7 @@ bool OutputFile::begin(const std::string& path, mode_t newFileMode, std::string&
   }
   held = fd;
   temp = name;
+  stopsignals::removeOnStop(temp);
   return true;
 }
 
@@ -68,6 +70,7 @@ bool OutputFile::commit(std::string& error) {
     abandon();
     return false;
   }
+  stopsignals::keepOnStop();
   temp.clear();
   ::close(held);
   held = -1;
@@ -83,6 +86,7 @@ bool OutputFile::commit(std::string& error) {
 void OutputFile::abandon() {
   if (temp.empty()) return;
   unlink(temp.c_str());
+  stopsignals::keepOnStop();
   temp.clear();
   ::close(held);
   held = -1;
