@@ -124,7 +124,12 @@ bool DecoderChain::openFirst(OggVorbis_File& first) {
     if (ov_open_callbacks(&firstView_, &first, nullptr, 0, kViewCallbacks) != 0) continue;
     Link& link = links_[index];
     firstLink_ = current_ = index;
-    firstPlayed_ = std::max<int64_t>(ov_pcm_total(&first, 0), 0);
+    // The library takes what its first position claims beyond the packets before it for a lead-in;
+    // where the start's pages did not all come, it is audio lost, and the link is as long as its
+    // positions. So it is where its end page's position, which the library's length rests on, is
+    // damaged.
+    firstPlayed_ = startInOrder(link) && endPlaced(link) ? std::max<int64_t>(ov_pcm_total(&first, 0), 0)
+                                                         : lastPosition(link);
     link.kind = Kind::Decodable;
     link.base = 0;
     link.played = firstPlayed_;
@@ -140,21 +145,37 @@ int64_t DecoderChain::lastPosition(const Link& link) const {
   return 0;
 }
 
+bool DecoderChain::startInOrder(const Link& link) const {
+  // Only a start whose pages all came, in order, can hold a lead-in: where one is missing (or a
+  // position is out of all reason), what the first position claims beyond the packets before it is
+  // audio lost with it.
+  bool firstPage = true;
+  uint32_t sequence = 0;
+  for (size_t page = link.first; page <= link.startEnd; ++page) {
+    const IndexedPage& at = pages_[page];
+    if (at.serial != link.serial) continue;
+    if ((!firstPage && at.sequence != sequence + 1) || (at.granule != -1 && !positioned(at))) return false;
+    sequence = at.sequence;
+    firstPage = false;
+  }
+  return true;
+}
+
+bool DecoderChain::endPlaced(const Link& link) const {
+  for (size_t page = link.next; page-- > link.first;)
+    if (pages_[page].serial == link.serial && pages_[page].ends) return positioned(pages_[page]);
+  return true;
+}
+
 bool DecoderChain::takeHeaders(const Link& link, VorbisSetUp& setUp, int64_t* leadIn) {
   StreamStart start(link.serial);
   std::optional<LeadInCount> count;
-  // Only a start whose pages all came, in order, can hold a lead-in: where one is missing, what
-  // the position claims beyond the packets is audio lost with it.
-  bool inOrder = leadIn != nullptr, firstPage = true;
-  uint32_t sequence = 0;
+  bool inOrder = leadIn != nullptr && startInOrder(link);
   std::vector<unsigned char> bytes;
   for (size_t page = link.first; page < link.next; ++page) {
     const IndexedPage& at = pages_[page];
     if (at.serial != link.serial) continue;
     if (!readPage(file_, at, bytes)) return false;
-    inOrder = inOrder && (firstPage || at.sequence == sequence + 1);
-    sequence = at.sequence;
-    firstPage = false;
     ogg_page ogg = asOggPage(bytes);
     start.take(ogg);
     if (start.lost()) return false;

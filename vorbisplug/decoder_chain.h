@@ -77,6 +77,8 @@ class DecoderChain {
   // counts the link's lead-in.
   bool takeHeaders(const Link& link, VorbisSetUp& setUp, int64_t* leadIn);
   void findStart(Link& link) const;
+  bool startInOrder(const Link& link) const;
+  bool endPlaced(const Link& link) const;  // its end page, if it came, carries a usable position
   bool isPlain(const Link& link) const;
   int64_t lastPosition(const Link& link) const;
   int64_t regionEnd(size_t index) const;

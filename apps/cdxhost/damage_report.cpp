@@ -80,6 +80,14 @@ class Report {
         say("at " + at(start) + ": " + how + ", and the end page's position then " + endCut(end.net, problem.link));
         return;
       }
+      // A stream whose end page never came: the decoder cannot cut the padding off its last audio.
+      if (!link.ended && problem.resumeAt < 0 && jumps.net < 0) {
+        say("at " + at(start) + ": " + how + ", and with no end page the " + samples(-jumps.net, problem.link) +
+            " past its last position are kept");
+        whole_ = false;
+        padding_ = addSaturated(padding_, -jumps.net);
+        return;
+      }
       say("at " + at(start) + ": " + how + "; no audio is missing there");
       return;
     }
@@ -177,6 +185,8 @@ class Report {
     const std::string where = "between " + at(unexplained.from) + " and " + at(unexplained.to);
     const int linkOrNone = link < static_cast<int>(survey_.links.size()) ? link : -1;
     const LinkEnd* end = linkOrNone >= 0 ? &linkEnds_[static_cast<size_t>(link)] : nullptr;
+    // Jumps that are part of an end cut a problem tells are told with it.
+    if (end != nullptr && end->owner >= 0 && end->unexplainedInIt && end->net != 0) return;
     if (end != nullptr && end->owner == kUnexplainedOwns && end->net != 0) {
       say(where + ": the stream's positions " +
           (jumps.largestBack > 0 && jumps.largestAhead == 0 ? "go " + countText(jumps.largestBack, "sample", "samples") + " back"
@@ -186,6 +196,12 @@ class Report {
       say(where + ": " + samples(jumps.net, linkOrNone) + " lost: audio data there could not be decoded");
       whole_ = false;
       lost_ = addSaturated(lost_, jumps.net);
+    } else if (jumps.net < 0 && linkOrNone >= 0 && !survey_.links[static_cast<size_t>(link)].ended) {
+      // A link whose end page never came: the decoder cannot cut the padding off its last audio.
+      say(where + ": the stream's positions go " + countText(-jumps.net, "sample", "samples") +
+          " back, and with no end page the " + samples(-jumps.net, link) + " past its last position are kept");
+      whole_ = false;
+      padding_ = addSaturated(padding_, -jumps.net);
     } else {
       say(where + ": the stream's positions jump, but no page is missing there; no audio is missing");
     }
@@ -270,7 +286,10 @@ class Report {
 
   void links() {
     const int links = static_cast<int>(survey_.links.size());
+    size_t other = 0;
     for (int link = 0; link < links; ++link) {
+      for (; other < survey_.otherCodecs.size() && survey_.otherCodecs[other].before == static_cast<size_t>(link); ++other)
+        otherCodecLink(survey_.otherCodecs[other]);
       const StreamLink& info = survey_.links[static_cast<size_t>(link)];
       const int64_t start = timeline_.linkStart(link), end = timeline_.linkEnd(link);
       const bool decoded = end > account_.firstPosition || (link == links - 1);
@@ -300,17 +319,20 @@ class Report {
         endMissing_ = true;
       }
     }
-    for (const OtherCodecLink& other : survey_.otherCodecs) {
-      const int64_t where = other.before < survey_.links.size() ? timeline_.linkStart(static_cast<int>(other.before))
-                                                                : timeline_.linkEnd(links - 1);
-      std::string what = other.codec.empty() ? "of another codec" : other.codec + ", another codec";
-      std::string length = other.seconds >= 0 ? "its " + fixedText(other.seconds, 3) + " s are" : "its audio is";
-      say("at " + at(where) + ": " + linkName(other.number) + " is " + what + ", which the decoder does not decode; " +
-          length + " not in " + in_.output);
-      whole_ = false;
-      otherCodecLinks_ += 1;
-      if (other.seconds >= 0) otherCodecSeconds_ += other.seconds;
-    }
+    for (; other < survey_.otherCodecs.size(); ++other) otherCodecLink(survey_.otherCodecs[other]);
+  }
+
+  void otherCodecLink(const OtherCodecLink& other) {
+    const int links = static_cast<int>(survey_.links.size());
+    const int64_t where = other.before < survey_.links.size() ? timeline_.linkStart(static_cast<int>(other.before))
+                                                              : timeline_.linkEnd(links - 1);
+    const std::string what = other.codec.empty() ? "of another codec" : other.codec + ", another codec";
+    const std::string length = other.seconds >= 0 ? "its " + fixedText(other.seconds, 3) + " s are" : "its audio is";
+    say("at " + at(where) + ": " + linkName(other.number) + " is " + what + ", which the decoder does not decode; " +
+        length + " not in " + in_.output);
+    whole_ = false;
+    otherCodecLinks_ += 1;
+    if (other.seconds >= 0) otherCodecSeconds_ += other.seconds;
   }
 
   void streamEnd() {

@@ -222,9 +222,12 @@ int failToOpen(const std::string& input, const std::string& path, int err) {
   if (survey.linkCount() > 1)
     return fail(input + ": no link of the chained stream can be decoded (link " + std::to_string(first.number) + ": " +
                 undecodableReason(first.decoding) + ")");
-  if (first.decoding == StreamLink::Decoding::CommentsRefused || !first.commentsRead)
+  // Where the pages show nothing wrong with the headers, the decoder refused them all the same.
+  const bool headersRefused = first.decodable() || first.decoding == StreamLink::Decoding::CommentsRefused ||
+                              first.decoding == StreamLink::Decoding::SetUpRefused;
+  if (headersRefused && (first.decoding == StreamLink::Decoding::CommentsRefused || !first.commentsRead))
     return fail(input + ": its comment header is damaged, and the decoder cannot read the stream without it");
-  if (first.decoding == StreamLink::Decoding::SetUpRefused || first.decodable())
+  if (headersRefused)
     return fail(input + ": its set-up header is damaged (the decoder refuses it), so no audio can be decoded");
   return fail(input + ": " + undecodableReason(first.decoding) + ", so no audio can be decoded");
 }

@@ -28,15 +28,23 @@ void PositionJumps::add(int64_t jump) {
 }
 
 StreamTimeline::StreamTimeline(const StreamSurvey& stream, int64_t samples)
-    : survey(stream), firstDecoded(stream.firstDecoded()), firstLinkSamples(samples) {
+    : survey(stream), firstDecoded(stream.firstDecoded()) {
   // The decoder finds where the positions start from the first page of audio in the file: where
   // that page is not the first one of the stream (the first is missing, damaged or out of order),
-  // its figure is no lead-in.
+  // or its position is out of all reason, its figure is no lead-in.
+  // Nor is there one where the end page's position is damaged: the decoder's length rests on it.
   bool firstAudioInOrder = true;
   for (const StreamProblem& problem : survey.problems)
-    if (problem.link == firstDecoded && problem.at == 0 && problem.kind == StreamProblem::Kind::Pages) firstAudioInOrder = false;
-  if (firstDecoded >= 0 && firstAudioInOrder && samples >= 0 && samples <= survey.links[static_cast<size_t>(firstDecoded)].end)
-    firstLinkBegin = survey.links[static_cast<size_t>(firstDecoded)].end - samples;
+    if (problem.link == firstDecoded && problem.at == 0 &&
+        (problem.kind == StreamProblem::Kind::Pages || problem.absurdPositions > 0))
+      firstAudioInOrder = false;
+  if (firstDecoded >= 0) {
+    const StreamLink& first = survey.links[static_cast<size_t>(firstDecoded)];
+    const bool endPlaced = !first.ended || first.endPageAt >= 0;
+    if (firstAudioInOrder && endPlaced && samples >= 0 && samples <= first.end) firstLinkBegin = first.end - samples;
+  }
+  for (size_t link = 0; link < survey.links.size(); ++link)
+    if (survey.links[link].decodable()) lastDecoded = static_cast<int>(link);
   linkStarts.push_back(0);
   for (size_t link = 0; link < survey.links.size(); ++link) {
     const StreamLink& info = survey.links[link];
@@ -90,7 +98,7 @@ double StreamTimeline::seconds(int64_t position) const {
 }
 
 int64_t StreamTimeline::fromDecoder(int64_t decoderPosition) const {
-  const bool laterLink = firstLinkSamples >= 0 && decoderPosition >= firstLinkSamples &&
+  const bool laterLink = firstDecoded >= 0 && decoderPosition >= linkSpan(firstDecoded) &&
                          firstDecoded + 1 < static_cast<int>(survey.links.size());
   return addSaturated(addSaturated(decoderPosition, decoderStart), laterLink ? firstLinkBegin : 0);
 }
@@ -105,7 +113,7 @@ int64_t StreamTimeline::positionOfTime(double seconds) const {
   for (int link = firstDecoded; link < static_cast<int>(survey.links.size()); ++link) {
     const StreamLink& info = survey.links[static_cast<size_t>(link)];
     if (info.decodable() && info.format.rate > 0) rate = info.format.rate;
-    const int64_t played = link == firstDecoded ? std::max<int64_t>(firstLinkSamples, 0) : linkLength(link);
+    const int64_t played = linkSpan(link);
     const double length = static_cast<double>(played) / rate;
     if (seconds < time + length) {
       const double position = static_cast<double>(decoderPosition) + (seconds - time) * rate;
@@ -234,10 +242,9 @@ class Decode {
     account_.lastPosition = placedTell(position, 0, link);
     if (account_.writeFailed) return account_;
     // Links the decoder cannot decode at the end of the stream: it stops before them.
-    int lastDecoded = links - 1;
-    while (lastDecoded > 0 && !survey_.links[static_cast<size_t>(lastDecoded)].decodable()) --lastDecoded;
+    const int lastDecoded = std::max(timeline_.lastDecoded, 0);
     if (lastDecoded + 1 < links) chargeUndecodable(timeline_.linkStart(lastDecoded + 1), timeline_.linkEnd(links - 1));
-    const int64_t end = links > 0 ? timeline_.linkAudioEnd(std::max(lastDecoded, 0)) : account_.lastPosition;
+    const int64_t end = links > 0 ? timeline_.linkAudioEnd(lastDecoded) : account_.lastPosition;
     // A decoder that failed answers even an impossible seek with its failure; a working one
     // refuses that seek and is left as it was (or tells it ended at links it could not decode).
     const int probe = codec_.decoderSeekPcm(decoder_, -1);
@@ -259,7 +266,13 @@ class Decode {
     }
     // Audio past the end page's position: the end padding, which the decoder cuts off by its own
     // count of the samples, and that count was out of line with the positions.
-    if (account_.lastPosition > end) charge(problemAround(end - 1), end - account_.lastPosition, end, account_.lastPosition);
+    if (account_.lastPosition > end) {
+      // Or pages that came after the end page (an end page twice) hold it.
+      int owner = problemAround(end - 1);
+      for (size_t p = 0; p < starts_.size() && owner < 0; ++p)
+        if (starts_[p] == end && survey_.problems[p].kind == StreamProblem::Kind::Pages) owner = static_cast<int>(p);
+      charge(owner, end - account_.lastPosition, end, account_.lastPosition);
+    }
     return account_;
   }
 

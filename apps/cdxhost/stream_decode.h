@@ -5,6 +5,7 @@
 // chained file with another channel count are mixed to the WAVE file's.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -63,7 +64,14 @@ struct StreamTimeline {
   // Where the link's audio ends, as its end-of-stream page gives it. The decoder counts a link to
   // its last page in the file; pages out of order can put another one after the end page.
   int64_t linkAudioEnd(int link) const;
-  int64_t linkLength(int link) const { return linkEnd(link) - linkStart(link) - (link == firstDecoded ? firstLinkBegin : 0); }
+  // The link's span of the decoder's positions, lead-in left out.
+  int64_t linkSpan(int link) const { return linkEnd(link) - linkStart(link) - (link == firstDecoded ? firstLinkBegin : 0); }
+  // Its audio. The decoder's count of a link runs on into the next link from its last position in
+  // the file; only at the end of the last link it decodes does the end page put the end, out of
+  // order or not.
+  int64_t linkLength(int link) const {
+    return linkSpan(link) + (link == lastDecoded ? std::max<int64_t>(linkAudioEnd(link) - linkEnd(link), 0) : 0);
+  }
   double linkSeconds(int link) const;
   int64_t streamLength() const;  // of every link, lead-ins left out
   // The position of a granule position in a link.
@@ -79,9 +87,9 @@ struct StreamTimeline {
   std::vector<int64_t> linkStarts;  // one more than there are links: the end
   std::vector<double> secondsBefore;  // what plays before each link
   int firstDecoded = -1;            // the first link the decoder decodes
+  int lastDecoded = -1;             // ... and the last
   int64_t decoderStart = 0;         // where its positions start
   int64_t firstLinkBegin = 0;       // granule position of that link's first sample
-  int64_t firstLinkSamples = -1;
 };
 
 // Decodes from the decoder's current position to the end. askedStart is where a seek asked to

@@ -339,7 +339,7 @@ class Surveyor {
 
   void takeLinkPage(const OggPage& page) {
     const uint32_t sequence = page.sequence;
-    walk_.startInOrder = walk_.startInOrder && sequence == walk_.highestSequence + 1;
+    walk_.startInOrder = walk_.startInOrder && sequence == walk_.highestSequence + 1 && !absurdPosition_;
     takeStart(page);
     if (sequence <= walk_.highestSequence) {
       takeLatePage(page);
