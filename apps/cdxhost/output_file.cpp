@@ -52,6 +52,8 @@ bool OutputFile::begin(const std::string& path, mode_t newFileMode, std::string&
   abandon();
   target = targetPath;
   std::string name;
+  // A stop that came between making the file and marking it for removal would leave it.
+  const stopsignals::HeldBack stopsHeld;
   const int fd = tempfiles::createLocked(target, mode, name);
   if (fd < 0) {
     error = target + ": cannot create the file (" + std::strerror(errno) + ")";

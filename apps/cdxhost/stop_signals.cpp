@@ -16,6 +16,13 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 char gPath[PATH_MAX];
 volatile sig_atomic_t gArmed = 0;
 
+sigset_t stopSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int number : kStopSignals) sigaddset(&set, number);
+  return set;
+}
+
 void onStop(int number) {
   if (gArmed != 0) unlink(gPath);
   // Ends as the signal would have ended it, so that whoever waits sees the signal.
@@ -33,8 +40,7 @@ void install() {
     if (sigaction(number, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
     struct sigaction handler{};
     handler.sa_handler = onStop;
-    sigemptyset(&handler.sa_mask);
-    for (const int other : kStopSignals) sigaddset(&handler.sa_mask, other);
+    handler.sa_mask = stopSet();
     sigaction(number, &handler, nullptr);
   }
 }
@@ -52,5 +58,12 @@ void removeOnStop(const std::string& path) {
 }
 
 void keepOnStop() { gArmed = 0; }
+
+HeldBack::HeldBack() {
+  const sigset_t stops = stopSet();
+  sigprocmask(SIG_BLOCK, &stops, &before_);
+}
+
+HeldBack::~HeldBack() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
 
 }  // namespace stopsignals
