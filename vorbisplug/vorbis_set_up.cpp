@@ -44,15 +44,19 @@ bool StreamStart::nextAudioPacket(ogg_packet& packet) {
 
 VorbisSetUp::VorbisSetUp() { vorbis_info_init(&info_); }
 
-VorbisSetUp::~VorbisSetUp() { clear(); }
+VorbisSetUp::~VorbisSetUp() { release(); }
 
-void VorbisSetUp::clear() {
+void VorbisSetUp::release() {
   if (decoding_) {
     vorbis_block_clear(&block_);
     vorbis_dsp_clear(&dsp_);
     decoding_ = false;
   }
   vorbis_info_clear(&info_);
+}
+
+void VorbisSetUp::clear() {
+  release();
   vorbis_info_init(&info_);
   taken_ = false;
   identification_.clear();

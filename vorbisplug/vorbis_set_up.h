@@ -62,7 +62,8 @@ class VorbisSetUp {
   bool restart(vorbis_dsp_state*& dsp, vorbis_block*& block);
 
  private:
-  void clear();
+  void release();
+  void clear();  // to a set-up that took nothing
 
   vorbis_info info_;
   bool taken_ = false;
