@@ -25,9 +25,10 @@ enum CodecError : int {
 // Answers of the decoder's seek slots (the decoding library's codes) that a host acts on. A
 // decoder whose library failed on the stream (any error but a hole) reads nothing more and answers
 // every seek with that failure, a seek to a negative position included. A decoder whose reading
-// ended where a later link of a chained file begins whose headers are damaged answers that seek
-// with DECODER_ENDED_AT_REFUSED_LINK (and seeks on). A decoder that has met neither refuses that
-// seek as invalid. So a host asks, with no effect on the decoder, whether the stream ended that way.
+// came to the end of a chained file whose last links cannot be decoded (their headers damaged or
+// lost) answers that seek with DECODER_ENDED_AT_REFUSED_LINK (and seeks on). A decoder that has met
+// neither refuses that seek as invalid. So a host asks, with no effect on the decoder, whether the
+// stream ended that way.
 constexpr int DECODER_SEEK_INVALID = -131;
 constexpr int DECODER_ENDED_AT_REFUSED_LINK = -133;
 

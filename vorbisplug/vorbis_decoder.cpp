@@ -26,22 +26,6 @@ bool fieldNameIs(const char* comment, size_t nameLength, const char* name) {
   return true;
 }
 
-// The library reads the file through its view (decoder_view.h).
-size_t readStream(void* into, size_t size, size_t count, void* source) {
-  auto* decoder = static_cast<VorbisDecoder*>(source);
-  return decoder->view.read(decoder->stream, into, size, count);
-}
-
-int seekStream(void* source, ogg_int64_t offset, int whence) {
-  auto* decoder = static_cast<VorbisDecoder*>(source);
-  return decoder->view.seek(decoder->stream, offset, whence);
-}
-
-int closeStream(void* source) { return std::fclose(static_cast<VorbisDecoder*>(source)->stream); }
-
-long tellStream(void* source) { return std::ftell(static_cast<VorbisDecoder*>(source)->stream); }
-
-constexpr ov_callbacks kStreamCallbacks = {readStream, seekStream, closeStream, tellStream};
 static_assert(DECODER_SEEK_INVALID == OV_EINVAL && DECODER_ENDED_AT_REFUSED_LINK == OV_EBADHEADER);
 
 // A seek that fails this way has left the library's decoder half built, as a read error does.
@@ -75,20 +59,17 @@ VorbisDecoder* VorbisDecoder::openFile(const char* path, int sampleFormat, int* 
   decoder->sampleFormat = sampleFormat;
   decoder->link = 0;
   decoder->stream = stream;
-  new (&decoder->view) DecoderView();
-  decoder->view.prepare(stream);
-  if (ov_open_callbacks(decoder, &decoder->file, nullptr, 0, kStreamCallbacks) != 0) {
-    // libvorbisfile leaves the stream open after a failed open.
+  new (&decoder->chain) DecoderChain();
+  decoder->chain.prepare(stream);
+  if (!decoder->chain.openFirst(decoder->file)) {
+    decoder->chain.~DecoderChain();
     std::fclose(stream);
-    decoder->view.~DecoderView();
     std::free(decoder);
     setError(err, CODEC_ERR_NOT_VORBIS);
     return nullptr;
   }
-  // Opening, the library reads the first link's first page of audio. Where that page also ends the
-  // link and another link follows, it drops that page's audio and stands at the link's end before
-  // anything was read: a seek to the start sets the first link up again. Where that page carries
-  // no position, it stands one sample before the start, and its count would stay one off.
+  // Where the first page of audio carries no position, the library stands one sample before the
+  // start, and its count would stay one off.
   if (ov_seekable(&decoder->file) != 0 && ov_pcm_tell(&decoder->file) != 0)
     seekResult(decoder, ov_pcm_seek(&decoder->file, 0));
   return decoder;
@@ -148,10 +129,11 @@ int VorbisDecoder::getComment(VorbisDecoder* decoder, int tag, char* out, int ca
 
 int VorbisDecoder::close(VorbisDecoder* decoder) {
   if (decoder == nullptr) return 0;
-  const bool streamClosedByLibrary = decoder->file.callbacks.close_func != nullptr;
+  decoder->chain.close();
   ov_clear(&decoder->file);
-  if (!streamClosedByLibrary && decoder->stream != nullptr) std::fclose(decoder->stream);
-  decoder->view.~DecoderView();
+  // The library was given no close routine: the file is the decoder's.
+  if (decoder->stream != nullptr) std::fclose(decoder->stream);
+  decoder->chain.~DecoderChain();
   std::free(decoder);
   return 0;
 }
@@ -160,7 +142,7 @@ int VorbisDecoder::seekPcm(VorbisDecoder* decoder, int64_t sample) {
   if (decoder == nullptr) return OV_EINVAL;
   if (decoder->failure != 0) return decoder->failure;
   if (sample < 0) return decoder->linkRefused ? OV_EBADHEADER : OV_EINVAL;
-  return seekResult(decoder, ov_pcm_seek(&decoder->file, sample));
+  return seekResult(decoder, decoder->chain.seek(sample));
 }
 
 int VorbisDecoder::seekTime(VorbisDecoder* decoder, double seconds) {
@@ -168,7 +150,7 @@ int VorbisDecoder::seekTime(VorbisDecoder* decoder, double seconds) {
   if (decoder == nullptr) return OV_EINVAL;
   if (decoder->failure != 0) return decoder->failure;
   if (!std::isfinite(seconds) || seconds < 0) return OV_EINVAL;
-  return seekResult(decoder, ov_time_seek(&decoder->file, seconds));
+  return seekResult(decoder, decoder->chain.seekTime(seconds));
 }
 
 int64_t VorbisDecoder::pcmTotal(VorbisDecoder* decoder) {
@@ -183,7 +165,7 @@ double VorbisDecoder::timeTotal(VorbisDecoder* decoder) {
 
 int64_t VorbisDecoder::pcmTell(VorbisDecoder* decoder) {
   if (decoder == nullptr) return OV_EINVAL;
-  return ov_pcm_tell(&decoder->file);
+  return decoder->chain.tell();
 }
 
 int VorbisDecoder::read(VorbisDecoder* decoder, void* buffer, int capacity) {
@@ -197,16 +179,17 @@ int VorbisDecoder::read(VorbisDecoder* decoder, void* buffer, int capacity) {
   constexpr int kMaxHolesInARow = 64;
   int holesInARow = 0;
   for (;;) {
-    const vorbis_info* info = ov_info(&decoder->file, -1);
+    const vorbis_info* info = decoder->chain.info();
     if (info == nullptr) break;
     // With less than one frame of room libvorbisfile refuses the read; asking again would
     // never end.
     const int frameBytes = bytesPerSample(decoder->sampleFormat) * info->channels;
     if (frameBytes <= 0 || capacity - filled < frameBytes) break;
-    int bitstream = 0;
-    const long count = ov_read(&decoder->file, out + filled, capacity - filled, 0, 2, 1, &bitstream);
+    const long count = decoder->chain.read(out + filled, capacity - filled);
     if (count == 0) {
-      decoder->linkRefused = decoder->view.end >= 0;
+      holesInARow = 0;
+      if (decoder->chain.next()) continue;
+      decoder->linkRefused = decoder->chain.endedAtUndecodableLink();
       break;
     }
     if (count == OV_HOLE) {

@@ -8,19 +8,19 @@
 #include <vorbis/vorbisfile.h>
 
 #include "vorbisplug/codec_interface.h"
-#include "vorbisplug/decoder_view.h"
+#include "vorbisplug/decoder_chain.h"
 
 struct VorbisDecoder {
-  OggVorbis_File file;
+  OggVorbis_File file;  // the first link's library, which the queries use
   int sampleFormat;
   FILE* stream;
   int link;  // every query reads the first logical bitstream
   // The library's error that ended the stream, 0 while it decodes. After an error other than a
   // hole its state is half built: one more read or seek into it can divide by zero.
   int failure;
-  // The file as the library reads it. Where it ends before a later link whose headers are damaged,
-  // reading to that end sets linkRefused.
-  DecoderView view;
+  // The file's links as they are read (decoder_chain.h). Where the stream ends with links that
+  // cannot be decoded, reading to that end sets linkRefused.
+  DecoderChain chain;
   bool linkRefused;
 
   static VorbisDecoder* openFile(const char* path, int sampleFormat, int* err);

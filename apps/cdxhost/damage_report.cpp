@@ -54,9 +54,11 @@ class Report {
     const bool jumped = jumps.largestAhead > 0 || jumps.largestBack > 0;
     const LinkEnd& end = linkEnds_[static_cast<size_t>(problem.link)];
     const bool tellsTheEnd = end.owner == static_cast<int>(index) && end.net != 0;
+    if (problem.kind == StreamProblem::Kind::Undecodable) {
+      undecodable(problem.link, jumps.net);
+      return;
+    }
     if (start < account_.firstPosition && !startsInside && !jumped && !tellsTheEnd) return;  // before the part decoded
-    // The positions of a first link the decoder left out are told with it.
-    if (in_.firstLinkLeftOut != 0 && problem.link == 0 && problem.kind == StreamProblem::Kind::Positions) return;
     const StreamLink& link = survey_.links[static_cast<size_t>(problem.link)];
     // Every page from the problem on came after the end page's predecessor, so the decoder's own
     // count of the samples, by which it cuts the end padding off the end page's audio, was out of
@@ -76,6 +78,14 @@ class Report {
         how += "do not match the audio of the pages there";
       if (tellsTheEnd) {
         say("at " + at(start) + ": " + how + ", and the end page's position then " + endCut(end.net, problem.link));
+        return;
+      }
+      // A stream whose end page never came: the decoder cannot cut the padding off its last audio.
+      if (!link.ended && problem.resumeAt < 0 && jumps.net < 0) {
+        say("at " + at(start) + ": " + how + ", and with no end page the " + samples(-jumps.net, problem.link) +
+            " past its last position are kept");
+        whole_ = false;
+        padding_ = addSaturated(padding_, -jumps.net);
         return;
       }
       say("at " + at(start) + ": " + how + "; no audio is missing there");
@@ -123,6 +133,23 @@ class Report {
     outOfOrder_ = addSaturated(outOfOrder_, outOfOrder);
   }
 
+  // The name a link goes by in what is said.
+  std::string linkName(int number) const {
+    return survey_.linkCount() > 1 ? "link " + std::to_string(number) + " of the chained stream" : "the stream";
+  }
+
+  // A whole link the decoder passed over, and what its pages show of why.
+  void undecodable(int index, int64_t lost) {
+    const StreamLink& link = survey_.links[static_cast<size_t>(index)];
+    const std::string why = undecodableReason(link.decoding);
+    // Without its identification the link's rate is not known, nor its length in seconds.
+    const std::string count = link.formatKnown ? samples(lost, index) : countText(lost, "sample", "samples");
+    say("from " + at(timeline_.linkStart(index)) + ": " + linkName(link.number) + " cannot be decoded: " + why + "; " +
+        (lost > 0 ? count + " lost" : std::string("it holds no audio")));
+    whole_ = false;
+    lost_ = addSaturated(lost_, lost);
+  }
+
   // What the end page's position did to the end of the link's audio, off by `net` samples: it cut
   // audio off, or left padding on.
   std::string endCut(int64_t net, int link) {
@@ -136,18 +163,6 @@ class Report {
   }
 
   void startShortfall() {
-    if (in_.firstLinkLeftOut != 0) {
-      const std::string why = "link 1 of the chained stream ends on a page whose position is damaged (it claims no "
-                              "audio), and the decoder leaves that link's audio out";
-      if (in_.firstLinkLeftOut > 0) {
-        say("at " + at(0) + ": " + samples(in_.firstLinkLeftOut, 0) + " lost: " + why);
-        lost_ = addSaturated(lost_, in_.firstLinkLeftOut);
-      } else {
-        say("at " + at(0) + ": " + why + "; how much is lost cannot be told");
-        lostUncounted_ = true;
-      }
-      whole_ = false;
-    }
     if (account_.seekShortfall > 0 && account_.startProblem < 0) {
       const std::string lost = samples(account_.seekShortfall, timeline_.linkAt(in_.askedStart)) + " lost: ";
       if (in_.seeked)
@@ -170,6 +185,8 @@ class Report {
     const std::string where = "between " + at(unexplained.from) + " and " + at(unexplained.to);
     const int linkOrNone = link < static_cast<int>(survey_.links.size()) ? link : -1;
     const LinkEnd* end = linkOrNone >= 0 ? &linkEnds_[static_cast<size_t>(link)] : nullptr;
+    // Jumps that are part of an end cut a problem tells are told with it.
+    if (end != nullptr && end->owner >= 0 && end->unexplainedInIt && end->net != 0) return;
     if (end != nullptr && end->owner == kUnexplainedOwns && end->net != 0) {
       say(where + ": the stream's positions " +
           (jumps.largestBack > 0 && jumps.largestAhead == 0 ? "go " + countText(jumps.largestBack, "sample", "samples") + " back"
@@ -179,6 +196,12 @@ class Report {
       say(where + ": " + samples(jumps.net, linkOrNone) + " lost: audio data there could not be decoded");
       whole_ = false;
       lost_ = addSaturated(lost_, jumps.net);
+    } else if (jumps.net < 0 && linkOrNone >= 0 && !survey_.links[static_cast<size_t>(link)].ended) {
+      // A link whose end page never came: the decoder cannot cut the padding off its last audio.
+      say(where + ": the stream's positions go " + countText(-jumps.net, "sample", "samples") +
+          " back, and with no end page the " + samples(-jumps.net, link) + " past its last position are kept");
+      whole_ = false;
+      padding_ = addSaturated(padding_, -jumps.net);
     } else {
       say(where + ": the stream's positions jump, but no page is missing there; no audio is missing");
     }
@@ -203,8 +226,9 @@ class Report {
       LinkEnd& end = linkEnds_[link];
       const StreamLink& info = survey_.links[link];
       const int index = static_cast<int>(link);
-      const bool lastLink = link + 1 == survey_.links.size();
-      if (!info.ended || account_.decoderFailed || account_.writeFailed ||
+      bool lastLink = true;  // no link the decoder decodes follows
+      for (size_t after = link + 1; after < survey_.links.size() && lastLink; ++after) lastLink = !survey_.links[after].decodable();
+      if (!info.ended || !info.decodable() || account_.decoderFailed || account_.writeFailed ||
           account_.firstPosition >= timeline_.linkEnd(index) || (!lastLink && account_.lastPosition < timeline_.linkEnd(index)))
         continue;
       bool pagesWhole = true, pagesAtTheEnd = false;
@@ -246,14 +270,12 @@ class Report {
 
   void decoderFailure() {
     if (!account_.decoderFailed) return;
-    const int links = static_cast<int>(survey_.links.size());
     const int link = timeline_.linkAt(account_.lastPosition);
     std::string what = "the decoder failed on the stream's data";
     if (link >= 0 && account_.lastPosition == timeline_.linkStart(link)) {
-      const std::string part = links > 1 ? "link " + std::to_string(link + 1) + " of the chained stream" : "the stream";
-      what = part + " cannot be decoded: " +
-             (survey_.links[static_cast<size_t>(link)].commentsRead ? "the decoder rejects its set-up header"
-                                                                     : "its comment header is damaged");
+      const StreamLink& info = survey_.links[static_cast<size_t>(link)];
+      what = linkName(info.number) + " cannot be decoded: " +
+             (info.commentsRead ? "the decoder rejects its set-up header" : "its comment header is damaged");
     }
     const int64_t lost = account_.lostAfterFailure;
     say("from " + at(account_.lastPosition) + ": " + what + "; " +
@@ -264,12 +286,15 @@ class Report {
 
   void links() {
     const int links = static_cast<int>(survey_.links.size());
+    size_t other = 0;
     for (int link = 0; link < links; ++link) {
+      for (; other < survey_.otherCodecs.size() && survey_.otherCodecs[other].before == static_cast<size_t>(link); ++other)
+        otherCodecLink(survey_.otherCodecs[other]);
       const StreamLink& info = survey_.links[static_cast<size_t>(link)];
       const int64_t start = timeline_.linkStart(link), end = timeline_.linkEnd(link);
       const bool decoded = end > account_.firstPosition || (link == links - 1);
-      if (!decoded) continue;
-      const std::string part = links > 1 ? "link " + std::to_string(link + 1) + " of the chained stream" : "the stream";
+      if (!decoded || !info.decodable()) continue;
+      const std::string part = linkName(info.number);
       if (!info.otherTracks.empty() && (link == 0 || start >= account_.firstPosition))
         say((link == 0 ? std::string("it holds ") : "from " + at(start) + ": " + part + " holds ") +
             std::to_string(info.otherTracks.size() + 1) + " Vorbis tracks side by side; " + in_.output +
@@ -294,10 +319,30 @@ class Report {
         endMissing_ = true;
       }
     }
+    for (; other < survey_.otherCodecs.size(); ++other) otherCodecLink(survey_.otherCodecs[other]);
+  }
+
+  void otherCodecLink(const OtherCodecLink& other) {
+    const int links = static_cast<int>(survey_.links.size());
+    const int64_t where = other.before < survey_.links.size() ? timeline_.linkStart(static_cast<int>(other.before))
+                                                              : timeline_.linkEnd(links - 1);
+    const std::string what = other.codec.empty() ? "of another codec" : other.codec + ", another codec";
+    const std::string length = other.seconds >= 0 ? "its " + fixedText(other.seconds, 3) + " s are" : "its audio is";
+    say("at " + at(where) + ": " + linkName(other.number) + " is " + what + ", which the decoder does not decode; " +
+        length + " not in " + in_.output);
+    whole_ = false;
+    otherCodecLinks_ += 1;
+    if (other.seconds >= 0) otherCodecSeconds_ += other.seconds;
   }
 
   void streamEnd() {
     if (survey_.links.empty() || survey_.links.back().ended) return;
+    const StreamLink& last = survey_.links.back();
+    // A stream that ends after its headers held no audio to lose (an encoder's file of no audio).
+    if (last.decodable() && !last.holdsAudio && survey_.trailingBytes == 0) {
+      say(linkName(last.number) + " holds no audio: it ends after its headers, without an end-of-stream page");
+      return;
+    }
     const std::string stops = "the stream stops at " + at(timeline_.linkEnd(static_cast<int>(survey_.links.size()) - 1));
     if (survey_.trailingBytes > 0 && survey_.endsInsideAPage)
       say(stops + ", inside a page: the file is cut short; the audio after that is missing");
@@ -318,7 +363,10 @@ class Report {
     if (padding_ > 0) parts.push_back(std::to_string(padding_) + " of end padding kept");
     if (outOfOrder_ > 0) parts.push_back(std::to_string(outOfOrder_) + " out of order");
     std::string text = in_.output + " holds " + countText(account_.frames, "sample", "samples") + "; the stream has " +
-                       std::to_string(stream) + (endMissing_ || lostUncounted_ ? " and an unknown number more" : "");
+                       std::to_string(stream) + (endMissing_ ? " and an unknown number more" : "");
+    if (otherCodecLinks_ > 0)
+      text += std::string(" and ") + (otherCodecLinks_ == 1 ? "a link" : std::to_string(otherCodecLinks_) + " links") +
+              " of another codec" + (otherCodecSeconds_ > 0 ? " (" + fixedText(otherCodecSeconds_, 3) + " s)" : "");
     if (!parts.empty()) text += ": " + joined(parts, ", ");
     say(text);
   }
@@ -335,7 +383,8 @@ class Report {
   const DecodeAccount& account_;
   bool whole_ = true;
   bool endMissing_ = false;
-  bool lostUncounted_ = false;  // audio was lost that could not be counted
+  int otherCodecLinks_ = 0;  // left out
+  double otherCodecSeconds_ = 0;
   int64_t lost_ = 0, repeated_ = 0, padding_ = 0, outOfOrder_ = 0;
   std::vector<LinkEnd> linkEnds_;  // by link
   bool lostAtLeast_ = false;  // some count of lost audio is short by end padding that was kept

@@ -13,7 +13,7 @@
 
 #include "apps/cdxhost/channel_order.h"
 #include "apps/cdxhost/damage_report.h"
-#include "apps/cdxhost/link_alone.h"
+#include "apps/cdxhost/input_file.h"
 #include "apps/cdxhost/number_text.h"
 #include "apps/cdxhost/output_file.h"
 #include "apps/cdxhost/printable_text.h"
@@ -209,15 +209,27 @@ std::string secondsText(double seconds) {
 }
 
 // A file the decoder refuses: what its pages show of why, where they show it.
-int failToOpen(const std::string& input, int err) {
+int failToOpen(const std::string& input, const std::string& path, int err) {
   StreamSurvey survey;
-  std::string error;
-  if (err != CODEC_ERR_NOT_VORBIS || !surveyStream(input, SurveyDepth::Headers, survey, error) || survey.links.empty())
-    return fail(input + ": " + errorText(err));
+  if (err != CODEC_ERR_NOT_VORBIS || !surveyStream(path, survey)) return fail(input + ": " + errorText(err));
+  if (survey.links.empty() && !survey.otherCodecs.empty()) {
+    const OtherCodecLink& other = survey.otherCodecs[0];
+    return fail(input + ": " + (other.codec.empty() ? "its stream is of another codec" : "it is " + other.codec + ", another codec") +
+                ", not Vorbis, so no audio can be decoded");
+  }
+  if (survey.links.empty()) return fail(input + ": " + errorText(err));
   const StreamLink& first = survey.links[0];
-  if (!first.commentsRead)
+  if (survey.linkCount() > 1)
+    return fail(input + ": no link of the chained stream can be decoded (link " + std::to_string(first.number) + ": " +
+                undecodableReason(first.decoding) + ")");
+  // Where the pages show nothing wrong with the headers, the decoder refused them all the same.
+  const bool headersRefused = first.decodable() || first.decoding == StreamLink::Decoding::CommentsRefused ||
+                              first.decoding == StreamLink::Decoding::SetUpRefused;
+  if (headersRefused && (first.decoding == StreamLink::Decoding::CommentsRefused || !first.commentsRead))
     return fail(input + ": its comment header is damaged, and the decoder cannot read the stream without it");
-  return fail(input + ": its set-up header is damaged (the decoder refuses it), so no audio can be decoded");
+  if (headersRefused)
+    return fail(input + ": its set-up header is damaged (the decoder refuses it), so no audio can be decoded");
+  return fail(input + ": " + undecodableReason(first.decoding) + ", so no audio can be decoded");
 }
 
 void printComments(const StreamLink& link, const char* indent) {
@@ -297,18 +309,19 @@ int encodeWav(const CodecInterface& codec, const EncodeOptions& options) {
 
 int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
   if (sameFile(options.input, options.output)) return fail(sameFileText(options.output));
+  InputFile input;
+  std::string error;
+  if (!input.open(options.input, error)) return fail(error);
   int err = 0;
-  DecoderHandle decoder(codec.decoderOpenFile(options.input.c_str(), SAMPLE_FORMAT_PCM16, &err), DecoderCloser{&codec});
-  if (!decoder) return failToOpen(options.input, err);
+  DecoderHandle decoder(codec.decoderOpenFile(input.path.c_str(), SAMPLE_FORMAT_PCM16, &err), DecoderCloser{&codec});
+  if (!decoder) return failToOpen(options.input, input.path, err);
 
   FormatHandle format(codec.decoderGetFormat(decoder.get()), FormatDeleter{&codec});
   if (!format) return fail("out of memory");
   // The pages, read apart from the decoder, tell where it may lose or repeat audio.
   StreamSurvey survey;
-  std::string error;
-  if (!surveyStream(options.input, SurveyDepth::WholeFile, survey, error)) return fail(error);
-  const int64_t firstLinkSamples = codec.decoderPcmTotal(decoder.get());
-  const StreamTimeline timeline(survey, firstLinkSamples);
+  if (!surveyStream(input.path, survey)) return fail(options.input + ": cannot read the file");
+  const StreamTimeline timeline(survey, codec.decoderPcmTotal(decoder.get()));
   const bool endMissing = !survey.links.empty() && !survey.links.back().ended;
   const std::string whatEnds = endMissing ? "; its end is missing)" : ")";
   const int64_t streamSamples = timeline.streamLength();
@@ -319,7 +332,7 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
     if (codec.decoderSeekPcm(decoder.get(), options.startSample) != 0)
       return fail(options.input + ": cannot seek to sample " + std::to_string(options.startSample) + " (the stream has " +
                   std::to_string(streamSamples) + " samples" + whatEnds);
-    askedStart = options.startSample;
+    askedStart = timeline.fromDecoder(options.startSample);
   }
   if (options.startTime >= 0) {
     if (codec.decoderSeekTime(decoder.get(), options.startTime) != 0)
@@ -352,44 +365,54 @@ int decodeOgg(const CodecInterface& codec, const DecodeOptions& options) {
   report.outputRate = format->rate;
   report.seeked = options.startSample >= 0 || options.startTime >= 0;
   report.askedStart = askedStart;
-  // A first link whose end page claims no audio has no length for the decoder, which then leaves
-  // out whatever audio its pages hold; decoded apart, they tell how much.
-  if (askedStart == 0 && survey.links.size() > 1 && survey.links[0].ended && timeline.linkLength(0) == 0 &&
-      firstLinkSamples <= 0)
-    report.firstLinkLeftOut = samplesOfLinkAlone(codec, options.input, survey.links[0]);
   return reportDecode(report) ? 0 : kExitFailure;
 }
 
-int showInfo(const CodecInterface& codec, const std::string& input) {
+int showInfo(const CodecInterface& codec, const std::string& name) {
+  InputFile input;
+  std::string error;
+  if (!input.open(name, error)) return fail(error);
   int err = 0;
-  DecoderHandle decoder(codec.decoderOpenFile(input.c_str(), SAMPLE_FORMAT_PCM16, &err), DecoderCloser{&codec});
-  if (!decoder) return failToOpen(input, err);
+  DecoderHandle decoder(codec.decoderOpenFile(input.path.c_str(), SAMPLE_FORMAT_PCM16, &err), DecoderCloser{&codec});
+  if (!decoder) return failToOpen(name, input.path, err);
   FormatHandle format(codec.decoderGetFormat(decoder.get()), FormatDeleter{&codec});
   if (!format) return fail("out of memory");
   // What the file itself says: each link's header format and every comment it holds.
   StreamSurvey survey;
-  std::string error;
-  if (!surveyStream(input, SurveyDepth::WholeFile, survey, error)) return fail(error);
+  if (!surveyStream(input.path, survey)) return fail(name + ": cannot read the file");
   // The decoder gives the first link's length; the later links' come from their pages.
   const StreamTimeline timeline(survey, codec.decoderPcmTotal(decoder.get()));
   const int links = static_cast<int>(survey.links.size());
+  const int first = std::max(survey.firstDecoded(), 0);
   const int64_t samples = links > 0 ? timeline.streamLength() : codec.decoderPcmTotal(decoder.get());
   double seconds = links > 0 ? 0 : codec.decoderTimeTotal(decoder.get());
   for (int link = 0; link < links; ++link) seconds += timeline.linkSeconds(link);
-  std::printf("file: %s\nformat: %s\nchannels: %d\nrate: %d\nsamples: %lld\nseconds: %s\n", input.c_str(),
-              survey.links.empty() ? "Vorbis" : declaredFormat(codec, survey.links[0].format).c_str(),
+  std::printf("file: %s\nformat: %s\nchannels: %d\nrate: %d\nsamples: %lld\nseconds: %s\n", name.c_str(),
+              survey.links.empty() ? "Vorbis" : declaredFormat(codec, survey.links[static_cast<size_t>(first)].format).c_str(),
               format->channels, format->rate, static_cast<long long>(samples), fixedText(seconds, 3).c_str());
   if (links == 0) return 0;
-  printComments(survey.links[0], "");
-  printOtherTracks(codec, survey.links[0], "");
-  if (links == 1) return 0;
-  std::printf("links: %d\n", links);
-  for (int link = 0; link < links; ++link) {
+  printComments(survey.links[static_cast<size_t>(first)], "");
+  printOtherTracks(codec, survey.links[static_cast<size_t>(first)], "");
+  if (survey.linkCount() == 1) return 0;
+  std::printf("links: %d\n", survey.linkCount());
+  size_t other = 0;
+  for (int link = 0; link <= links; ++link) {
+    // Links of other codecs where they stand among the others.
+    for (; other < survey.otherCodecs.size() && survey.otherCodecs[other].before == static_cast<size_t>(link); ++other) {
+      const OtherCodecLink& codecLink = survey.otherCodecs[other];
+      const int64_t where = link < links ? timeline.linkStart(link) : timeline.linkEnd(links - 1);
+      std::printf("link %d: at %s s, %s%s (not decoded)\n", codecLink.number, fixedText(timeline.seconds(where), 3).c_str(),
+                  codecLink.codec.empty() ? "another codec" : (codecLink.codec + ", another codec").c_str(),
+                  codecLink.seconds >= 0 ? (", " + fixedText(codecLink.seconds, 3) + " s").c_str() : "");
+    }
+    if (link == links) break;
     const StreamLink& info = survey.links[static_cast<size_t>(link)];
-    std::printf("link %d: from %s s, %lld samples, %s s%s\n", link + 1, fixedText(timeline.seconds(timeline.linkStart(link)), 3).c_str(),
-                static_cast<long long>(timeline.linkLength(link)),
-                fixedText(timeline.linkSeconds(link), 3).c_str(), info.ended ? "" : " (its end is missing)");
-    if (link == 0) continue;
+    std::string notes = info.ended ? "" : " (its end is missing)";
+    if (!info.decodable()) notes += std::string(" (cannot be decoded: ") + undecodableReason(info.decoding) + ")";
+    std::printf("link %d: from %s s, %lld samples, %s s%s\n", info.number, fixedText(timeline.seconds(timeline.linkStart(link)), 3).c_str(),
+                static_cast<long long>(timeline.linkLength(link)), fixedText(timeline.linkSeconds(link), 3).c_str(),
+                notes.c_str());
+    if (link == first || !info.formatKnown) continue;
     std::printf("  format: %s\n", declaredFormat(codec, info.format).c_str());
     printComments(info, "  ");
     printOtherTracks(codec, info, "  ");

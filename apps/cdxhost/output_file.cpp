@@ -1,5 +1,6 @@
 #include "apps/cdxhost/output_file.h"
 
+#include "apps/cdxhost/stop_signals.h"
 #include "sys/files/temp_files.h"
 
 #include <fcntl.h>
@@ -51,6 +52,8 @@ bool OutputFile::begin(const std::string& path, mode_t newFileMode, std::string&
   abandon();
   target = targetPath;
   std::string name;
+  // A stop that came between making the file and marking it for removal would leave it.
+  const stopsignals::HeldBack stopsHeld;
   const int fd = tempfiles::createLocked(target, mode, name);
   if (fd < 0) {
     error = target + ": cannot create the file (" + std::strerror(errno) + ")";
@@ -58,6 +61,7 @@ bool OutputFile::begin(const std::string& path, mode_t newFileMode, std::string&
   }
   held = fd;
   temp = name;
+  stopsignals::removeOnStop(temp);
   return true;
 }
 
@@ -68,6 +72,7 @@ bool OutputFile::commit(std::string& error) {
     abandon();
     return false;
   }
+  stopsignals::keepOnStop();
   temp.clear();
   ::close(held);
   held = -1;
@@ -83,6 +88,7 @@ bool OutputFile::commit(std::string& error) {
 void OutputFile::abandon() {
   if (temp.empty()) return;
   unlink(temp.c_str());
+  stopsignals::keepOnStop();
   temp.clear();
   ::close(held);
   held = -1;

@@ -1,6 +1,7 @@
 // Output files written as the game's own writers write theirs: under a temporary name beside
 // the target, renamed over it only once complete and on the disk. A failed write (a full disk)
-// or a killed run leaves the old file as it was. A symbolic link is written through: the file
+// or a killed run leaves the old file as it was; a run stopped by a signal to end it removes its
+// temporary file too (stop_signals.h), and one killed outright leaves it to the next writer's sweep. A symbolic link is written through: the file
 // it leads to is replaced, the link stays. A file that exists keeps its permissions (and its
 // owner can write it).
 #pragma once

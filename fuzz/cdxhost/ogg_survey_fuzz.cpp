@@ -17,26 +17,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  for (const SurveyDepth depth : {SurveyDepth::Headers, SurveyDepth::WholeFile}) {
-    StreamSurvey survey;
-    std::string error;
-    if (!surveyStream(path, depth, survey, error)) __builtin_trap();
-    if (survey.trailingBytes > size) __builtin_trap();
-    for (const StreamLink& link : survey.links)
-      if (link.format.channels < 1 || link.format.rate < 1 || link.end < 0) __builtin_trap();
-    for (const StreamProblem& problem : survey.problems) {
-      if (problem.link < 0 || problem.link >= static_cast<int>(survey.links.size())) __builtin_trap();
-      if (problem.at < 0 || problem.spanEnd < problem.at || problem.repeatedPages < 0 || problem.pagesOutOfOrder < 0)
-        __builtin_trap();
-    }
-    for (const StreamLink& link : survey.links)
-      for (const std::string& comment : link.comments.comments)
-        for (const char c : escapedForDisplay(comment))
-          if (static_cast<unsigned char>(c) < 0x20) __builtin_trap();
-    const StreamTimeline timeline(survey, size > 0 ? data[0] * 1000 : -1);
-    if (!survey.links.empty() && !std::isfinite(timeline.seconds(timeline.linkEnd(static_cast<int>(survey.links.size()) - 1))))
-      __builtin_trap();
-    timeline.positionOfTime(1.5);
+  StreamSurvey survey;
+  if (!surveyStream(path, survey)) __builtin_trap();
+  if (survey.trailingBytes > size) __builtin_trap();
+  for (const StreamLink& link : survey.links) {
+    if (link.end < 0 || link.leadIn < 0) __builtin_trap();
+    // A link's format is its own or a neighbour's; only a file of no link with a format has none.
+    if (link.formatKnown && (link.format.channels < 1 || link.format.rate < 1)) __builtin_trap();
+    if (link.number < 1 || link.number > survey.linkCount()) __builtin_trap();
   }
+  for (const StreamProblem& problem : survey.problems) {
+    if (problem.link < 0 || problem.link >= static_cast<int>(survey.links.size())) __builtin_trap();
+    if (problem.at < 0 || problem.spanEnd < problem.at || problem.repeatedPages < 0 || problem.pagesOutOfOrder < 0)
+      __builtin_trap();
+  }
+  for (const StreamLink& link : survey.links)
+    for (const std::string& comment : link.comments.comments)
+      for (const char c : escapedForDisplay(comment))
+        if (static_cast<unsigned char>(c) < 0x20) __builtin_trap();
+  const StreamTimeline timeline(survey, size > 0 ? data[0] * 1000 : -1);
+  if (!survey.links.empty() && !std::isfinite(timeline.seconds(timeline.linkEnd(static_cast<int>(survey.links.size()) - 1))))
+    __builtin_trap();
+  timeline.positionOfTime(1.5);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -243,10 +244,12 @@ TEST_F(StreamEnds, AStrayStartPageIsToldAndCostsNothing) {
 // last, two in a row, mono, at another rate. Every link is written as its own file decodes (mixed
 // to the first link's channels), info gives the whole length and every link, and only a rate the
 // WAVE file cannot hold is a failure. Where that page of a first link claims no audio (position 0,
-// none, or below 0), the decoder leaves the link out: what its own file decodes to is told as lost.
+// none, or below 0), what its own file decodes to is written too, told as the end padding its end
+// page's position leaves on (nothing of it is lost).
 // A first link captured from a live stream (its positions from 1000000 on) is whole as it is, and
 // a damaged page in it or in the link after it loses what its own file loses, told where it is.
 TEST(ShortLinks, ALinkWhoseOnlyPageOfAudioEndsItIsWritten) {
+  static constexpr char kFirstReadEnds[] = "X";
   struct Link {
     int rate, channels;
     double seconds;
@@ -348,24 +351,28 @@ TEST(ShortLinks, ALinkWhoseOnlyPageOfAudioEndsItIsWritten) {
     std::string file, pcm;
     std::vector<std::string> linkLines = {"links: " + std::to_string(k.chain.size()) + "\n"};
     std::vector<std::string> said = k.said;
-    int64_t samples = 0, lost = 0, length = 0;
+    int64_t samples = 0, lost = 0, padding = 0, length = 0;
     double seconds = 0;
     for (size_t i = 0; i < k.chain.size(); ++i) {
       const Link& link = *k.chain[i];
       file += link.ogg;
-      const bool leftOut = i == 0 && link.endPositionDamaged;
       int64_t linkSamples = static_cast<int64_t>(link.pcm.size()) / (2 * link.channels);
-      if (leftOut) {
+      pcm += mixedTo(link, channels);
+      if (link.endPositionDamaged) {
+        // Its positions claim no audio: what it holds is beyond them.
+        if (granuleOf(splitPages(link.ogg).back()) < 0 && granuleOf(splitPages(link.ogg).back()) != -1)
+          said.push_back("at 0.000 s: the stream's positions are out of all reason; no audio is missing there");
         char text[200];
         std::snprintf(text, sizeof text,
-                      "at 0.000 s: %lld samples (%.3f s) lost: link 1 of the chained stream ends on a page whose position "
-                      "is damaged (it claims no audio), and the decoder leaves that link's audio out",
-                      static_cast<long long>(linkSamples), static_cast<double>(linkSamples) / link.rate);
-        lost += linkSamples;
-        linkSamples = 0;
+                      "between 0.000 s and %s s: the stream's positions go %lld samples back, but no page is missing there, "
+                      "and the end page's position then leaves %lld samples (%.3f s) of end padding on: kept",
+                      kFirstReadEnds,
+                      static_cast<long long>(linkSamples), static_cast<long long>(linkSamples),
+                      static_cast<double>(linkSamples) / link.rate);
         said.push_back(text);
-      } else {
-        pcm += mixedTo(link, channels);
+        samples += linkSamples;
+        padding += linkSamples;
+        linkSamples = 0;
       }
       if (link.lost > 0) {
         char text[120];
@@ -387,11 +394,15 @@ TEST(ShortLinks, ALinkWhoseOnlyPageOfAudioEndsItIsWritten) {
     }
     if (k.status != 0)
       said.push_back("chain.wav holds " + std::to_string(samples) + " samples; the stream has " +
-                     std::to_string(samples + lost) + (lost > 0 ? ": " + std::to_string(lost) + " lost" : ""));
+                     std::to_string(samples + lost - padding) + (lost > 0 ? ": " + std::to_string(lost) + " lost" : "") +
+                     (padding > 0 ? ": " + std::to_string(padding) + " of end padding kept" : ""));
     writeFile("chain.ogg", file);
     const RunResult result = cdxhost({"decode", "chain.ogg", "chain.wav"});
     EXPECT_EQ(result.status, k.status);
-    EXPECT_EQ(result.err, lines("chain.ogg", said));
+    // Positions that go back are placed within the decoder's read they came in, however far that went.
+    const std::regex firstRead("between 0\\.000 s and [0-9]+\\.[0-9]{3} s");
+    EXPECT_EQ(std::regex_replace(result.err, firstRead, std::string("between 0.000 s and ") + kFirstReadEnds + " s"),
+              lines("chain.ogg", said));
     const std::string written = readWave("chain.wav").data;
     EXPECT_TRUE(written == pcm) << written.size() << " bytes written, the truth " << pcm.size();
     const RunResult info = cdxhost({"info", "chain.ogg"});

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/process.h"
 #include "tests/vorbisplug/test_support.h"
 
@@ -288,6 +290,64 @@ TEST(Cdxhost, AKilledEncodeLeavesTheOldOutputAsItWas) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(readFile("killed/out.ogg").substr(0, 4), "OggS");
   EXPECT_FALSE(hasTempFile("killed"));
+}
+
+// Becomes the program named by its arguments with the stop signals as the system sets them, not as
+// this test's runner may have left them (a run in the background ignores SIGINT).
+LUMA_CHILD(runWithStopSignals) {
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
+  std::vector<char*> argv;
+  for (size_t i = 0; i < child.argCount(); i++) argv.push_back(const_cast<char*>(child.arg(i).c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  return 127;
+}
+
+// Stopped from the terminal, told to end or left by its session while it writes: cdxhost removes
+// its temporary file, ends as the signal ends it, and the old output stays as it was. Each run is
+// held still (SIGSTOP) once its file is under way, and the signal comes as it goes on.
+TEST(Cdxhost, AStopSignalLeavesTheOldOutputAsItWas) {
+  mkdir("stopped", 0755);
+  writeWav("stopped/long.wav", 44100, 2, makeNoise(2, 44100 * 60, 5));
+  writeWav("stopped/short.wav", 44100, 2, makeNoise(2, 44100 * 2, 6));
+  ASSERT_EQ(cdxhost({"encode", "stopped/short.wav", "stopped/short.ogg"}).status, 0);
+  std::string chain;
+  for (int i = 0; i < 300; ++i) chain += readFile("stopped/short.ogg");
+  writeFile("stopped/long.ogg", chain);
+
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int signal;
+  } cases[] = {
+      {"encode, SIGINT", {"encode", "stopped/long.wav", "stopped/out.ogg"}, SIGINT},
+      {"encode, SIGTERM", {"encode", "stopped/long.wav", "stopped/out.ogg"}, SIGTERM},
+      {"encode, SIGHUP", {"encode", "stopped/long.wav", "stopped/out.ogg"}, SIGHUP},
+      {"decode, SIGINT", {"decode", "stopped/long.ogg", "stopped/out.wav"}, SIGINT},
+      {"decode, SIGTERM", {"decode", "stopped/long.ogg", "stopped/out.wav"}, SIGTERM},
+      {"decode, SIGHUP", {"decode", "stopped/long.ogg", "stopped/out.wav"}, SIGHUP},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string& output = k.args[2];
+    writeFile(output, "the old output");
+    for (const std::string& name : folderNames("stopped"))  // what an earlier case that failed left
+      if (name.find(".luma-tmp-") != std::string::npos) unlink(("stopped/" + name).c_str());
+    std::vector<ChildArg> args{CDXHOST_PATH};
+    args.insert(args.end(), k.args.begin(), k.args.end());
+    Child stopped;
+    ASSERT_TRUE(stopped.start(runWithStopSignals, {}, args));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!hasTempFile("stopped") && stopped.running() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stopped.signal(SIGSTOP);
+    ASSERT_TRUE(hasTempFile("stopped")) << "cdxhost never got under way, or was done before it could be stopped";
+    stopped.signal(k.signal);
+    stopped.signal(SIGCONT);
+    EXPECT_EQ(stopped.wait("cdxhost to end on the signal"), 128 + k.signal);
+    EXPECT_FALSE(hasTempFile("stopped")) << "its temporary file is left";
+    EXPECT_EQ(readFile(output), "the old output");
+  }
 }
 
 // An output path that is a symbolic link is written through to the file it leads to; a file that

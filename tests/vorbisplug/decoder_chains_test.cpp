@@ -12,7 +12,6 @@
 
 #include "tests/vorbisplug/ogg_page_edit.h"
 #include "tests/vorbisplug/test_support.h"
-#include "vorbisplug/decoder_view.h"
 
 using namespace codec_test;
 
@@ -96,27 +95,38 @@ class DecoderChains : public testing::Test {
 std::vector<std::vector<std::string>>* DecoderChains::links_ = nullptr;
 std::vector<std::string>* DecoderChains::decoded_ = nullptr;
 
-// The links before the damaged one are decoded whole; a seek to a negative position tells, once
-// the reading came to its end, that it ended at a link whose headers are damaged, and seeking
-// still works.
-TEST_F(DecoderChains, ALaterLinkWithDamagedHeadersEndsTheStreamThere) {
+// A later link whose headers are damaged is passed over, its positions with it, and every other
+// link is decoded whole. Where it is the last, a seek to a negative position tells, once the
+// reading came to its end, that the stream ended at a link that cannot be decoded, and the position
+// stays where the decoded audio ended; seeking still works.
+TEST_F(DecoderChains, ALaterLinkWithDamagedHeadersIsPassedOver) {
   ASSERT_GT(pages(0).size(), 4u);
   struct Case {
     const char* name;
-    size_t links;  // the last is damaged
+    size_t links;
+    size_t damaged;
     std::function<void(std::vector<std::string>&)> damage;
   };
-  const Case cases[] = {{"second link's comment header", 2, damageComments}, {"third link's set-up header", 3, damageSetUp}};
+  const Case cases[] = {{"second link's comment header", 2, 1, damageComments},
+                        {"third link's set-up header", 3, 2, damageSetUp},
+                        {"middle link's set-up header", 3, 1, damageSetUp}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     std::string file, whole;
-    for (size_t i = 0; i + 1 < k.links; ++i) {
-      file += joined(pages(i));
-      whole += decoded(i);
+    int64_t end = 0;
+    for (size_t i = 0; i < k.links; ++i) {
+      std::vector<std::string> link = pages(i);
+      if (i == k.damaged) {
+        k.damage(link);
+        if (i + 1 < k.links) end += granuleOf(link.back());
+      } else {
+        whole += decoded(i);
+        end += static_cast<int64_t>(decoded(i).size() / kFrameBytes);
+      }
+      file += joined(link);
     }
-    std::vector<std::string> damaged = pages(k.links - 1);
-    k.damage(damaged);
-    writeFile("chain.ogg", file + joined(damaged));
+    writeFile("chain.ogg", file);
+    const bool last = k.damaged + 1 == k.links;
 
     int err = -1;
     Decoder decoder(c.decoderOpenFile("chain.ogg", SAMPLE_FORMAT_PCM16, &err));
@@ -125,7 +135,8 @@ TEST_F(DecoderChains, ALaterLinkWithDamagedHeadersEndsTheStreamThere) {
     EXPECT_EQ(c.decoderPcmTotal(decoder.get()), static_cast<int64_t>(decoded(0).size() / kFrameBytes));
     EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_SEEK_INVALID) << "nothing read yet";
     EXPECT_TRUE(readAll(decoder.get()) == whole);
-    EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_ENDED_AT_REFUSED_LINK);
+    EXPECT_EQ(c.decoderPcmTell(decoder.get()), end);
+    EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), last ? DECODER_ENDED_AT_REFUSED_LINK : DECODER_SEEK_INVALID);
     ASSERT_EQ(c.decoderSeekPcm(decoder.get(), 1000), 0);
     EXPECT_TRUE(readAll(decoder.get()) == whole.substr(1000 * kFrameBytes));
   }
@@ -282,11 +293,11 @@ TEST_F(DecoderChains, ALinkWhoseOnlyPageOfAudioEndsItIsDecoded) {
 
 // Links of headers only between two links: they hold no audio, and the library, looking for their
 // first position, would run into the next link and refuse the file. Every sample of the links
-// around them is decoded; many of them cost nothing either.
+// around them is decoded; many of them (more than the decoder once took) cost nothing either.
 TEST_F(DecoderChains, LinksWithNoAudioCostNothing) {
   const std::string empty = emptyLink(pages(2));
   ASSERT_LT(empty.size(), joined(pages(2)).size());
-  for (const int count : {1, 2, 50}) {
+  for (const int count : {1, 2, 50, 5000}) {
     SCOPED_TRACE(std::to_string(count) + " links with no audio");
     std::string file = joined(pages(0));
     for (int i = 0; i < count; ++i) file += empty;
@@ -296,25 +307,6 @@ TEST_F(DecoderChains, LinksWithNoAudioCostNothing) {
     ASSERT_NE(decoder, nullptr);
     EXPECT_TRUE(readAll(decoder.get()) == decoded(0) + decoded(1));
     EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), DECODER_SEEK_INVALID);
-  }
-}
-
-// The library gets at most DecoderView::kMostLinks links: a file of more (made of links with no
-// audio, all sharing one serial, between two links of audio) is read up to the link past them,
-// and reading says it ended at a link it did not take.
-TEST_F(DecoderChains, PastTheMostLinksReadingEnds) {
-  const std::string empty = emptyLink(pages(2));
-  for (const size_t links : {DecoderView::kMostLinks, DecoderView::kMostLinks + 1}) {
-    SCOPED_TRACE(std::to_string(links) + " links");
-    std::string file = joined(pages(0));
-    for (size_t i = 0; i + 2 < links; ++i) file += empty;
-    writeFile("chain.ogg", file + joined(pages(1)));
-    int err = -1;
-    Decoder decoder(c.decoderOpenFile("chain.ogg", SAMPLE_FORMAT_PCM16, &err));
-    ASSERT_NE(decoder, nullptr);
-    const bool past = links > DecoderView::kMostLinks;
-    EXPECT_TRUE(readAll(decoder.get()) == (past ? decoded(0) : decoded(0) + decoded(1)));
-    EXPECT_EQ(c.decoderSeekPcm(decoder.get(), -1), past ? DECODER_ENDED_AT_REFUSED_LINK : DECODER_SEEK_INVALID);
   }
 }
 
