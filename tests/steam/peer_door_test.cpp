@@ -63,7 +63,7 @@ TEST(PeerDoor, AFriendIsHandedOverWhileStrangersComeFasterThanTheDoorTakesThemIn
   flood.start();
   std::vector<PeerDoor::Passed> passed;
   for (int i = 0; i < 500 && flood.hellos < 2000; i++) {
-    door.take(passed);
+    door.take(passed, kTakenPerPoll);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_GE(flood.hellos, 2000);
@@ -97,7 +97,7 @@ TEST(PeerDoor, AFriendIsHandedOverWhileStrangersComeFasterThanTheDoorTakesThemIn
         proved = true;
       }
     }
-    door.take(passed);
+    door.take(passed, kTakenPerPoll);
     for (PeerDoor::Passed& p : passed) {
       if (p.session->peer() == alice.id) {
         handedOver = true;
