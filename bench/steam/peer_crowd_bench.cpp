@@ -2,11 +2,13 @@
 // his own) take to get into a listening game (the test driver, under an open-file limit of 1,024)
 // beside crowds of connections, and what a friend looping his handshakes costs its thread:
 //   fresh     600 new connections a second from 127.0.0.2-254, saying nothing
-//   one       5,000 silent connections from one address, 127.0.0.2 (1,000 a second, kept fresh)
+//   one       5,000 silent connections from one address, 127.0.0.2 (640 a second, kept fresh: the
+//             oldest closed for the next)
 //   own       the same from the friends' own address, 127.0.0.1
 //   slow      6,000 connections from 127.0.0.2-254 trickling hellos a byte every 250 ms
-//   loop      a friend completing his handshake in a loop, each connection held 16 ms; each from a
-//             game of his own, then all from one
+//   loop      a friend completing his handshake in a loop: each connection closed at once, each
+//             from a game of his own; held 16 ms (a frame, so that it reaches the game), each from
+//             a game of his own; held 16 ms, all from one game
 // For each, every friend's game is started anew LOGINS times (default 5) while the crowd goes on:
 // its first answer (a handshake and a round trip through the relay: four times the delay, and the
 // frames), median and longest, and the runs not in. Then the listener's callbacks as CPU of its
@@ -169,7 +171,7 @@ Attack slowHellos(size_t strangers) {
           }};
 }
 
-Attack handshakeLoop(bool gameEach) {
+Attack handshakeLoop(bool gameEach, int holdMs) {
   auto loop = std::make_shared<std::unique_ptr<HandshakeLoop>>();
   auto begun = std::make_shared<Clock::time_point>();
   return {[=](FarFriends& far) {
@@ -181,7 +183,7 @@ Attack handshakeLoop(bool gameEach) {
               return;
             }
             *loop = std::make_unique<HandshakeLoop>(far.bobPort, carol.profile.steamId(), carol.keys, far.bob.profile.steamId(),
-                                                    far.bob.keys.publicKey, gameEach, std::chrono::milliseconds(16));
+                                                    far.bob.keys.publicKey, gameEach, std::chrono::milliseconds(holdMs), 64);
             (*loop)->start();
             *begun = Clock::now();
           },
@@ -216,16 +218,17 @@ int main(int argc, char** argv) {
     if (part == "fresh") {
       run("600 fresh silent connections a second from 127.0.0.2-254", silentCrowd(2, 253, 600, 6000, 1000), kOwnAddresses, logins);
     } else if (part == "one") {
-      run("5,000 silent connections from 127.0.0.2", silentCrowd(2, 1, 1000, 5000, 5000), kOwnAddresses, logins);
+      run("5,000 silent connections from 127.0.0.2", silentCrowd(2, 1, 640, 5000, 5000), kOwnAddresses, logins);
     } else if (part == "own") {
-      run("5,000 silent connections from the friends' own address (their dead time 4 s)", silentCrowd(1, 1, 1000, 5000, 5000),
+      run("5,000 silent connections from the friends' own address (their dead time 4 s)", silentCrowd(1, 1, 640, 5000, 5000),
           kCrowdsAddress, logins, {"1000"});
     } else if (part == "slow") {
       if (files.rlim_cur < 7200) std::printf("== slow: the open-file limit (%llu) is too low\n", (unsigned long long)files.rlim_cur);
       else run("6,000 slow hellos from 127.0.0.2-254", slowHellos(6000), kOwnAddresses, logins);
     } else if (part == "loop") {
-      run("a friend's handshake loop, a game of his own each time", handshakeLoop(true), kOwnAddresses, logins);
-      run("a friend's handshake loop, one game of his", handshakeLoop(false), kOwnAddresses, logins);
+      run("a friend's handshake loop, closed at once, a game of his own each time", handshakeLoop(true, 0), kOwnAddresses, logins);
+      run("a friend's handshake loop, held a frame, a game of his own each time", handshakeLoop(true, 16), kOwnAddresses, logins);
+      run("a friend's handshake loop, held a frame, one game of his", handshakeLoop(false, 16), kOwnAddresses, logins);
     } else {
       std::fprintf(stderr, "usage: peer_crowd_bench [fresh|one|own|slow|loop]... [--logins N]\n");
       return 2;

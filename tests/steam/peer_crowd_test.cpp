@@ -115,16 +115,16 @@ TEST_F(Crowds, FreshSilentConnectionsFromManyAddressesKeepNoFriendOut) {
   expectAllIn(results);
 }
 
-// Strangers open 5,000 connections from one address, 127.0.0.2, and say nothing: friends at other
-// addresses pay nothing for it. The same crowd at the friends' own address (one NAT before them
-// all, side by side): a friend whose hello comes with his connection gets in; one whose hello is
-// still on its way may be closed with the crowd's, and is then told within his dead time (4 s
-// here), his packets not accepted for ever.
+// Strangers open connections from one address, 127.0.0.2, 2,000 a second, and say nothing: 5,000
+// held, their oldest closed for the next. Friends at other addresses pay nothing for it. The same
+// crowd at the friends' own address (one NAT before them all, side by side): a friend whose hello
+// comes with his connection gets in; one whose hello is still on its way may be closed with the
+// crowd's, and is then told within his dead time (4 s here), his packets not accepted for ever.
 TEST_F(Crowds, ACrowdAtOneAddressCostsOnlyThoseWhoShareIt) {
   CrowdedGame elsewhere("one", kOwnAddresses), shared("own", kCrowdsAddress);
   ASSERT_NO_FATAL_FAILURE(elsewhere.listen());
   ASSERT_NO_FATAL_FAILURE(shared.listen());
-  SilentCrowd crowd(elsewhere.port(), 2, 1, 1000, 5000), ownCrowd(shared.port(), 1, 1, 1000, 5000);
+  SilentCrowd crowd(elsewhere.port(), 2, 1, 2000, 5000), ownCrowd(shared.port(), 1, 1, 2000, 5000);
   crowd.start();
   ownCrowd.start();
   ASSERT_TRUE(waitFor([&] { return crowd.opened.load() >= 5000 && ownCrowd.opened.load() >= 5000; })) << "the crowds came";

@@ -1,9 +1,14 @@
 // Users each on a "machine" of his own (a Steam root of his own and a listening address), friends
 // by their records as an accepted invitation leaves them. Machines: alice and bob; bob listens at
 // a loopback port of his own, and alice knows him at the address the caller gives (a relay's,
-// say). Bob knows alice at her own listening address, or at one where nobody answers, so that
-// every connection between them is hers. No test framework inside: the bench uses it too.
+// say). Bob knows alice at her own listening address, or at one that refuses every connection, so
+// that every connection between them is hers. No test framework inside: the bench uses it too.
 #pragma once
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,6 +18,32 @@
 #include "tests/support/held_port.h"
 
 namespace steamtest {
+
+// A loopback port held (bound) and never listened on: a connection to it is refused at once, so an
+// attempt to reach a friend recorded there ends at once, holding nothing.
+class RefusingLoopbackPort {
+ public:
+  RefusingLoopbackPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
+      port_ = ntohs(addr.sin_port);
+  }
+  ~RefusingLoopbackPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RefusingLoopbackPort(const RefusingLoopbackPort&) = delete;
+  RefusingLoopbackPort& operator=(const RefusingLoopbackPort&) = delete;
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
 
 struct MachineUser {
   std::string root;
@@ -49,7 +80,7 @@ struct Machines {
   steamlocal::Profile alice, bob;
   steamlocal::KeyPair aliceKeys, bobKeys;
   uint16_t bobPort = 0, alicePort = 0;
-  HeldLoopbackPort nobody;  // alice's address in bob's record, unless she listens: held, never answered
+  RefusingLoopbackPort nobody;  // alice's address in bob's record, unless she listens
 
   // `base` must be a fresh folder; bobAddress(bob's port) is where alice reaches him. ok() says
   // whether all was made.

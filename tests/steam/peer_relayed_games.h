@@ -34,8 +34,8 @@ struct RelayedGames {
 
 // Bob listening on his machine, and friends each on a machine of his own reaching him through a
 // relay of his own, which delays the friend's path by his delay each way and comes from the
-// loopback address of his host (loopbackHost). Bob knows each at an address where nobody answers,
-// so that every connection between them is the friend's.
+// loopback address of his host (loopbackHost). Bob knows each at an address that refuses every
+// connection, so that every connection between them is the friend's.
 struct FarFriends {
   struct Friend {
     int delayMs = 0;
@@ -47,7 +47,7 @@ struct FarFriends {
   std::string error;
   MachineUser bob;
   uint16_t bobPort = 0;
-  HeldLoopbackPort nobody;
+  RefusingLoopbackPort nobody;
   std::vector<Friend> friends;
 
   // `base` must be a fresh folder; a friend for each delay, from the host of the same place.

@@ -77,15 +77,16 @@ inline std::vector<std::string> makeHellos(CSteamID self, const steamlocal::KeyP
 }
 
 // Strangers keeping `connections` connections open, each saying hello with a stranger's keys in
-// the name he chooses; once answered, closed, or `patience` has passed without either, the
-// connection is reset and opened anew. Addresses: 127.0.0.1 alone (hosts = 1), or 127.0.0.2
-// onward (hosts > 1, that many).
+// the name he chooses (with a friend's own keys: copies of 16 of his hellos, as an onlooker who
+// recorded them sends them); once answered (unless answers are kept: then only the answer is
+// read), closed, or `patience` has passed without either, the connection is reset and opened anew.
+// Addresses: 127.0.0.1 alone (hosts = 1), or 127.0.0.2 onward (hosts > 1, that many).
 class StrangerFlood {
  public:
   StrangerFlood(uint16_t port, CSteamID named, const steamlocal::KeyPair& keys, CSteamID target,
                 const unsigned char* targetKey, size_t connections, int hosts,
-                std::chrono::milliseconds patience = std::chrono::milliseconds(200))
-      : port_(port), connections_(connections), hosts_(hosts), patience_(patience),
+                std::chrono::milliseconds patience = std::chrono::milliseconds(200), bool keepAnswered = false)
+      : port_(port), connections_(connections), hosts_(hosts), patience_(patience), keepAnswered_(keepAnswered),
         hellos_(makeHellos(named, keys, target, targetKey, 16)) {}
   ~StrangerFlood() { stop(); }
   void start() {
@@ -142,7 +143,7 @@ class StrangerFlood {
         char buf[512];
         const ssize_t n = recv(s.fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n > 0) answered++;
-        if (n > 0 || n == 0 || (n < 0 && errno != EAGAIN)) {
+        if ((n > 0 && !keepAnswered_) || n == 0 || (n < 0 && errno != EAGAIN)) {
           resetConnection(s.fd);
           s.fd = -1;
         }
@@ -156,6 +157,7 @@ class StrangerFlood {
   size_t connections_;
   int hosts_;
   std::chrono::milliseconds patience_;
+  bool keepAnswered_;
   std::vector<std::string> hellos_;
   std::atomic<bool> running_{false};
   std::thread thread_;
