@@ -145,8 +145,7 @@ void PeerDoor::acceptSome(Clock::time_point now) {
   }
 }
 
-// A connection given up is reset: a close would leave its end with the system for a minute, and a
-// crowd makes thousands a second.
+// Reset, not closed (peer_door.h).
 void PeerDoor::drop(Pending& p) {
   const linger now{1, 0};
   setsockopt(p.fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
@@ -306,12 +305,10 @@ void PeerDoor::handOver(Pending& p) {
   passed_.push_back({p.fd, p.address, std::move(p.session), p.opened});
 }
 
-// Which of two connections goes first when room is needed. First those without a hello passed, of
-// the address that holds the most of them: of a crowd, the oldest, so that it turns over and a
-// friend within it has his time; of an address holding no more than a friend's attempts, the
-// newest, his later attempts before the first, which is furthest on its way. Then those with a
-// hello passed, of the friend who holds the most, the earliest-made hello (a copy of an old one
-// before his current one), the longest without a step.
+// Which of two connections goes first when room is needed (the order is told in peer_door.h):
+// those without a hello passed by their address's count, then by age, oldest first in a crowd and
+// newest first among a friend's few attempts; then those with one by their friend's count, the
+// earliest-made hello, the longest without a step.
 bool PeerDoor::goesBefore(const Pending& a, const Pending& b, Clock::time_point now) {
   auto rank = [now](const Pending& p) {
     if (p.stage == Stage::kHello) {
@@ -332,9 +329,11 @@ PeerDoor::Pending* PeerDoor::victim(Clock::time_point now) {
   return best;
 }
 
+// A proven connection has finished its handshake: it waits for its friend's turn, however long the
+// game's thread takes.
 void PeerDoor::closeExpired(Clock::time_point now) {
   for (Pending& p : pending_)
-    if (!p.done && now - p.opened > kHandshakeTime) drop(p);
+    if (!p.done && p.stage != Stage::kProven && now - p.opened > kHandshakeTime) drop(p);
 }
 
 }  // namespace steamlocal

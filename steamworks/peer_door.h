@@ -5,7 +5,7 @@
 // handed to the game's thread. A hello copied off the wire, at any time and from anywhere, is
 // answered like any other and never completes: it holds nothing of the friend's and changes
 // nothing. Whatever strangers send, and however fast, costs the game's thread nothing. The thread
-// runs at a lower priority than the game's.
+// runs as a batch job: its share of a core, never the game's thread's turn when that wakes.
 //
 // Costs: a stranger costs an accept, a read and a hash. A hello costs two X25519 operations once:
 // copies of it are answered with the same exchange (a hash each). At most kAnswersPerRound hellos
@@ -15,25 +15,27 @@
 //
 // Slots: the door holds at most capacity() connections: kMaxDoorConnections (256), less where the
 // process may open few files (a quarter of its limit), so that the game keeps descriptors to save
-// and load with. It always takes in what the kernel has queued, however fast it comes: what waits
-// there waits in the order it came, so a crowd left queued keeps out every friend behind it. Full,
-// it makes room for each connection it takes in by closing one: one whose hello has not passed
-// before one whose hello has, so that no crowd of connections that prove nothing, silent or slow,
-// can close a friend's on its way through his round trips. Of those that proved nothing, the one
-// of the address that holds the most such goes, the oldest of them: a crowd at one address costs
-// only itself, and a friend at an address of his own is never closed while another address holds
-// more. A friend at a crowded address (behind the crowd's own NAT) gets in when his hello is judged
-// before as many connections came from it as the door holds: at once, where it came with his
-// connection. Of those whose hello passed (a friend's, or copies of it), the one of the friend who
-// holds the most goes, the one longest without a step: copies of one friend's hellos cost no other
-// friend his slot. Every connection must finish its handshake within kHandshakeTime (5 s) of being
-// taken in.
+// and load with. It takes in all the kernel has queued, however fast it comes: what waits there
+// waits in the order it came, and a crowd left there would keep out every friend behind it. Past
+// capacity, each connection taken in makes room by closing one (goesBefore): first one whose hello
+// has not passed, so that no crowd that proves nothing, silent, slow or fresh, closes a friend's
+// connection on its way through his round trips. Of those, one of the address that holds the most:
+// a crowd at one address costs only itself, and a friend at an address of his own is never closed
+// while another holds more. Within a crowd the oldest goes, so that it turns over and a friend
+// behind the crowd's own address (one NAT) gets in when his hello comes before as many connections
+// from it as the door holds: at once, where it comes with his connection. At an address holding no
+// more than a friend's attempts, the newest goes: his first attempt, furthest on its way, stays.
+// Then those whose hello passed, of the friend who holds the most; a friend holds at most
+// kVouchedPerFriend of them, so that copies of his hellos, or his own handshakes in a loop, cost no
+// other friend his slot. Every connection must finish its handshake within kHandshakeTime (5 s) of
+// being taken in.
 //
-// Hand-over: a friend has at most one proven connection waiting for the game's thread, the next
+// Hand-over: a friend has at most one proven connection waiting for the game's thread; his next
 // waits at the door (unread, its end looked for), and the game's thread takes at most
 // kTakenPerPoll a poll: a friend who completes handshakes in a loop costs it one connection a
 // poll at most, and no other friend his turn. A connection its far end closed before it was
-// handed over is closed here.
+// handed over is closed here. A connection given up is reset, not closed: a close leaves its end
+// with the system for a minute, and a crowd makes thousands a second.
 //
 // The kernel's queue: the listening socket keeps up to kListenBacklog connections waiting for the
 // door, in the order they came (the system's own cap, somaxconn, may make it shorter), and drops

@@ -3,7 +3,8 @@
 // hello, answers it and hands him over once he proved his key, his handshake's clock started when
 // he was taken in. Copies of one friend's hellos, held open, cost another friend far away (his
 // connection silent while his hello is on its way) nothing. A friend proving his key again and
-// again has one proof handed over at a time, and another friend's goes beside it.
+// again has one proof handed over at a time, and another friend's goes beside it; those waiting
+// behind the first wait however long the game's thread is busy.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "steamworks/peer_door.h"
 #include "tests/steam/peer_scripts.h"
 #include "tests/steam/raw_peer.h"
+#include "tests/steam/steam_test_support.h"
 
 using namespace steamlocal;
 using namespace steamtest;
@@ -139,11 +141,10 @@ TEST_F(Door, AFriendIsHandedOverWhileStrangersComeFasterThanTheDoorTakesThemIn) 
   open(std::chrono::milliseconds(1));
   StrangerFlood flood(port, mallory.id, mallory.keys, bob.id, bob.keys.publicKey, 2000, 199);
   flood.start();
-  for (int i = 0; i < 500 && flood.hellos < 2000; i++) {
+  ASSERT_TRUE(waitFor([&] {
     takeHandedOver();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_GE(flood.hellos, 2000);
+    return flood.hellos >= 2000;
+  })) << flood.hellos << " stranger hellos";
   const Login login = logIn(alice);
   flood.stop();
   std::printf("alice handed over after %.3f s, %.3f s after she was taken in; %ld stranger hellos\n",
@@ -161,10 +162,10 @@ TEST_F(Door, CopiesOfOneFriendsHellosCostAnotherFriendNothing) {
   open();
   StrangerFlood copies(port, alice.id, alice.keys, bob.id, bob.keys.publicKey, 600, 253, std::chrono::seconds(30), true);
   copies.start();
-  for (int i = 0; i < 1000 && copies.answered < 2000; i++) {
+  ASSERT_TRUE(waitFor([&] {
     takeHandedOver();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return copies.answered >= 2000;
+  })) << copies.answered << " copies answered";
   ASSERT_GE(copies.answered, 2000) << "the door answers the copies, as it would alice";
   const Login login = logIn(carol, std::chrono::milliseconds(300));
   copies.stop();
@@ -205,4 +206,23 @@ TEST_F(Door, AFriendProvingHisKeyAgainAndAgainHasOneProofHandedOverAtATime) {
   EXPECT_EQ(carolsTaken, kProofs);
   EXPECT_GE(carolsBeforeAlice, 0) << "alice was handed over";
   EXPECT_LE(carolsBeforeAlice, 1) << "alice waited behind carol's proofs";
+}
+
+// The game's thread busy past a handshake's time (loading, say): a friend's proofs waiting behind
+// his first are still handed over when it polls again.
+TEST_F(Door, AFriendsProofsWaitForAGameThreadBusyPastTheHandshakeTime) {
+  open();
+  constexpr int kProofs = 2;
+  std::vector<std::unique_ptr<RawPeer>> carols;
+  for (int i = 0; i < kProofs; i++) {
+    carols.push_back(std::make_unique<RawPeer>(port, carol.id, carol.keys, bob.id, bob.keys.publicKey));
+    ASSERT_TRUE(carols.back()->handshake()) << "carol's proof " << i;
+  }
+  std::this_thread::sleep_for(kHandshakeTime + std::chrono::seconds(1));
+  int carolsTaken = 0;
+  for (const auto until = Clock::now() + std::chrono::seconds(30); carolsTaken < kProofs && Clock::now() < until;) {
+    for (const CSteamID id : takeHandedOver()) carolsTaken += id == carol.id;
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  EXPECT_EQ(carolsTaken, kProofs);
 }

@@ -1,5 +1,6 @@
 // A small game stand-in on the real client library, for tests and for measuring the peer network:
 //   send|receive FRIEND COUNT      full-size packets to a friend, each acknowledged; or receive them
+//                                  (each waits for the other to be seen playing and to finish)
 //   stream FRIEND SECONDS FRAME_MS START_MS [QUIET_MS]
 //                                  a 16 KiB packet a frame both ways, in spells with quiet between
 //                                  (three dead-connection times unless given), from START_MS (wall
@@ -114,17 +115,25 @@ size_t connections() {
   return c && c->network ? c->network->connectionCount() : 0;
 }
 
-int sendOrReceive(const std::string& mode, CSteamID peer, int count) {
+// The sender says "done" once every packet is acknowledged; the receiver stays till then, so that
+// none of its acknowledgements is lost with its closing connection, and answers "bye".
+int sendOrReceive(const std::string& mode, CSteamID peer, int count, const Acceptor& acceptor) {
+  const bool sending = mode == "send";
+  const auto begun = Clock::now();
   std::vector<unsigned char> data(kPacket), buffer(kPacket);
   int done = 0;
-  bool sawPlaying = false;
-  if (mode == "send") {
+  bool sawPlaying = false, senderDone = false;
+  auto says = [&](uint32_t size, const char* word) {
+    return size == std::strlen(word) && std::memcmp(buffer.data(), word, size) == 0;
+  };
+  if (sending) {
     for (int i = 0; i < count; i++) {
       pattern(data, i);
       if (!SteamNetworking()->SendP2PPacket(peer, data.data(), kPacket, k_EP2PSendReliable, 0)) return 4;
     }
   }
-  for (int round = 0; round < kRounds && done < count; round++) {
+  // Both wait for what they need to see, bounded only by a hung friend.
+  for (int round = 0; round < kRounds && (done < count || !sawPlaying || (!sending && !senderDone)); round++) {
     SteamAPI_RunCallbacks();
     FriendGameInfo_t info;
     if (SteamFriends()->GetFriendGamePlayed(peer, &info) && info.m_gameID == k_lumaAppId) sawPlaying = true;
@@ -132,8 +141,10 @@ int sendOrReceive(const std::string& mode, CSteamID peer, int count) {
     CSteamID from;
     while (SteamNetworking()->ReadP2PPacket(buffer.data(), kPacket, &size, &from, 0)) {
       if (from != peer) return 5;
-      if (mode == "send") {
-        if (size == 3 && std::memcmp(buffer.data(), "ack", 3) == 0) done++;
+      if (sending) {
+        if (says(size, "ack")) done++;
+      } else if (says(size, "done")) {
+        senderDone = true;
       } else {
         pattern(data, done);
         if (size != kPacket || std::memcmp(buffer.data(), data.data(), kPacket) != 0) return 6;
@@ -143,13 +154,33 @@ int sendOrReceive(const std::string& mode, CSteamID peer, int count) {
     }
     usleep(1000);
   }
-  // Let the last acknowledgements leave before the connection closes.
-  for (int round = 0; round < 300; round++) {
-    SteamAPI_RunCallbacks();
-    usleep(1000);
+  const bool ok = done == count && sawPlaying;
+  const char* end = "";
+  if (ok && sending) {
+    // Till the receiver has heard it: his "bye", or his end closing (told as a failure).
+    SteamNetworking()->SendP2PPacket(peer, "done", 4, k_EP2PSendReliable, 0);
+    const int failures = acceptor.failures;
+    bool bye = false;
+    for (const auto start = Clock::now(); !bye && acceptor.failures == failures && Clock::now() - start < deadTime();) {
+      SteamAPI_RunCallbacks();
+      uint32_t size = 0;
+      CSteamID from;
+      while (SteamNetworking()->ReadP2PPacket(buffer.data(), kPacket, &size, &from, 0)) bye = bye || says(size, "bye");
+      usleep(1000);
+    }
+    end = bye ? ", receiver said bye" : acceptor.failures != failures ? ", receiver closed" : ", receiver not heard";
   }
-  std::printf("%s: %d of %d, friend seen playing: %s\n", mode.c_str(), done, count, sawPlaying ? "yes" : "no");
-  return done == count && sawPlaying ? 0 : 7;
+  if (ok && !sending) {
+    SteamNetworking()->SendP2PPacket(peer, "bye", 3, k_EP2PSendReliable, 0);
+    // Let the answer leave before the connection closes.
+    for (int round = 0; round < 300; round++) {
+      SteamAPI_RunCallbacks();
+      usleep(1000);
+    }
+  }
+  std::printf("%s: %d of %d, friend seen playing: %s%s (%.2f s)\n", mode.c_str(), done, count, sawPlaying ? "yes" : "no",
+              end, since(begun));
+  return ok ? 0 : 7;
 }
 
 // Both friends run this at once: their first packets cross, so each side opens a connection.
@@ -573,7 +604,7 @@ int main(int argc, char** argv) {
   int result = 0;
   const CSteamID peer(args.size() > 1 ? std::strtoull(args[1].c_str(), nullptr, 10) : 0);
   if ((mode == "send" || mode == "receive") && args.size() == 3)
-    result = sendOrReceive(mode, peer, int(number(2)));
+    result = sendOrReceive(mode, peer, int(number(2)), acceptor);
   else if (mode == "stream" && (args.size() == 5 || args.size() == 6))
     result = stream(peer, double(number(2)), int(number(3)), number(4), long(number(5)), acceptor);
   else if (mode == "burst" && (args.size() == 4 || (args.size() == 5 && args[4] == "await")))
