@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -17,7 +18,6 @@ namespace steamlocal {
 namespace {
 // How often waiting connections are looked at for their deadlines when nothing happens.
 constexpr int kLookMilliseconds = 100;
-constexpr int kNiceness = 10;
 
 // The door allocates as it takes connections in. A fork() in the middle of that (the message
 // box's process) would hand the child an allocator locked by a thread it does not have (under the
@@ -57,33 +57,49 @@ PeerDoor::~PeerDoor() {
   if (stopFd_ >= 0) ::close(stopFd_);
 }
 
-void PeerDoor::take(std::vector<Passed>& into) {
+void PeerDoor::take(std::vector<Passed>& into, size_t most) {
   into.clear();
   std::lock_guard guard(lock_);
-  into.swap(passed_);
+  const size_t count = std::min(most, passed_.size());
+  for (size_t i = 0; i < count; i++) into.push_back(std::move(passed_[i]));
+  passed_.erase(passed_.begin(), passed_.begin() + long(count));
 }
 
-bool PeerDoor::handOverFull() {
+void PeerDoor::lookAtHandOver() {
+  handedOver_.clear();
   std::lock_guard guard(lock_);
-  return passed_.size() >= kMaxHandedOver;
+  for (const Passed& p : passed_) handedOver_.push_back(p.session->peer().ConvertToUint64());
+}
+
+bool PeerDoor::mayHandOver(const Pending& p) const {
+  const uint64_t id = p.session->peer().ConvertToUint64();
+  return handedOver_.size() < kMaxHandedOver &&
+         std::find(handedOver_.begin(), handedOver_.end(), id) == handedOver_.end();
+}
+
+void PeerDoor::handOverWaiting() {
+  for (Pending& p : pending_)
+    if (!p.done && p.stage == Stage::kProven && mayHandOver(p)) handOver(p);
 }
 
 void PeerDoor::run() {
-  // Strangers knocking as fast as they can cost this thread, never the game's: where both want a
-  // core, the game's thread wins.
+  // Strangers knocking as fast as they can cost this thread, never the game's. It runs as a batch
+  // job: it has its share of a core, since held to less on a busy machine it would leave the
+  // kernel's queue of connections, and a friend in it, waiting; but the game's thread, waking for
+  // its frame, never waits for it.
   pthread_setname_np(pthread_self(), kThreadName);
-  setpriority(PRIO_PROCESS, pid_t(gettid()), kNiceness);
+  const sched_param batch{};
+  sched_setscheduler(0, SCHED_BATCH, &batch);
   std::vector<pollfd> fds;
   for (;;) {
-    // Past the hand-over limit, proofs wait unread until the game's thread takes what it has.
-    const bool full = handOverFull();
     bool queued = false;
     fds.clear();
     fds.push_back({stopFd_, POLLIN, 0});
     fds.push_back({listenFd_, POLLIN, 0});
     for (const Pending& p : pending_) {
       queued = queued || p.stage == Stage::kQueued;
-      fds.push_back({p.fd, short(p.stage == Stage::kConfirm && full ? POLLRDHUP : POLLIN | POLLRDHUP), 0});
+      // A proven one is not read again: what comes after the proof is the game's.
+      fds.push_back({p.fd, short(p.stage == Stage::kProven ? POLLRDHUP : POLLIN | POLLRDHUP), 0});
     }
     const int wait = queued ? 0 : pending_.empty() ? -1 : kLookMilliseconds;
     const int ready = ::poll(fds.data(), fds.size(), wait);
@@ -91,12 +107,14 @@ void PeerDoor::run() {
     if (fds[0].revents) return;
     std::lock_guard gate(forkGate);
     const Clock::time_point now = Clock::now();
+    lookAtHandOver();
     const size_t before = pending_.size();
     for (size_t i = 0; i < before; i++)
       if (!pending_[i].done && fds[i + 2].revents) judge(pending_[i], now);
     if (fds[1].revents & POLLIN) acceptSome(now);
     answerQueued(now);
-    trim(now);
+    handOverWaiting();
+    closeExpired(now);
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [](const Pending& p) { return p.done; }),
                    pending_.end());
     answers_.erase(std::remove_if(answers_.begin(), answers_.end(),
@@ -107,15 +125,9 @@ void PeerDoor::run() {
 }
 
 // What the kernel has queued, a round's worth: most hellos are in by the time they are taken, and
-// are judged at once. At capacity, each one taken in makes room by closing another.
+// are judged at once. Past capacity, each one taken in makes room by closing one.
 void PeerDoor::acceptSome(Clock::time_point now) {
   for (size_t taken = 0; taken < kAcceptsPerRound; taken++) {
-    // Full: room is made first, or the rest wait in the kernel's queue.
-    if (alive_ >= capacity_) {
-      Pending* v = victim(now);
-      if (!v) return;
-      drop(*v);
-    }
     sockaddr_in from{};
     socklen_t length = sizeof from;
     const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -125,14 +137,18 @@ void PeerDoor::acceptSome(Clock::time_point now) {
     p.address = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
     p.session = makeSession_();
     p.opened = p.since = now;
-    p.held = &held_[p.address];
-    ++*p.held;
+    p.share = &unproven_[p.address];
+    ++*p.share;
     alive_++;
     judge(p, now);
+    if (alive_ > capacity_) drop(*victim(now));
   }
 }
 
+// Reset, not closed (peer_door.h).
 void PeerDoor::drop(Pending& p) {
+  const linger now{1, 0};
+  setsockopt(p.fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
   ::close(p.fd);
   settle(p);
 }
@@ -140,10 +156,14 @@ void PeerDoor::drop(Pending& p) {
 void PeerDoor::settle(Pending& p) {
   p.done = true;
   alive_--;
-  if (--*p.held == 0) held_.erase(p.address);
+  if (--*p.share > 0) return;
+  if (p.stage == Stage::kHello) unproven_.erase(p.address);
+  else vouched_.erase(p.session->peer().ConvertToUint64());
 }
 
 void PeerDoor::judge(Pending& p, Clock::time_point now) {
+  // Proven, and looked at only for its end: it ended or failed.
+  if (p.stage == Stage::kProven) return drop(p);
   size_t room = 0;
   unsigned char* at = p.session->reader().space(room);
   const ssize_t n = room ? ::recv(p.fd, at, room, 0) : 0;
@@ -176,9 +196,21 @@ const HelloAnswer* PeerDoor::answerFor(const PeerSession& session) const {
 // its friend's turn, his earliest-made hellos closed past his share.
 void PeerDoor::onHello(Pending& p, Clock::time_point now) {
   p.since = now;
-  if (const HelloAnswer* answer = answerFor(*p.session)) return reply(p, *answer, now);
-  p.stage = Stage::kQueued;
+  if (--*p.share == 0) unproven_.erase(p.address);
   const CSteamID id = p.session->peer();
+  p.share = &vouched_[id.ConvertToUint64()];
+  ++*p.share;
+  p.stage = Stage::kQueued;
+  if (*p.share > kVouchedPerFriend) {
+    // Copies of his hellos, or his own handshakes in a loop, hold no more than their share.
+    Pending* first = nullptr;
+    for (Pending& q : pending_)
+      if (!q.done && q.stage != Stage::kHello && q.session->peer() == id && (!first || goesBefore(q, *first, now)))
+        first = &q;
+    drop(*first);
+    if (p.done) return;
+  }
+  if (const HelloAnswer* answer = answerFor(*p.session)) return reply(p, *answer, now);
   for (;;) {
     size_t distinct = 0;
     Pending* earliest = nullptr;
@@ -260,51 +292,48 @@ void PeerDoor::answerQueued(Clock::time_point now) {
 }
 
 void PeerDoor::handOver(Pending& p) {
+  // A friend who closed behind his proof (one who loops his handshakes, it may be) has nothing
+  // left for the game.
+  char next = 0;
+  if (::recv(p.fd, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0) return drop(p);
+  p.stage = Stage::kProven;
+  if (!mayHandOver(p)) return;
   if (!p.session->reader().grow()) return drop(p);
+  handedOver_.push_back(p.session->peer().ConvertToUint64());
+  settle(p);
   std::lock_guard guard(lock_);
   passed_.push_back({p.fd, p.address, std::move(p.session), p.opened});
-  settle(p);
 }
 
-// Looked for at each connection taken in while full: a pass over the door's connections that
+// Which of two connections goes first when room is needed (the order is told in peer_door.h):
+// those without a hello passed by their address's count, then by age, oldest first in a crowd and
+// newest first among a friend's few attempts; then those with one by their friend's count, the
+// earliest-made hello, the longest without a step.
+bool PeerDoor::goesBefore(const Pending& a, const Pending& b, Clock::time_point now) {
+  auto rank = [now](const Pending& p) {
+    if (p.stage == Stage::kHello) {
+      const Clock::duration age = now - p.opened;
+      return std::tuple(true, *p.share, uint64_t(0), *p.share > kMaxConnectionsPerPeer ? age : -age);
+    }
+    return std::tuple(false, *p.share, ~p.session->helloTime(), now - p.since);
+  };
+  return rank(a) > rank(b);
+}
+
+// Looked for at each connection taken in past capacity: a pass over the door's connections that
 // looks nothing up.
 PeerDoor::Pending* PeerDoor::victim(Clock::time_point now) {
-  auto rank = [&](const Pending& p) {
-    return std::tuple(now - p.since >= kFirstWordTime, p.stage == Stage::kHello, *p.held, now - p.opened);
-  };
   Pending* best = nullptr;
-  decltype(rank(pending_.front())) bestRank{};
-  for (Pending& p : pending_) {
-    if (p.done) continue;
-    const auto r = rank(p);
-    if (!best || r > bestRank) {
-      best = &p;
-      bestRank = r;
-    }
-  }
-  // One that has not had time to speak goes only from an address within its share: from a crowded
-  // one (a friend's own, it may be) the rest wait in the kernel's queue until some had their time.
-  if (best && now - best->since < kFirstWordTime && *best->held > kMaxHandshakesPerAddress) return nullptr;
+  for (Pending& p : pending_)
+    if (!p.done && (!best || goesBefore(p, *best, now))) best = &p;
   return best;
 }
 
-void PeerDoor::trim(Clock::time_point now) {
+// A proven connection has finished its handshake: it waits for its friend's turn, however long the
+// game's thread takes.
+void PeerDoor::closeExpired(Clock::time_point now) {
   for (Pending& p : pending_)
-    if (!p.done && now - p.opened > kHandshakeTime) drop(p);
-  // An address over its share loses those that had time to speak, the oldest first.
-  crowded_.clear();
-  for (const auto& [address, count] : held_)
-    if (count > kMaxHandshakesPerAddress) crowded_.push_back(address);
-  for (const uint32_t address : crowded_) {
-    for (size_t count = held_[address]; count > kMaxHandshakesPerAddress; count--) {
-      Pending* oldest = nullptr;
-      for (Pending& p : pending_)
-        if (!p.done && p.address == address && now - p.since >= kFirstWordTime && (!oldest || p.opened < oldest->opened))
-          oldest = &p;
-      if (!oldest) break;
-      drop(*oldest);
-    }
-  }
+    if (!p.done && p.stage != Stage::kProven && now - p.opened > kHandshakeTime) drop(p);
 }
 
 }  // namespace steamlocal

@@ -5,7 +5,7 @@
 // handed to the game's thread. A hello copied off the wire, at any time and from anywhere, is
 // answered like any other and never completes: it holds nothing of the friend's and changes
 // nothing. Whatever strangers send, and however fast, costs the game's thread nothing. The thread
-// runs at a lower priority than the game's.
+// runs as a batch job: its share of a core, never the game's thread's turn when that wakes.
 //
 // Costs: a stranger costs an accept, a read and a hash. A hello costs two X25519 operations once:
 // copies of it are answered with the same exchange (a hash each). At most kAnswersPerRound hellos
@@ -15,17 +15,27 @@
 //
 // Slots: the door holds at most capacity() connections: kMaxDoorConnections (256), less where the
 // process may open few files (a quarter of its limit), so that the game keeps descriptors to save
-// and load with. Full, it makes room for the next connection by closing one (strangers who come
-// faster than they are judged must not keep a friend in the kernel's queue): one that had
-// kFirstWordTime (0.5 s, a round trip on a slow link) to speak before one that had not, one that
-// has not yet sent a hello that passed before one that has, of the address that holds the most,
-// the oldest. One that has not had its time goes only from an address within its share of
-// kMaxHandshakesPerAddress (16): when one address crowds the door (a friend's own address, it may
-// be), the next connections wait in the kernel's queue until some had their time. So a friend at
-// an address of his own is never the one closed while the door holds more connections than there
-// are addresses, and a friend at a crowded address is judged before he can be cut. An address
-// holding more than its share loses those that had time to speak. Every connection must finish
-// its handshake within kHandshakeTime (5 s) of being taken in.
+// and load with. It takes in all the kernel has queued, however fast it comes: what waits there
+// waits in the order it came, and a crowd left there would keep out every friend behind it. Past
+// capacity, each connection taken in makes room by closing one (goesBefore): first one whose hello
+// has not passed, so that no crowd that proves nothing, silent, slow or fresh, closes a friend's
+// connection on its way through his round trips. Of those, one of the address that holds the most:
+// a crowd at one address costs only itself, and a friend at an address of his own is never closed
+// while another holds more. Within a crowd the oldest goes, so that it turns over and a friend
+// behind the crowd's own address (one NAT) gets in when his hello comes before as many connections
+// from it as the door holds: at once, where it comes with his connection. At an address holding no
+// more than a friend's attempts, the newest goes: his first attempt, furthest on its way, stays.
+// Then those whose hello passed, of the friend who holds the most; a friend holds at most
+// kVouchedPerFriend of them, so that copies of his hellos, or his own handshakes in a loop, cost no
+// other friend his slot. Every connection must finish its handshake within kHandshakeTime (5 s) of
+// being taken in.
+//
+// Hand-over: a friend has at most one proven connection waiting for the game's thread; his next
+// waits at the door (unread, its end looked for), and the game's thread takes at most
+// kTakenPerPoll a poll: a friend who completes handshakes in a loop costs it one connection a
+// poll at most, and no other friend his turn. A connection its far end closed before it was
+// handed over is closed here. A connection given up is reset, not closed: a close leaves its end
+// with the system for a minute, and a crowd makes thousands a second.
 //
 // The kernel's queue: the listening socket keeps up to kListenBacklog connections waiting for the
 // door, in the order they came (the system's own cap, somaxconn, may make it shorter), and drops
@@ -49,18 +59,22 @@
 namespace steamlocal {
 
 constexpr size_t kMaxDoorConnections = 256;
+// A friend's connections at once: his attempts under way and those open (peer_network.h).
+constexpr size_t kMaxConnectionsPerPeer = 4;
 constexpr int kListenBacklog = 4096;
 // Connections taken in a round at most: strangers who come faster than the door takes them in
 // must not keep it from judging those already in, nor from its clocks.
 constexpr size_t kAcceptsPerRound = 256;
 constexpr size_t kDoorShareOfDescriptors = 4;  // the door holds at most a quarter of the file limit
-constexpr size_t kMaxHandshakesPerAddress = 16;
 constexpr std::chrono::seconds kHandshakeTime{5};
-constexpr std::chrono::milliseconds kFirstWordTime{500};
 constexpr size_t kHellosQueuedPerFriend = 4;
+// Connections whose hello passed, per friend: his own attempts, and copies of his hellos.
+constexpr size_t kVouchedPerFriend = 16;
 constexpr size_t kAnswersPerRound = 8;
 // Connections handed over and not yet taken by the game's thread; the door waits past it.
 constexpr size_t kMaxHandedOver = 16;
+// Proven connections the game's thread takes from the door a poll.
+constexpr size_t kTakenPerPoll = 4;
 
 class PeerDoor {
  public:
@@ -79,20 +93,24 @@ class PeerDoor {
   PeerDoor(const PeerDoor&) = delete;
   PeerDoor& operator=(const PeerDoor&) = delete;
 
-  // Moves the connections that completed their handshake into `into` (emptied first); allocates
-  // nothing once warm.
-  void take(std::vector<Passed>& into);
+  // Moves at most `most` of the connections that completed their handshake, the earliest first,
+  // into `into` (emptied first); allocates nothing once warm.
+  void take(std::vector<Passed>& into, size_t most);
   // Connections at the door, their handshakes under way.
   size_t waiting() const { return waiting_.load(); }
   // Connections the door may hold at once.
   size_t capacity() const { return capacity_; }
 
  private:
-  enum class Stage { kHello, kQueued, kConfirm };
+  // Saying hello; its hello passed, waiting for an answer; answered, waiting for the proof;
+  // proven, waiting for its friend's turn to be handed over.
+  enum class Stage { kHello, kQueued, kConfirm, kProven };
   struct Pending {
     int fd = -1;
     uint32_t address = 0;
-    size_t* held = nullptr;  // its address's count in held_ (a map's values stay where they are)
+    // Its share: its address's count in unproven_ while its hello has not passed, then its friend's
+    // in vouched_ (a map's values stay where they are).
+    size_t* share = nullptr;
     std::unique_ptr<PeerSession> session;
     Clock::time_point opened, since;  // taken in; the last step (taken in, or answered)
     Stage stage = Stage::kHello;
@@ -115,10 +133,15 @@ class PeerDoor {
   // No longer the door's: closed, or handed over.
   void settle(Pending& p);
   const HelloAnswer* answerFor(const PeerSession& session) const;
-  // The connection that goes first when room is needed; null when none may go.
+  static bool goesBefore(const Pending& a, const Pending& b, Clock::time_point now);
+  // The connection that goes first when room is needed.
   Pending* victim(Clock::time_point now);
-  void trim(Clock::time_point now);
-  bool handOverFull();
+  void closeExpired(Clock::time_point now);
+  // Whether a proven connection may be handed over now: the hand-over has room, and its friend
+  // has none of his waiting there.
+  bool mayHandOver(const Pending& p) const;
+  void lookAtHandOver();
+  void handOverWaiting();
 
   int listenFd_;
   int stopFd_ = -1;
@@ -126,8 +149,9 @@ class PeerDoor {
   SessionMaker makeSession_;
   std::vector<Pending> pending_;
   size_t alive_ = 0;                               // pending_ not yet settled
-  std::unordered_map<uint32_t, size_t> held_;      // of those, per address
-  std::vector<uint32_t> crowded_;
+  std::unordered_map<uint32_t, size_t> unproven_;  // of those, without a hello passed, per address
+  std::unordered_map<uint64_t, size_t> vouched_;   // and with one, per friend
+  std::vector<uint64_t> handedOver_;  // the friends waiting in the hand-over, as the door last saw it
   std::vector<Answered> answers_;
   uint64_t lastAnswered_ = 0;
   std::mutex lock_;

@@ -330,7 +330,7 @@ void PeerNetwork::takeFromDoor() {
       return session;
     });
   }
-  door_->take(passed_);
+  door_->take(passed_, kTakenPerPoll);
   for (PeerDoor::Passed& p : passed_) {
     if (!mapScratch()) {
       ::close(p.fd);

@@ -51,8 +51,9 @@
 //   costs; what it holds is bounded (a quarter of the process's file limit at most), so no peer
 //   takes the descriptors the game needs to save and load.
 // - Main thread: per poll at most kReadPerPoll (256 KiB) is read (and so decrypted) over all
-//   connections, taken in turn; at most kMaxHandedOver (16) proven connections are taken from the
-//   door (no public-key work is left for them).
+//   connections, taken in turn; at most kTakenPerPoll (4) proven connections are taken from the
+//   door, one friend's one at a time (no public-key work is left for them), so that a friend who
+//   completes handshakes in a loop costs the frame one connection at most.
 // - A friend holds at most kMaxConnectionsPerPeer (4) connections; a proven one past that is
 //   closed. Only a proven connection changes what is known of a friend: one from his new
 //   incarnation (he restarted) closes the old one's connections and drops what the old one sent
@@ -88,7 +89,6 @@ struct FriendsOff;
 constexpr size_t kMaxQueuedPacketsPerPeer = 1024;
 constexpr size_t kMaxQueuedBytesPerPeer = 4u << 20;
 constexpr size_t kMaxUnsentBytesPerPeer = 16u << 20;
-constexpr size_t kMaxConnectionsPerPeer = 4;
 constexpr std::chrono::milliseconds kAttemptPause{250};
 constexpr size_t kReadPerPoll = 256u << 10;
 constexpr size_t kMaxSpareChunks = 32;

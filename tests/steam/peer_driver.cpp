@@ -1,5 +1,6 @@
 // A small game stand-in on the real client library, for tests and for measuring the peer network:
 //   send|receive FRIEND COUNT      full-size packets to a friend, each acknowledged; or receive them
+//                                  (each waits for the other to be seen playing and to finish)
 //   stream FRIEND SECONDS FRAME_MS START_MS [QUIET_MS]
 //                                  a 16 KiB packet a frame both ways, in spells with quiet between
 //                                  (three dead-connection times unless given), from START_MS (wall
@@ -12,17 +13,21 @@
 //                                  (saying when packets wait), then reads a friend's packets
 //   fill FRIEND SIZE               packets of SIZE bytes to a friend who never reads, until refused;
 //                                  then callbacks until he has left; prints the resident memory
-//   watch FRIEND SECONDS [FRAME_MS]
+//   watch FRIEND SECONDS [FRAME_MS [STOP_FILE]]
 //                                  whether a friend reads as playing, every frame (16 ms unless
-//                                  given); fails when he ever reads as not playing or a session fails
-//   quiet SECONDS                  a game that only runs its callbacks
-//   listen SECONDS [STOP_FILE]     a listening game (till STOP_FILE exists, if given): one packet a
-//                                  frame read and answered, a save
+//                                  given), for SECONDS or till STOP_FILE exists; fails when he ever
+//                                  reads as not playing or a session fails
+//   quiet SECONDS [STOP_FILE]      a game that only runs its callbacks
+//   listen SECONDS [STOP_FILE]     a listening game (till STOP_FILE exists, if given): the packets
+//                                  waiting read and answered each frame, a save
 //                                  (a file written beside the user's profile and renamed into place)
-//                                  every 250 ms; prints the time its callbacks take, its most open
-//                                  descriptors, the saves that failed and the sessions told failed
+//                                  every 250 ms; prints the time its callbacks take (the wall clock's,
+//                                  and the CPU time of its thread: on average, the longest, and in
+//                                  its costliest second), its most open descriptors, the saves that
+//                                  failed and the sessions told failed
 //   pings FRIEND SECONDS FRAME_MS  a small numbered packet a frame to a listening friend, then
-//                                  callbacks until each accepted one is answered (or 10 s pass);
+//                                  callbacks until each accepted one is answered, a session is told
+//                                  failed, or the dead-connection time passed;
 //                                  prints when the first answer came, packets accepted and answered,
 //                                  sessions told failed and the connections left at the end
 //   hellos PORT TARGET NAMED CONNECTIONS HOSTS SECONDS
@@ -46,6 +51,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/cpu_clock.h"
 #include "steamworks/client.h"
 #include "steamworks/friends_store.h"
 #include "steamworks/peer_network.h"
@@ -64,6 +70,11 @@ void pattern(std::vector<unsigned char>& data, int index) {
 }
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Whether a mode that runs for `seconds` from `start`, or till `stopFile` exists (if given), goes on.
+bool goesOn(Clock::time_point start, double seconds, const std::string& stopFile) {
+  return since(start) < seconds && (stopFile.empty() || access(stopFile.c_str(), F_OK) != 0);
+}
 
 struct Acceptor {
   CCallback<Acceptor, P2PSessionRequest_t> request;
@@ -104,17 +115,25 @@ size_t connections() {
   return c && c->network ? c->network->connectionCount() : 0;
 }
 
-int sendOrReceive(const std::string& mode, CSteamID peer, int count) {
+// The sender says "done" once every packet is acknowledged; the receiver stays till then, so that
+// none of its acknowledgements is lost with its closing connection, and answers "bye".
+int sendOrReceive(const std::string& mode, CSteamID peer, int count, const Acceptor& acceptor) {
+  const bool sending = mode == "send";
+  const auto begun = Clock::now();
   std::vector<unsigned char> data(kPacket), buffer(kPacket);
   int done = 0;
-  bool sawPlaying = false;
-  if (mode == "send") {
+  bool sawPlaying = false, senderDone = false;
+  auto says = [&](uint32_t size, const char* word) {
+    return size == std::strlen(word) && std::memcmp(buffer.data(), word, size) == 0;
+  };
+  if (sending) {
     for (int i = 0; i < count; i++) {
       pattern(data, i);
       if (!SteamNetworking()->SendP2PPacket(peer, data.data(), kPacket, k_EP2PSendReliable, 0)) return 4;
     }
   }
-  for (int round = 0; round < kRounds && done < count; round++) {
+  // Both wait for what they need to see, bounded only by a hung friend.
+  for (int round = 0; round < kRounds && (done < count || !sawPlaying || (!sending && !senderDone)); round++) {
     SteamAPI_RunCallbacks();
     FriendGameInfo_t info;
     if (SteamFriends()->GetFriendGamePlayed(peer, &info) && info.m_gameID == k_lumaAppId) sawPlaying = true;
@@ -122,8 +141,10 @@ int sendOrReceive(const std::string& mode, CSteamID peer, int count) {
     CSteamID from;
     while (SteamNetworking()->ReadP2PPacket(buffer.data(), kPacket, &size, &from, 0)) {
       if (from != peer) return 5;
-      if (mode == "send") {
-        if (size == 3 && std::memcmp(buffer.data(), "ack", 3) == 0) done++;
+      if (sending) {
+        if (says(size, "ack")) done++;
+      } else if (says(size, "done")) {
+        senderDone = true;
       } else {
         pattern(data, done);
         if (size != kPacket || std::memcmp(buffer.data(), data.data(), kPacket) != 0) return 6;
@@ -133,13 +154,33 @@ int sendOrReceive(const std::string& mode, CSteamID peer, int count) {
     }
     usleep(1000);
   }
-  // Let the last acknowledgements leave before the connection closes.
-  for (int round = 0; round < 300; round++) {
-    SteamAPI_RunCallbacks();
-    usleep(1000);
+  const bool ok = done == count && sawPlaying;
+  const char* end = "";
+  if (ok && sending) {
+    // Till the receiver has heard it: his "bye", or his end closing (told as a failure).
+    SteamNetworking()->SendP2PPacket(peer, "done", 4, k_EP2PSendReliable, 0);
+    const int failures = acceptor.failures;
+    bool bye = false;
+    for (const auto start = Clock::now(); !bye && acceptor.failures == failures && Clock::now() - start < deadTime();) {
+      SteamAPI_RunCallbacks();
+      uint32_t size = 0;
+      CSteamID from;
+      while (SteamNetworking()->ReadP2PPacket(buffer.data(), kPacket, &size, &from, 0)) bye = bye || says(size, "bye");
+      usleep(1000);
+    }
+    end = bye ? ", receiver said bye" : acceptor.failures != failures ? ", receiver closed" : ", receiver not heard";
   }
-  std::printf("%s: %d of %d, friend seen playing: %s\n", mode.c_str(), done, count, sawPlaying ? "yes" : "no");
-  return done == count && sawPlaying ? 0 : 7;
+  if (ok && !sending) {
+    SteamNetworking()->SendP2PPacket(peer, "bye", 3, k_EP2PSendReliable, 0);
+    // Let the answer leave before the connection closes.
+    for (int round = 0; round < 300; round++) {
+      SteamAPI_RunCallbacks();
+      usleep(1000);
+    }
+  }
+  std::printf("%s: %d of %d, friend seen playing: %s%s (%.2f s)\n", mode.c_str(), done, count, sawPlaying ? "yes" : "no",
+              end, since(begun));
+  return ok ? 0 : 7;
 }
 
 // Both friends run this at once: their first packets cross, so each side opens a connection.
@@ -245,7 +286,7 @@ int burst(CSteamID peer, int count, size_t size, bool await, const Acceptor& acc
 int late(CSteamID peer, int count, double seconds, const std::string& stopFile) {
   const auto start = Clock::now();
   bool waiting = false;
-  while (since(start) < seconds && (stopFile.empty() || access(stopFile.c_str(), F_OK) != 0)) {
+  while (goesOn(start, seconds, stopFile)) {
     SteamAPI_RunCallbacks();
     uint32_t size = 0;
     if (!waiting && SteamNetworking()->IsP2PPacketAvailable(&size, 0)) {
@@ -319,12 +360,12 @@ int fill(CSteamID peer, size_t size) {
   return 0;
 }
 
-int watch(CSteamID peer, double seconds, int frameMs, const Acceptor& acceptor) {
+int watch(CSteamID peer, double seconds, int frameMs, const std::string& stopFile, const Acceptor& acceptor) {
   Pacer pacer{std::chrono::milliseconds(frameMs)};
   const auto start = Clock::now();
   long frames = 0, notPlaying = 0;
   double firstSeen = -1, gapStart = -1, longest = 0;
-  while (since(start) < seconds) {
+  while (goesOn(start, seconds, stopFile)) {
     SteamAPI_RunCallbacks();
     FriendGameInfo_t info;
     const bool playing = SteamFriends()->GetFriendGamePlayed(peer, &info) && info.m_gameID == k_lumaAppId;
@@ -348,10 +389,10 @@ int watch(CSteamID peer, double seconds, int frameMs, const Acceptor& acceptor) 
   return firstSeen >= 0 && notPlaying == 0 && acceptor.failures == 0 ? 0 : 9;
 }
 
-int quiet(double seconds) {
+int quiet(double seconds, const std::string& stopFile) {
   Pacer pacer{std::chrono::milliseconds(16)};
   const auto start = Clock::now();
-  while (since(start) < seconds) {
+  while (goesOn(start, seconds, stopFile)) {
     SteamAPI_RunCallbacks();
     pacer.wait();
   }
@@ -380,26 +421,50 @@ bool save(const std::string& target, int index) {
   return ok;
 }
 
+// The CPU time callbacks take a frame: on average, at most, and on average in the costliest
+// whole second (seconds counted from the first frame).
+struct CallbackCpu {
+  double sum = 0, most = 0, worstSecond = 0;
+  long frames = 0;
+  double second = 0;
+  long secondFrames = 0, secondIndex = 0;
+  void add(double ms, double at) {
+    if (long(at) != secondIndex) {
+      if (secondFrames > 0) worstSecond = std::max(worstSecond, second / double(secondFrames));
+      secondIndex = long(at);
+      second = 0;
+      secondFrames = 0;
+    }
+    sum += ms;
+    most = std::max(most, ms);
+    frames++;
+    second += ms;
+    secondFrames++;
+  }
+};
+
 int listen(double seconds, const std::string& stopFile, const Acceptor& acceptor) {
   Pacer pacer{std::chrono::milliseconds(16)};
   std::vector<unsigned char> buffer(kPacket);
   std::vector<double> times;
   times.reserve(size_t(seconds * 70) + 16);
+  CallbackCpu cpu;
   const std::string saveFile = steamlocal::client()->profile.folder + "/driver_save.dat";
   const auto start = Clock::now();
   auto lastSave = start;
   long answered = 0;
   int saves = 0, savesFailed = 0;
   size_t descriptors = 0;
-  while (since(start) < seconds && (stopFile.empty() || access(stopFile.c_str(), F_OK) != 0)) {
+  while (goesOn(start, seconds, stopFile)) {
     const auto t0 = Clock::now();
+    const double cpu0 = benchclock::threadCpuSeconds() * 1e3;
     SteamAPI_RunCallbacks();
+    cpu.add(benchclock::threadCpuSeconds() * 1e3 - cpu0, since(start));
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     uint32_t size = 0;
     CSteamID from;
-    if (SteamNetworking()->ReadP2PPacket(buffer.data(), kPacket, &size, &from, 0) &&
-        SteamNetworking()->SendP2PPacket(from, "ack", 3, k_EP2PSendReliable, 0))
-      answered++;
+    while (SteamNetworking()->ReadP2PPacket(buffer.data(), kPacket, &size, &from, 0))
+      answered += SteamNetworking()->SendP2PPacket(from, "ack", 3, k_EP2PSendReliable, 0);
     descriptors = std::max(descriptors, openDescriptors());
     if (Clock::now() - lastSave >= std::chrono::milliseconds(250)) {
       lastSave = Clock::now();
@@ -414,9 +479,11 @@ int listen(double seconds, const std::string& stopFile, const Acceptor& acceptor
     most = std::max(most, t);
   }
   std::printf("listen: %zu frames in %.1f s (%.1f a second), callbacks %.3f ms a frame on average, %.3f ms at most, "
+              "CPU %.3f ms a frame on average, %.3f ms at most, %.3f ms a frame in the costliest second, "
               "%ld packets answered, at most %zu descriptors open, %d of %d saves failed, %d failures told\n",
-              times.size(), total, double(times.size()) / total, times.empty() ? 0 : sum / double(times.size()), most, answered,
-              descriptors, savesFailed, saves, acceptor.failures);
+              times.size(), total, double(times.size()) / total, times.empty() ? 0 : sum / double(times.size()), most,
+              cpu.frames ? cpu.sum / double(cpu.frames) : 0, cpu.most, cpu.worstSecond, answered, descriptors, savesFailed,
+              saves, acceptor.failures);
   return savesFailed == 0 ? 0 : 15;
 }
 
@@ -449,7 +516,8 @@ int pings(CSteamID peer, double seconds, int frameMs, const Acceptor& acceptor) 
     readAnswers();
     pacer.wait();
   }
-  for (const auto end = Clock::now() + std::chrono::seconds(10); answered < accepted && Clock::now() < end;) {
+  // Within the dead time the client keeps packets for a friend it cannot reach: past it, they fail.
+  for (const auto end = Clock::now() + deadTime(); answered < accepted && acceptor.failures == 0 && Clock::now() < end;) {
     SteamAPI_RunCallbacks();
     readAnswers();
     usleep(2000);
@@ -515,7 +583,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto usage = [] {
     std::fprintf(stderr, "usage: steam_peer_driver send|receive FRIEND COUNT | stream FRIEND SECONDS FRAME_MS START_MS [QUIET_MS] | "
-                         "burst FRIEND COUNT SIZE [await] | late FRIEND COUNT SECONDS [STOP_FILE] | fill FRIEND SIZE | watch FRIEND SECONDS [FRAME_MS] | quiet SECONDS | listen SECONDS [STOP_FILE] | "
+                         "burst FRIEND COUNT SIZE [await] | late FRIEND COUNT SECONDS [STOP_FILE] | fill FRIEND SIZE | watch FRIEND SECONDS [FRAME_MS [STOP_FILE]] | quiet SECONDS [STOP_FILE] | listen SECONDS [STOP_FILE] | "
                          "pings FRIEND SECONDS FRAME_MS | "
                          "hellos PORT TARGET NAMED CONNECTIONS HOSTS SECONDS | logins PORT TARGET COUNT | "
                          "flood PORT TARGET CHANNEL SECONDS\n");
@@ -536,7 +604,7 @@ int main(int argc, char** argv) {
   int result = 0;
   const CSteamID peer(args.size() > 1 ? std::strtoull(args[1].c_str(), nullptr, 10) : 0);
   if ((mode == "send" || mode == "receive") && args.size() == 3)
-    result = sendOrReceive(mode, peer, int(number(2)));
+    result = sendOrReceive(mode, peer, int(number(2)), acceptor);
   else if (mode == "stream" && (args.size() == 5 || args.size() == 6))
     result = stream(peer, double(number(2)), int(number(3)), number(4), long(number(5)), acceptor);
   else if (mode == "burst" && (args.size() == 4 || (args.size() == 5 && args[4] == "await")))
@@ -545,10 +613,10 @@ int main(int argc, char** argv) {
     result = fill(peer, size_t(number(2)));
   else if (mode == "late" && (args.size() == 4 || args.size() == 5))
     result = late(peer, int(number(2)), double(number(3)), args.size() == 5 ? args[4] : "");
-  else if (mode == "watch" && (args.size() == 3 || args.size() == 4))
-    result = watch(peer, double(number(2)), args.size() == 4 ? int(number(3)) : 16, acceptor);
-  else if (mode == "quiet" && args.size() == 2)
-    result = quiet(double(number(1)));
+  else if (mode == "watch" && args.size() >= 3 && args.size() <= 5)
+    result = watch(peer, double(number(2)), args.size() >= 4 ? int(number(3)) : 16, args.size() == 5 ? args[4] : "", acceptor);
+  else if (mode == "quiet" && (args.size() == 2 || args.size() == 3))
+    result = quiet(double(number(1)), args.size() == 3 ? args[2] : "");
   else if (mode == "listen" && (args.size() == 2 || args.size() == 3))
     result = listen(double(number(1)), args.size() == 3 ? args[2] : "", acceptor);
   else if (mode == "pings" && args.size() == 4)

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bench/support/cpu_clock.h"
 #include "steamworks/friends_store.h"
 #include "steamworks/peer_network.h"
 #include "steamworks/profile.h"
@@ -19,9 +20,9 @@ using namespace steamlocal;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-// What the listener's callbacks may take a frame on average under a flood: a loose bound (the
-// figure printed is what a slow machine is judged by).
-constexpr double kCallbackBoundMs = 5.0;
+// What the listener's callbacks may take a frame on average under a flood, as CPU time of its
+// thread: what the flood costs the game, whatever else the machine runs.
+constexpr double kCallbackBoundMs = 1.0;
 
 struct User {
   Profile profile;
@@ -29,8 +30,8 @@ struct User {
 };
 
 // Bob's game (arguments: the Steam ids of the friends it accepts, then its log file): a frame every
-// 16 ms that reads one packet and answers it, timing its callbacks, until told to quit. Reports 'r'
-// once up; logs its frames and their callbacks' mean and longest time in ms.
+// 16 ms that reads one packet and answers it, timing its callbacks as CPU of its thread, until told
+// to quit. Reports 'r' once up; logs its frames and their callbacks' mean and longest time in ms.
 LUMA_CHILD(answeringGame) {
   const CSteamID first(uint64_t(child.integer(0))), second(uint64_t(child.integer(1)));
   const std::string log = child.arg(2);
@@ -42,9 +43,9 @@ LUMA_CHILD(answeringGame) {
   double total = 0, most = 0;
   long frames = 0;
   while (child.poll() != 'q') {
-    const auto start = Clock::now();
+    const double start = benchclock::threadCpuSeconds() * 1e3;
     SteamAPI_RunCallbacks();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double ms = benchclock::threadCpuSeconds() * 1e3 - start;
     total += ms;
     most = std::max(most, ms);
     frames++;
@@ -155,7 +156,7 @@ TEST_F(Listener, FriendsGetInWhileStrangersSayHello) {
     EXPECT_EQ(flood.answered, 0) << c.what << ": a stranger's hello got an answer";
   }
   const auto [mean, most] = stopListening();
-  std::printf("bob's callbacks through all floods: %.3f ms a frame on average, %.3f ms at most\n", mean, most);
+  std::printf("bob's callbacks through all floods: %.3f ms of CPU a frame on average, %.3f ms at most\n", mean, most);
   EXPECT_GE(mean, 0);
   EXPECT_LT(mean, kCallbackBoundMs);
 }
@@ -178,7 +179,7 @@ TEST_F(Listener, AFriendFloodingAChannelCostsTheListenerLittle) {
     EXPECT_EQ(in, 20) << int(channel);
   }
   const auto [mean, most] = stopListening();
-  std::printf("bob's callbacks through both floods: %.3f ms a frame on average, %.3f ms at most\n", mean, most);
+  std::printf("bob's callbacks through both floods: %.3f ms of CPU a frame on average, %.3f ms at most\n", mean, most);
   EXPECT_GE(mean, 0);
   EXPECT_LT(mean, kCallbackBoundMs);
 }

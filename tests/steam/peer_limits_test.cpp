@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 
 #include "steamworks/peer_network.h"
 #include "tests/steam/peer_driver_process.h"
@@ -19,36 +20,56 @@ using namespace steamtest;
 using Clock = std::chrono::steady_clock;
 
 // Alice's game, quiet but for keep-alives (1 s), is stopped just before her next keep-alive is due,
-// for seven eighths of the dead time (4 s), and goes on. Bob, watching her every frame (16 and 40 ms),
-// never sees her not playing and no session fails on either side.
+// for seven eighths of the dead time (4 s), and goes on. Bob, watching her every frame (16 and 40 ms,
+// side by side), never sees her not playing, up to her second keep-alive after it, and no session
+// fails on either side.
 TEST(PeerLimits, AFriendStoppedForLessThanTheDeadTimeIsKept) {
   constexpr auto kKeepAlive = std::chrono::milliseconds(1000);
-  for (int frameMs : {16, 40}) {
-    SCOPED_TRACE(std::to_string(frameMs) + " ms frames");
-    const std::string base = freshRoot("stopped");
-    std::unique_ptr<PeerRelay> relay;
-    Machines m(base, throughRelay(relay));
-    ASSERT_TRUE(m.ok()) << m.error;
-    const DriverSettings settings{std::to_string(kKeepAlive.count())};
-    Process bob, alice;
-    ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"watch", m.aliceId(), "10", std::to_string(frameMs)}, base + "/bob.log",
+  const DriverSettings settings{std::to_string(kKeepAlive.count())};
+  const int frameTimes[] = {16, 40};
+  std::vector<RelayedGames> runs(std::size(frameTimes));
+  for (size_t i = 0; i < runs.size(); i++) {
+    RelayedGames& r = runs[i];
+    r.base = freshRoot("stopped" + std::to_string(i));
+    r.machines = std::make_unique<Machines>(r.base, throughRelay(r.relay));
+    ASSERT_TRUE(r.machines->ok()) << r.machines->error;
+    ASSERT_TRUE(startDriver(r.bob, r.machines->rootB, "bob",
+                            {"watch", r.machines->aliceId(), "600", std::to_string(frameTimes[i]), r.base + "/done"},
+                            r.base + "/bob.log", settings));
+  }
+  for (RelayedGames& r : runs) {
+    ASSERT_TRUE(waitFor([&] { return r.machines->bobRunning(); })) << "bob's game started";
+    ASSERT_TRUE(startDriver(r.alice, r.machines->rootA, "alice", {"quiet", "600", r.base + "/done"}, r.base + "/alice.log",
                             settings));
-    ASSERT_TRUE(waitFor([&] { return m.bobRunning(); }));
-    ASSERT_TRUE(startDriver(alice, m.rootA, "alice", {"quiet", "10"}, base + "/alice.log", settings));
-    // Her handshake and two keep-alives through the relay: the connection is settled.
-    ASSERT_TRUE(waitFor([&] { return relay->friendReads.load() >= 4; })) << "alice's game connects and keeps alive";
-    const long reads = relay->friendReads.load();
-    ASSERT_TRUE(waitFor([&] { return relay->friendReads.load() > reads; })) << "her next keep-alive";
-    const Clock::time_point heard{Clock::duration(relay->lastFromFriend.load())};
+  }
+  // Her handshake and two keep-alives through the relay: the connection is settled.
+  for (RelayedGames& r : runs)
+    ASSERT_TRUE(waitFor([&] { return r.relay->friendReads.load() >= 4; })) << "alice's game connects and keeps alive";
+  std::vector<Clock::time_point> stopped;
+  for (RelayedGames& r : runs) {
+    const long reads = r.relay->friendReads.load();
+    ASSERT_TRUE(waitFor([&] { return r.relay->friendReads.load() > reads; })) << "her next keep-alive";
+    const Clock::time_point heard{Clock::duration(r.relay->lastFromFriend.load())};
     std::this_thread::sleep_until(heard + kKeepAlive * 9 / 10);
-    ASSERT_EQ(kill(alice.pid(), SIGSTOP), 0);
-    std::this_thread::sleep_for(kKeepAlive * steamlocal::kDeadKeepAlives * 7 / 8);
-    ASSERT_EQ(kill(alice.pid(), SIGCONT), 0);
-    const int bobExit = bob.wait("bob watching"), aliceExit = alice.wait("alice's quiet game");
-    const std::string bobSays = readAll(base + "/bob.log");
-    std::printf("%d ms frames: bob %s", frameMs, bobSays.c_str());
+    ASSERT_EQ(kill(r.alice.pid(), SIGSTOP), 0);
+    stopped.push_back(Clock::now());
+  }
+  std::vector<long> readsWhenStopped;
+  for (size_t i = 0; i < runs.size(); i++) {
+    std::this_thread::sleep_until(stopped[i] + kKeepAlive * steamlocal::kDeadKeepAlives * 7 / 8);
+    readsWhenStopped.push_back(runs[i].relay->friendReads.load());
+    ASSERT_EQ(kill(runs[i].alice.pid(), SIGCONT), 0);
+  }
+  for (size_t i = 0; i < runs.size(); i++) {
+    RelayedGames& r = runs[i];
+    SCOPED_TRACE(std::to_string(frameTimes[i]) + " ms frames");
+    EXPECT_TRUE(waitFor([&] { return r.relay->friendReads.load() >= readsWhenStopped[i] + 2; })) << "she keeps alive again";
+    std::ofstream{r.base + "/done"} << "done\n";
+    const int bobExit = r.bob.wait("bob watching"), aliceExit = r.alice.wait("alice's quiet game");
+    const std::string bobSays = readAll(r.base + "/bob.log");
+    std::printf("%d ms frames: bob %s", frameTimes[i], bobSays.c_str());
     EXPECT_EQ(bobExit, 0) << "she never read as gone: " << bobSays;
-    EXPECT_EQ(aliceExit, 0) << readAll(base + "/alice.log");
+    EXPECT_EQ(aliceExit, 0) << readAll(r.base + "/alice.log");
   }
 }
 
@@ -65,14 +86,16 @@ TEST(PeerLimits, OneUserOnTwoMachinesLeavesHisFriendTheNewerGame) {
   const std::string rootA2 = base + "/a2";
   ASSERT_EQ(shell("cp -a '" + m.rootA + "' '" + rootA2 + "'"), 0);
   Process bob, first, second;
-  ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"listen", "10"}, base + "/bob.log"));
+  const std::string done = base + "/done";
+  ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"listen", "600", done}, base + "/bob.log"));
   ASSERT_TRUE(waitFor([&] { return m.bobRunning(); }));
   ASSERT_TRUE(startDriver(first, m.rootA, "alice", {"pings", m.bobId(), "6", "16"}, base + "/first.log"));
   // Her first game talks to bob (a handshake and packets went his way) before the second starts.
   ASSERT_TRUE(waitFor([&] { return relay->friendReads.load() >= 4; })) << "her first game reaches bob";
   ASSERT_TRUE(startDriver(second, rootA2, "alice", {"pings", m.bobId(), "3", "16"}, base + "/second.log"));
-  const int firstExit = first.wait("her first game"), secondExit = second.wait("her second game"),
-            bobExit = bob.wait("bob's game");
+  const int firstExit = first.wait("her first game"), secondExit = second.wait("her second game");
+  std::ofstream{done} << "done\n";
+  const int bobExit = bob.wait("bob's game");
   const std::string firstSays = readAll(base + "/first.log"), secondSays = readAll(base + "/second.log"),
                     bobSays = readAll(base + "/bob.log");
   std::printf("first game  %ssecond game %sbob         %s", firstSays.c_str(), secondSays.c_str(), bobSays.c_str());

@@ -10,8 +10,9 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <fstream>
 #include <cstdio>
+#include <fstream>
+#include <thread>
 
 #include "steamworks/peer_door.h"
 #include "steamworks/peer_network.h"
@@ -43,7 +44,7 @@ TEST(Onlooker, ACopiedHelloThatArrivesFirstKeepsNoFriendOut) {
     r.machines = std::make_unique<Machines>(r.base, throughRelay(r.relay, std::chrono::milliseconds(c.delayMs), true));
     ASSERT_TRUE(r.machines->ok()) << r.machines->error;
     if (c.answersLost) r.relay->loseAnswers();
-    ASSERT_TRUE(startDriver(r.bob, r.machines->rootB, "bob", {"listen", "9"}, r.base + "/bob.log", {"1000"}));
+    ASSERT_TRUE(startDriver(r.bob, r.machines->rootB, "bob", {"listen", "600", r.base + "/done"}, r.base + "/bob.log", {"1000"}));
   }
   for (RelayedGames& r : runs) ASSERT_TRUE(waitFor([&] { return r.machines->bobRunning(); })) << "bob's game started";
   for (size_t i = 0; i < runs.size(); i++) {
@@ -55,7 +56,9 @@ TEST(Onlooker, ACopiedHelloThatArrivesFirstKeepsNoFriendOut) {
   for (size_t i = 0; i < runs.size(); i++) {
     RelayedGames& r = runs[i];
     const Case& c = cases[i];
-    const int aliceExit = r.alice.wait("alice's pings"), bobExit = r.bob.wait("bob's game");
+    const int aliceExit = r.alice.wait("alice's pings");
+    std::ofstream{r.base + "/done"} << "done\n";
+    const int bobExit = r.bob.wait("bob's game");
     const std::string aliceSays = readAll(r.base + "/alice.log"), bobSays = readAll(r.base + "/bob.log");
     std::printf("%d ms each way, %d ms frames%s: %ld hellos copied, %ld copies answered with a challenge\n  alice %s  bob   %s",
                 c.delayMs, c.frameMs, c.answersLost ? ", bob's answers lost" : "", r.relay->copiesSent.load(),
@@ -112,44 +115,61 @@ TEST(Logins, AFriendsUnansweredConnectionsAreJoinedByAnother) {
 // gone; this time bob's game connects to hers, and she sends 200 packets that bob leaves unread for
 // a while. Then hellos recorded earlier are sent to bob from another connection: her hello from
 // before the restart (another incarnation of hers, newer than any hello this bob has seen), or the
-// same 16 times. Nothing changes for her: bob reads all 200, in order, and no session fails.
+// same 16 times (side by side, each pair on machines of its own). Nothing changes for her: bob
+// reads all 200, in order, and no session fails.
 TEST(Onlooker, HellosReplayedAfterARestartChangeNothing) {
-  for (int copies : {1, 16}) {
-    SCOPED_TRACE(std::to_string(copies) + " copies");
-    const std::string base = freshRoot("replay");
-    std::unique_ptr<PeerRelay> relay;
-    Machines m(base, throughRelay(relay), true);
-    ASSERT_TRUE(m.ok()) << m.error;
-    // First meeting: her hellos are recorded.
-    Process bob, alice;
-    ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"listen", "3"}, base + "/bob1.log"));
-    ASSERT_TRUE(waitFor([&] { return m.bobRunning(); }));
-    ASSERT_TRUE(startDriver(alice, m.rootA, "alice", {"pings", m.bobId(), "1", "16"}, base + "/alice1.log"));
-    EXPECT_EQ(alice.wait("alice's first game"), 0) << readAll(base + "/alice1.log");
-    EXPECT_EQ(bob.wait("bob's first game"), 0) << readAll(base + "/bob1.log");
-    const std::vector<std::string> earlier = relay->hellos();
-    ASSERT_FALSE(earlier.empty());
+  const int copyCases[] = {1, 16};
+  std::vector<RelayedGames> runs(std::size(copyCases));
+  // First meeting: her hellos are recorded.
+  for (size_t i = 0; i < runs.size(); i++) {
+    RelayedGames& r = runs[i];
+    r.base = freshRoot("replay" + std::to_string(i));
+    r.machines = std::make_unique<Machines>(r.base, throughRelay(r.relay), true);
+    ASSERT_TRUE(r.machines->ok()) << r.machines->error;
+    ASSERT_TRUE(startDriver(r.bob, r.machines->rootB, "bob", {"listen", "600", r.base + "/done"}, r.base + "/bob1.log"));
+  }
+  for (RelayedGames& r : runs) {
+    ASSERT_TRUE(waitFor([&] { return r.machines->bobRunning(); }));
+    ASSERT_TRUE(startDriver(r.alice, r.machines->rootA, "alice", {"pings", r.machines->bobId(), "1", "16"}, r.base + "/alice1.log"));
+  }
+  std::vector<std::string> earlier;
+  for (RelayedGames& r : runs) {
+    EXPECT_EQ(r.alice.wait("alice's first game"), 0) << readAll(r.base + "/alice1.log");
+    std::ofstream{r.base + "/done"} << "done\n";
+    EXPECT_EQ(r.bob.wait("bob's first game"), 0) << readAll(r.base + "/bob1.log");
+    const std::vector<std::string> hellos = r.relay->hellos();
+    ASSERT_FALSE(hellos.empty());
+    earlier.push_back(hellos.back());
+  }
 
-    // Both games again. Her way to him is cut, so his game connects to hers; she sends 200 packets
-    // once she sees him, and he reads nothing till the copies were sent and answered.
+  // Both games again. Her way to him is cut, so his game connects to hers; she sends 200 packets
+  // once she sees him, and he reads nothing till the copies were sent and answered.
+  for (RelayedGames& r : runs) {
     {
       HeldLoopbackPort closed;
-      relay->setTarget(uint16_t(closed.port()));
+      r.relay->setTarget(uint16_t(closed.port()));
     }
-    ASSERT_TRUE(startDriver(alice, m.rootA, "alice", {"burst", m.bobId(), "200", "1024", "await"}, base + "/alice2.log"));
+    const Machines& m = *r.machines;
+    ASSERT_TRUE(startDriver(r.alice, m.rootA, "alice", {"burst", m.bobId(), "200", "1024", "await"}, r.base + "/alice2.log"));
     waitFor([&] { return steamlocal::readPresence(m.rootA, "alice").running; });
-    const std::string read = base + "/read";
-    ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"late", m.aliceId(), "200", "60", read}, base + "/bob2.log"));
-    ASSERT_TRUE(waitFor([&] { return readAll(base + "/bob2.log").find("packets waiting") != std::string::npos; }))
+    ASSERT_TRUE(startDriver(r.bob, m.rootB, "bob", {"late", m.aliceId(), "200", "60", r.base + "/read"}, r.base + "/bob2.log"));
+  }
+  for (size_t i = 0; i < runs.size(); i++) {
+    RelayedGames& r = runs[i];
+    ASSERT_TRUE(waitFor([&] { return readAll(r.base + "/bob2.log").find("packets waiting") != std::string::npos; }))
         << "her packets wait at bob's";
-    for (int i = 0; i < copies; i++) relay->sendCopy(earlier.back(), m.bobPort);
+    for (int k = 0; k < copyCases[i]; k++) r.relay->sendCopy(earlier[i], r.machines->bobPort);
+  }
+  for (size_t i = 0; i < runs.size(); i++) {
+    RelayedGames& r = runs[i];
+    SCOPED_TRACE(std::to_string(copyCases[i]) + " copies");
     // Bob's game answered every copy (with its challenge); then he reads.
-    ASSERT_TRUE(waitFor([&] { return relay->copiesAnswered.load() >= copies; })) << "bob answers the copies";
-    std::ofstream{read} << "read\n";
-    const int aliceExit = alice.wait("alice's burst"), bobExit = bob.wait("bob's late reading");
-    const std::string aliceSays = readAll(base + "/alice2.log"), bobSays = readAll(base + "/bob2.log");
-    std::printf("%d copies of her hello from before the restart, %ld answered with a challenge\n  alice %s  bob   %s", copies,
-                relay->copiesAnswered.load(), aliceSays.c_str(), bobSays.c_str());
+    ASSERT_TRUE(waitFor([&] { return r.relay->copiesAnswered.load() >= copyCases[i]; })) << "bob answers the copies";
+    std::ofstream{r.base + "/read"} << "read\n";
+    const int aliceExit = r.alice.wait("alice's burst"), bobExit = r.bob.wait("bob's late reading");
+    const std::string aliceSays = readAll(r.base + "/alice2.log"), bobSays = readAll(r.base + "/bob2.log");
+    std::printf("%d copies of her hello from before the restart, %ld answered with a challenge\n  alice %s  bob   %s",
+                copyCases[i], r.relay->copiesAnswered.load(), aliceSays.c_str(), bobSays.c_str());
     EXPECT_EQ(bobExit, 0) << "bob read all 200 in order: " << bobSays;
     EXPECT_EQ(aliceExit, 0) << aliceSays;
     EXPECT_EQ(number(aliceSays, "failures reported (\\d+)"), 0) << aliceSays;
@@ -157,9 +177,10 @@ TEST(Onlooker, HellosReplayedAfterARestartChangeNothing) {
 }
 
 // Strangers hold a thousand connections from 253 addresses, each trickling a hello a byte at a
-// time; a friend loops connect, hello, close as fast as he can. Bob's game runs under the usual
-// open-file limit of 1,024 and saves four times a second. Alice logs in again and again for three
-// seconds, his descriptors stay well below the limit, and every save succeeds.
+// time; a friend loops connect, hello, close as fast as he can (each beside a game of its own, side
+// by side). Bob's game runs under the usual open-file limit of 1,024 and saves four times a second.
+// Alice logs in again and again for three seconds, his descriptors stay well below the limit, and
+// every save succeeds.
 TEST(Onlooker, TricklingStrangersAndAChurningFriendTakeNeitherLoginsNorSaves) {
   rlimit files{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
@@ -170,16 +191,17 @@ TEST(Onlooker, TricklingStrangersAndAChurningFriendTakeNeitherLoginsNorSaves) {
   struct Case {
     const char* what;
     bool trickle, churn;
+    std::string base = "";
   } cases[] = {{"strangers trickling hellos", true, false}, {"a friend looping connect, hello, close", false, true}};
-  for (const Case& c : cases) {
+  for (Case& c : cases) c.base = freshRoot(c.trickle ? "loris" : "churn");
+  auto attack = [strangers](const Case& c) {
     SCOPED_TRACE(c.what);
-    const std::string base = freshRoot("loris");
-    Machines m(base, [](uint16_t bobPort) { return "127.0.0.1:" + std::to_string(bobPort); });
+    Machines m(c.base, [](uint16_t bobPort) { return "127.0.0.1:" + std::to_string(bobPort); });
     ASSERT_TRUE(m.ok()) << m.error;
     Process bob;
     // Bob's game listens until the logins are done.
-    const std::string done = base + "/done";
-    ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"listen", "600", done}, base + "/bob.log", {std::nullopt, 1024}));
+    const std::string done = c.base + "/done";
+    ASSERT_TRUE(startDriver(bob, m.rootB, "bob", {"listen", "600", done}, c.base + "/bob.log", {std::nullopt, 1024}));
     ASSERT_TRUE(waitFor([&] { return m.bobRunning(); }));
     steamlocal::KeyPair malloryKeys;
     crypto_sign_keypair(malloryKeys.publicKey, malloryKeys.secretKey);
@@ -203,7 +225,7 @@ TEST(Onlooker, TricklingStrangersAndAChurningFriendTakeNeitherLoginsNorSaves) {
     churn.stop();
     std::ofstream{done} << "done\n";
     const int bobExit = bob.wait("bob's game");
-    const std::string says = readAll(base + "/bob.log");
+    const std::string says = readAll(c.base + "/bob.log");
     std::printf("%s: %ld stranger connections, %ld bytes trickled; %ld churned hellos; %d of %d logins\n  bob %s", c.what,
                 trickle.opened.load(), trickle.bytes.load(), churn.hellos.load(), logins, tries, says.c_str());
     EXPECT_EQ(logins, tries);
@@ -212,5 +234,8 @@ TEST(Onlooker, TricklingStrangersAndAChurningFriendTakeNeitherLoginsNorSaves) {
     const long descriptors = number(says, "at most (\\d+) descriptors open");
     EXPECT_GT(descriptors, 0) << says;
     EXPECT_LE(descriptors, long(1024 / steamlocal::kDoorShareOfDescriptors) + 64) << "the door keeps to its share";
-  }
+  };
+  std::vector<std::thread> sideBySide;
+  for (const Case& c : cases) sideBySide.emplace_back(attack, std::cref(c));
+  for (std::thread& t : sideBySide) t.join();
 }

@@ -24,15 +24,19 @@
 #include <thread>
 #include <vector>
 
+#include "tests/steam/peer_scripts.h"
+
 namespace steamtest {
 
 class PeerRelay {
  public:
   using Clock = std::chrono::steady_clock;
-  // Relays connections made to port() to 127.0.0.1:target, `delay` each way. With `copyHellos`
-  // the onlooker sends each connection's hello to the target at once, before the relay does.
-  PeerRelay(uint16_t target, std::chrono::milliseconds delay, bool copyHellos)
-      : target_(target), delay_(delay), copyHellos_(copyHellos) {
+  // Relays connections made to port() to 127.0.0.1:target, `delay` each way, from the loopback
+  // address of `fromHost` (steamtest::loopbackHost: the friend's own address as the target sees
+  // it). With `copyHellos` the onlooker sends each connection's hello to the target at once,
+  // before the relay does.
+  PeerRelay(uint16_t target, std::chrono::milliseconds delay, bool copyHellos, int fromHost = 1)
+      : target_(target), delay_(delay), copyHellos_(copyHellos), fromHost_(fromHost) {
     listen_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -97,17 +101,22 @@ class PeerRelay {
     bool firstSeen = false, closed = false, answered = false;
   };
 
-  static int connectTo(uint16_t port) {
+  int connectTo(uint16_t port) const {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(loopbackHost(fromHost_));
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    int one = 1;
+    if (fd >= 0) setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+    if (fd < 0 || (fromHost_ != 1 && bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) ||
+        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
       if (fd >= 0) ::close(fd);
       return -1;
     }
-    int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     return fd;
@@ -255,6 +264,7 @@ class PeerRelay {
   std::atomic<uint16_t> target_;
   std::chrono::milliseconds delay_;
   bool copyHellos_;
+  int fromHost_;
   std::atomic<bool> loseAnswers_{false};
   std::atomic<int> toHold_{0};
   std::vector<int> held_;

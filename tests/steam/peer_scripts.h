@@ -1,12 +1,13 @@
 // Scripts that speak to a running game over loopback as strangers and friends would: strangers
-// keeping many connections that say hello, from one local address or many (all of 127/8 reaches
-// loopback), and a friend's handshake with one round trip. No test framework inside: the driver
-// program uses them too.
+// keeping many connections that say hello, nothing at all, or a hello a byte at a time, from one
+// local address or many (all of 127/8 reaches loopback); a friend's handshake with one round trip,
+// and a friend who loops his handshakes. No test framework inside: the driver program uses them too.
 #pragma once
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,17 +25,24 @@
 
 namespace steamtest {
 
-// A non-blocking TCP connection to 127.0.0.1:port from 127.0.0.<host>; -1 when it cannot start.
+// The loopback address 127.0.0.<host>, or 127.0.<host / 256>.<host % 256> past 255, in host order.
+constexpr uint32_t loopbackHost(int host) { return (127u << 24) | uint32_t(host); }
+
+// A non-blocking TCP connection to 127.0.0.1:port from the loopback address of `host`
+// (loopbackHost); -1 when it cannot start. The local port is chosen with the far end known, so
+// that one address can hold as many connections as the system has ports for each far end.
 inline int connectFrom(int host, uint16_t port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   sockaddr_in from{};
   from.sin_family = AF_INET;
-  from.sin_addr.s_addr = htonl((127u << 24) | uint32_t(host));
+  from.sin_addr.s_addr = htonl(loopbackHost(host));
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(port);
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int one = 1;
+  setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
   if ((host != 1 && bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) ||
       (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
     close(fd);
@@ -69,15 +77,16 @@ inline std::vector<std::string> makeHellos(CSteamID self, const steamlocal::KeyP
 }
 
 // Strangers keeping `connections` connections open, each saying hello with a stranger's keys in
-// the name he chooses; once answered, closed, or `patience` has passed without either, the
-// connection is reset and opened anew. Addresses: 127.0.0.1 alone (hosts = 1), or 127.0.0.2
-// onward (hosts > 1, that many).
+// the name he chooses (with a friend's own keys: copies of 16 of his hellos, as an onlooker who
+// recorded them sends them); once answered (unless answers are kept: then only the answer is
+// read), closed, or `patience` has passed without either, the connection is reset and opened anew.
+// Addresses: 127.0.0.1 alone (hosts = 1), or 127.0.0.2 onward (hosts > 1, that many).
 class StrangerFlood {
  public:
   StrangerFlood(uint16_t port, CSteamID named, const steamlocal::KeyPair& keys, CSteamID target,
                 const unsigned char* targetKey, size_t connections, int hosts,
-                std::chrono::milliseconds patience = std::chrono::milliseconds(200))
-      : port_(port), connections_(connections), hosts_(hosts), patience_(patience),
+                std::chrono::milliseconds patience = std::chrono::milliseconds(200), bool keepAnswered = false)
+      : port_(port), connections_(connections), hosts_(hosts), patience_(patience), keepAnswered_(keepAnswered),
         hellos_(makeHellos(named, keys, target, targetKey, 16)) {}
   ~StrangerFlood() { stop(); }
   void start() {
@@ -134,7 +143,7 @@ class StrangerFlood {
         char buf[512];
         const ssize_t n = recv(s.fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n > 0) answered++;
-        if (n > 0 || n == 0 || (n < 0 && errno != EAGAIN)) {
+        if ((n > 0 && !keepAnswered_) || n == 0 || (n < 0 && errno != EAGAIN)) {
           resetConnection(s.fd);
           s.fd = -1;
         }
@@ -148,6 +157,7 @@ class StrangerFlood {
   size_t connections_;
   int hosts_;
   std::chrono::milliseconds patience_;
+  bool keepAnswered_;
   std::vector<std::string> hellos_;
   std::atomic<bool> running_{false};
   std::thread thread_;
@@ -402,6 +412,196 @@ class FriendChurn {
   uint16_t port_;
   std::vector<std::string> hellos_;
   size_t inFlight_;
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+};
+
+// Strangers opening connections that say nothing: `perSecond` new ones a second from the loopback
+// addresses of hosts first to first + hosts - 1 in turn, at most `mostOpen` held at once (the
+// oldest reset for the next); those the listener closes are closed here too.
+class SilentCrowd {
+ public:
+  SilentCrowd(uint16_t port, int firstHost, int hosts, double perSecond, size_t mostOpen)
+      : port_(port), firstHost_(firstHost), hosts_(hosts), perSecond_(perSecond), mostOpen_(mostOpen) {}
+  ~SilentCrowd() { stop(); }
+  void start() {
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+  }
+  void stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+  }
+  // Connections opened, closed by the listener, and not opened (no port or descriptor left).
+  std::atomic<long> opened{0}, closedOnThem{0}, refused{0};
+
+ private:
+  struct Held {
+    int fd;
+    uint64_t serial;  // the fd's number is used again once closed: this tells the one held
+  };
+  void run() {
+    const int poller = epoll_create1(EPOLL_CLOEXEC);
+    std::deque<Held> held;  // the oldest first, some closed on them since
+    std::vector<uint64_t> serialOf;
+    uint64_t serial = 0;
+    size_t open = 0;
+    auto release = [&](int fd) {
+      resetConnection(fd);
+      serialOf[size_t(fd)] = 0;
+      open--;
+    };
+    epoll_event events[256];
+    const auto begun = std::chrono::steady_clock::now();
+    for (long next = 0; running_;) {
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+      for (int batch = 0; batch < 256 && double(next) < seconds * perSecond_; batch++, next++) {
+        while (open >= mostOpen_ && !held.empty()) {
+          const Held h = held.front();
+          held.pop_front();
+          if (serialOf[size_t(h.fd)] == h.serial) release(h.fd);
+        }
+        const int fd = connectFrom(firstHost_ + int(next % hosts_), port_);
+        if (fd < 0) {
+          refused++;
+          continue;
+        }
+        if (serialOf.size() <= size_t(fd)) serialOf.resize(size_t(fd) + 1024, 0);
+        serialOf[size_t(fd)] = ++serial;
+        held.push_back({fd, serial});
+        epoll_event e{};
+        e.events = EPOLLIN | EPOLLRDHUP;
+        e.data.fd = fd;
+        epoll_ctl(poller, EPOLL_CTL_ADD, fd, &e);
+        open++;
+        opened++;
+      }
+      const int ready = epoll_wait(poller, events, 256, 2);
+      for (int i = 0; i < ready; i++) {
+        release(events[i].data.fd);
+        closedOnThem++;
+      }
+    }
+    for (const Held& h : held)
+      if (serialOf[size_t(h.fd)] == h.serial) release(h.fd);
+    close(poller);
+  }
+
+  uint16_t port_;
+  int firstHost_, hosts_;
+  double perSecond_;
+  size_t mostOpen_;
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+};
+
+// A friend completing his handshake in a loop as fast as the listener answers: connect from
+// 127.0.0.1, hello, the challenge read, the proof sent, the connection held for `hold` (a frame,
+// say, so that it is handed to the game) and closed; `inFlight` at a time. All from one game of
+// his (one incarnation), or each from a game of its own.
+class HandshakeLoop {
+ public:
+  HandshakeLoop(uint16_t port, CSteamID self, const steamlocal::KeyPair& keys, CSteamID target,
+                const unsigned char* targetKey, bool gameEach, std::chrono::milliseconds hold, size_t inFlight = 32)
+      : port_(port), self_(self), target_(target), gameEach_(gameEach), hold_(hold), inFlight_(inFlight) {
+    unsigned char curve[crypto_scalarmult_SCALARBYTES];
+    usable_ = steamlocal::curveSecretKey(keys, curve) && steamlocal::makePairKey(curve, self, target, targetKey, pairKey_);
+    sodium_memzero(curve, sizeof curve);
+    randombytes_buf(&incarnation_, sizeof incarnation_);
+  }
+  ~HandshakeLoop() { stop(); }
+  // False when his keys make no pair key.
+  bool start() {
+    if (!usable_) return false;
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+    return true;
+  }
+  void stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::atomic<long> completed{0};
+
+ private:
+  struct Attempt {
+    int fd = -1;
+    std::unique_ptr<steamlocal::PeerSession> session;
+    bool spoke = false, proved = false;
+    std::chrono::steady_clock::time_point provedAt;
+  };
+  void open(Attempt& a) {
+    uint64_t incarnation = incarnation_;
+    if (gameEach_) randombytes_buf(&incarnation, sizeof incarnation);
+    a.session = std::make_unique<steamlocal::PeerSession>(self_, k_lumaAppId, incarnation, [this](CSteamID who, unsigned char* key) {
+      if (who != target_) return false;
+      std::memcpy(key, pairKey_, sizeof pairKey_);
+      return true;
+    });
+    a.session->startInitiator(target_);
+    a.fd = connectFrom(1, port_);
+    a.spoke = a.proved = false;
+  }
+  void end(Attempt& a) {
+    if (a.fd >= 0) close(a.fd);
+    a.fd = -1;
+  }
+  // Writes what the session has queued, all or nothing (a few dozen bytes: the socket takes them).
+  bool writeOut(Attempt& a) {
+    std::string& out = a.session->outgoing();
+    const bool all = send(a.fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == ssize_t(out.size());
+    out.clear();
+    return all;
+  }
+  void run() {
+    std::vector<Attempt> attempts(inFlight_);
+    std::vector<pollfd> fds(inFlight_);
+    std::deque<steamlocal::ReceivedPacket> ignored;
+    unsigned char buf[512];
+    while (running_) {
+      const auto now = std::chrono::steady_clock::now();
+      for (size_t i = 0; i < attempts.size(); i++) {
+        Attempt& a = attempts[i];
+        if (a.proved && now - a.provedAt >= hold_) end(a);
+        if (a.fd < 0) open(a);
+        // A proven one is only watched for its end.
+        fds[i] = {a.fd, short(a.proved ? 0 : a.spoke ? POLLIN : POLLOUT), 0};
+      }
+      if (::poll(fds.data(), fds.size(), 2) <= 0) continue;
+      for (size_t i = 0; i < attempts.size(); i++) {
+        Attempt& a = attempts[i];
+        if (a.fd < 0 || !fds[i].revents) continue;
+        if (a.proved) {
+          end(a);
+        } else if (!a.spoke) {
+          a.spoke = (fds[i].revents & POLLOUT) && writeOut(a);
+          if (!a.spoke) end(a);
+        } else {
+          const ssize_t n = recv(a.fd, buf, sizeof buf, MSG_DONTWAIT);
+          if (n < 0 && errno == EAGAIN) continue;
+          if (n <= 0 || !a.session->receive(buf, size_t(n), ignored)) {
+            end(a);
+          } else if (a.session->established()) {
+            // The rest of the answer may be yet to come; once whole, the proof goes.
+            a.proved = writeOut(a);
+            a.provedAt = std::chrono::steady_clock::now();
+            if (a.proved) completed++;
+            else end(a);
+          }
+        }
+      }
+    }
+    for (Attempt& a : attempts) end(a);
+  }
+
+  uint16_t port_;
+  CSteamID self_, target_;
+  bool gameEach_;
+  std::chrono::milliseconds hold_;
+  size_t inFlight_;
+  bool usable_ = false;
+  unsigned char pairKey_[steamlocal::kPairKeyBytes] = {};
+  uint64_t incarnation_ = 0;
   std::atomic<bool> running_{false};
   std::thread thread_;
 };

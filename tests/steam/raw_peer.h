@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -75,10 +76,11 @@ struct RawPeer {
     return true;
   }
   void sendRaw(const std::string& bytes) { send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-  // True when the other side closed without a byte of answer (reads until end of stream).
+  // True when the other side closed or reset the connection without a byte of answer.
   bool refusedSilently() {
     unsigned char buf[256];
-    return recv(fd, buf, sizeof buf, 0) == 0;
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
   }
   // The next packet from the other side on the given channel; false when it closed, or sent no
   // packet on that channel for ten seconds (keep-alives are no packet).
@@ -103,7 +105,7 @@ struct RawPeer {
     return left.count() > 0 && ::poll(&p, 1, int(left.count())) > 0;
   }
   std::deque<ReceivedPacket> received;
-  // True when the other side closed the connection (reads until end of stream); false when it
+  // True when the other side closed or reset the connection (reads until its end); false when it
   // stayed open for ten seconds (keep-alives do not count as an answer).
   bool closedByPeer() {
     unsigned char buf[4096];
@@ -111,7 +113,7 @@ struct RawPeer {
     for (;;) {
       if (!waitReadable(until)) return false;
       ssize_t n = recv(fd, buf, sizeof buf, 0);
-      if (n == 0) return true;
+      if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
       if (n < 0) return false;
     }
   }
