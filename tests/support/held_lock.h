@@ -24,15 +24,33 @@ inline bool fileIsLocked(const std::string& path)
     return locked;
 }
 
-// Starts flock holding path until it is killed, or for the seconds given; true once it holds it (a
-// failure is told else). A bound lets a call that wrongly waits for it return, to fail its test.
+// The name the system gives a process now ("sleep"), or "" once it is gone.
+inline std::string processName(pid_t pid)
+{
+    std::string name;
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return name;
+    char text[64];
+    const ssize_t n = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (n > 0)
+        name.assign(text, size_t(n));
+    while (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    return name;
+}
+
+// Starts flock holding path until it is killed, or for the seconds given; true once it holds it and
+// runs its command, so that whoever names the holder names it alike (a failure is told else). A bound
+// lets a call that wrongly waits for it return, to fail its test.
 inline bool holdLock(Process& holder, const std::string& path, int seconds = 3600,
                      const std::source_location& where = std::source_location::current())
 {
     if (!holder.start({.program = "flock", .args = {"-F", "-x", path, "sleep", std::to_string(seconds)}}, where))
         return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kProcessDeadlineSeconds);
-    while (!fileIsLocked(path)) {
+    while (!fileIsLocked(path) || processName(holder.pid()) != "sleep") {
         if (!holder.running() || std::chrono::steady_clock::now() > deadline) {
             reportProcessFailure("flock did not take " + path, where);
             holder.kill();
