@@ -4,10 +4,12 @@
 // frame is the engine's tv_gaming::runCallbacks with the game's calls in it, at 60 frames a second —
 // an achievement unlocked (StoreStats), and a map published and its preview uploaded as the editor
 // does (the cloud files written before, as the editor's save does). Prints the longest frame, the
-// frames over 20 ms, and how long the stores took to be answered.
+// frames over 20 ms, the frames in which the game's thread waited (gave up the processor: the disk,
+// a lock) as against being preempted on a busy machine, and how long the stores took to be answered.
 //   slow_disk_frames_bench [SYNC_MS...]       delays of a sync, default 0 20 100
 //   slow_disk_frames_bench --shim PATH ...    the shim to preload, when not the one built beside it
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,8 +47,18 @@ struct StoredAnswers {
   void on(UserStatsStored_t* r) { (r->m_eResult == k_EResultOK ? ok : failed)++; }
 };
 
+// The game's thread's voluntary context switches so far: each one a wait (on the disk, a lock), as
+// against being preempted by other work on a busy machine.
+long waitsSoFar() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+
 struct Figures {
   std::vector<double> frameMs;
+  int framesThatWaited = 0;
+  double longestWaitingFrame = 0;
   double longestStoreAnswer = 0, longestUpload = 0;
   int storesAnswered = 0, uploadsDone = 0;
 };
@@ -60,6 +72,7 @@ void playRound(int round, StoredAnswers& stored, Figures& f) {
   const std::string map = "maps/round" + std::to_string(round) + ".map";
   for (int frame = 0; frame < 60 * 60; frame++) {
     const auto start = Clock::now();
+    const long waitsBefore = waitsSoFar();
     gaming.runCallbacks();
     if (frame == 5) {
       unlockedAt = Clock::now();
@@ -84,6 +97,10 @@ void playRound(int round, StoredAnswers& stored, Figures& f) {
       f.longestStoreAnswer = std::max(f.longestStoreAnswer, msSince(unlockedAt));
     }
     f.frameMs.push_back(msSince(start));
+    if (waitsSoFar() != waitsBefore) {
+      f.framesThatWaited++;
+      f.longestWaitingFrame = std::max(f.longestWaitingFrame, f.frameMs.back());
+    }
     if (uploadDone && storeAnswered) break;
     std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
   }
@@ -128,12 +145,12 @@ int measure(const char* delay) {
   std::vector<double> sorted = f.frameMs;
   std::sort(sorted.begin(), sorted.end());
   const auto over = std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > kFrameBudgetMs; });
-  std::printf("sync +%4s ms: %4zu frames, longest %7.2f ms, median %5.2f ms, %3ld over %.0f ms; "
-              "stores answered %d/%d (longest %6.1f ms), uploads %d/%d (longest %6.1f ms); "
+  std::printf("sync +%4s ms: %4zu frames, longest %7.2f ms, median %5.2f ms, %3ld over %.0f ms, %3d waited "
+              "(longest %7.2f ms); stores answered %d/%d (longest %6.1f ms), uploads %d/%d (longest %6.1f ms); "
               "a cloud FileWrite %6.2f ms; shutdown %6.2f ms\n",
               delay, sorted.size(), sorted.back(), sorted[sorted.size() / 2], long(over), kFrameBudgetMs,
-              f.storesAnswered, kRounds, f.longestStoreAnswer, f.uploadsDone, kRounds, f.longestUpload, cloudWriteMs,
-              quitMs);
+              f.framesThatWaited, f.longestWaitingFrame, f.storesAnswered, kRounds, f.longestStoreAnswer,
+              f.uploadsDone, kRounds, f.longestUpload, cloudWriteMs, quitMs);
   std::fflush(stdout);
   std::string remove = std::string("rm -rf ") + folder;
   return std::system(remove.c_str()) == 0 ? 0 : 1;
@@ -173,6 +190,7 @@ int main(int argc, char** argv) {
   if (delays.empty()) delays = {"0", "20", "100"};
   std::printf("%d rounds of an achievement stored and a map published with its preview, frames at 60 a second\n",
               kRounds);
+  std::fflush(stdout);
   int failures = 0;
   for (const char* delay : delays) failures += runUnderShim("/proc/self/exe", shim, delay) != 0;
   return failures == 0 ? 0 : 1;
