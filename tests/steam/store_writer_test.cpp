@@ -286,12 +286,14 @@ TEST(StoresOffTheFrame, AQuitWaitsForWhatIsBeingWrittenAndLeavesWhatWaitsForALoc
   {
     startAs("alice");
     ASSERT_TRUE(writeCloud("maps/last.map", "published at quit"));
+    ASSERT_TRUE(writeCloud("maps/queued.map", "queued behind it"));
     SyncGate gate(kWorkshopFiles);
     SteamUserStats()->SetAchievement("EARNED_AT_QUIT");
     SteamUserStats()->StoreStats();
     Answers<RemoteStoragePublishFileResult_t> published;
     published.expect(askPublish("maps/last.map", "Last"));
     ASSERT_TRUE(gate.waitUntilHeld());
+    published.expect(askPublish("maps/queued.map", "Queued"));
     // The disk lets the publish through a moment after the quit began.
     std::thread disk([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -301,6 +303,7 @@ TEST(StoresOffTheFrame, AQuitWaitsForWhatIsBeingWrittenAndLeavesWhatWaitsForALoc
     disk.join();
     EXPECT_TRUE(holds(statsPath("alice"), "EARNED_AT_QUIT=1\n"));
     EXPECT_EQ(contentOf(1), "published at quit") << "written whole before the quit ended";
+    EXPECT_EQ(contentOf(2), "queued behind it") << "what waited behind it is written too";
   }
 
   // Held by another program at the quit: a last try, and the quit goes on without waiting for it.
