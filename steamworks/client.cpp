@@ -109,8 +109,8 @@ bool SteamAPI_Init() {
     return false;
   }
   c->cloud.open(c->profile.folder + "/cloud/" + std::to_string(c->app));
-  c->stats.open(c->profile.folder, c->app, c->profile.steamId());
-  c->ugc = std::make_unique<UgcState>(c->root);
+  c->stats.open(c->profile.folder, c->app, c->profile.steamId(), c->writer);
+  c->ugc = std::make_unique<UgcState>(c->root, c->writer);
   uint16_t port = 0;
   if (identified) c->network = std::make_unique<PeerNetwork>();
   if (identified && !c->network->start(*c, port, off)) {
@@ -122,14 +122,16 @@ bool SteamAPI_Init() {
   g_friendsOffReason = identified ? off.text() : error;
   writePresence(c->profile, c->app, port);
   c->friends = std::make_unique<FriendsView>(c->root, c->profile);
+  c->writer.start();
   g_client = c.release();
   return true;
 }
 
 void SteamAPI_Shutdown() {
   if (!g_client) return;
-  // A last try for what is not stored yet; the game has told the player when it still is not.
-  g_client->stats.tryNow();
+  // What is being written is finished, and what waits has a last try; the game has told the player
+  // what still is not stored.
+  g_client->writer.finish();
   // The network's door asks the friend list about those who knock: it goes first.
   g_client->network.reset();
   g_client->friends.reset();
@@ -142,8 +144,8 @@ void SteamAPI_Shutdown() {
 
 void SteamAPI_RunCallbacks() {
   if (g_client && g_client->network) g_client->network->poll();
+  if (g_client) g_client->writer.deliverAnswers();
   if (g_client) g_client->stats.pump();
-  if (g_client) g_client->ugc->changes.pump();
   deliverQueued();
 }
 
@@ -157,6 +159,8 @@ SteamFriendsOff SteamAPI_FriendsOff() {
 }
 
 const char* SteamAPI_UnstoredStatsReason() { return g_client ? g_client->stats.unstoredReason().c_str() : ""; }
+
+bool SteamAPI_Storing() { return g_client && (g_client->stats.storing() || g_client->ugc->changes.storing()); }
 
 namespace {
 ISteamUser g_user;

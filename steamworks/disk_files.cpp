@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -32,7 +33,56 @@ bool writeAll(int fd, const void* data, size_t size) {
 // Opens a file to read it without waiting: a named pipe in its place would wait for a writer.
 int openToRead(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }
 
+std::atomic<SyncHook> g_syncHook{nullptr};
+
+// "a named pipe" for what is not a plain file, else null.
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a link that leads nowhere";
+  return S_ISREG(mode) ? nullptr : "not a plain file";
+}
+
 }  // namespace
+
+std::string whyUnreadable(const std::string& path, size_t maxBytes) {
+  struct stat named, st;
+  if (::lstat(path.c_str(), &named) != 0) return "cannot read " + path + " (" + std::strerror(errno) + ")";
+  std::string what = path + " is ";
+  st = named;
+  if (S_ISLNK(named.st_mode)) {
+    char target[4096];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    what += "a link to " + std::string(target, n > 0 ? size_t(n) : 0) + ", ";
+    if (::stat(path.c_str(), &st) != 0) st = named;
+  }
+  if (const char* kind = kindOf(st.st_mode)) return what + kind + ", not a file";
+  if (uint64_t(st.st_size) > maxBytes)
+    return what + "too large (" + std::to_string(st.st_size) + " bytes, at most " + std::to_string(maxBytes) + ")";
+  const int fd = openToRead(path);
+  if (fd < 0) return "cannot read " + path + " (" + std::strerror(errno) + ")";
+  // Readable now: it was changed meanwhile, or reading it failed part way.
+  ::close(fd);
+  return "cannot read " + path + " (" + std::strerror(EIO) + ")";
+}
+
+FileStamp stampOf(const std::string& path) {
+  FileStamp stamp;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return stamp;
+  stamp.there = true;
+  stamp.device = uint64_t(st.st_dev);
+  stamp.inode = uint64_t(st.st_ino);
+  stamp.size = uint64_t(st.st_size);
+  stamp.mode = unsigned(st.st_mode);
+  stamp.changedNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
+void setSyncHook(SyncHook hook) { g_syncHook.store(hook); }
 
 bool readWholeFile(const std::string& path, std::string& out, size_t maxBytes) {
   out.clear();
@@ -91,7 +141,11 @@ bool writeBytesAtomic(const std::string& path, const void* data, size_t size, un
   const int fd = tempfiles::createLocked(path, mode, temp);
   if (fd < 0) return false;
   // Renamed while its descriptor still holds the lock, so that no sweep takes it for a dead one.
-  bool ok = writeAll(fd, data, size) && ::fsync(fd) == 0 && ::rename(temp.c_str(), path.c_str()) == 0;
+  bool ok = writeAll(fd, data, size);
+  if (ok) {
+    if (const SyncHook hook = g_syncHook.load()) hook(path);
+  }
+  ok = ok && ::fsync(fd) == 0 && ::rename(temp.c_str(), path.c_str()) == 0;
   const int error = errno;
   if (!ok) ::unlink(temp.c_str());
   ok = (::close(fd) == 0) && ok;

@@ -1,6 +1,6 @@
 // ISteamRemoteStorage, the Workshop half: sharing, publishing, updating and downloading items.
 // Every content is snapshotted from the publisher's cloud when the call is made; publishes and
-// updates are made through the client's WorkshopChanges, which never wait for the store's lock.
+// updates are made through the client's WorkshopChanges, off the game's thread.
 #include <cstring>
 
 #include "steamworks/client.h"

@@ -1,7 +1,6 @@
 #include "steamworks/stats_keeper.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "steamworks/dispatch.h"
 #include "steamworks/steam_results.h"
@@ -16,100 +15,139 @@ constexpr std::chrono::seconds kRetryAfterFailure{2};
 constexpr std::chrono::milliseconds kRetryWhileHeld{100};
 }  // namespace
 
-void StatsKeeper::open(const std::string& userFolder, AppId_t app, CSteamID user) {
+void StatsKeeper::open(const std::string& userFolder, AppId_t app, CSteamID user, ClientWriter& writer) {
   folder_ = userFolder;
   path_ = userFolder + "/stats/" + std::to_string(app);
   app_ = app;
   user_ = user;
+  writer_ = &writer;
+}
+
+StatsKeeper::Loaded StatsKeeper::loadNow() {
+  // The writer is at the files (storing): soon.
+  std::unique_lock<std::mutex> atFiles(atFiles_, std::try_to_lock);
+  if (!atFiles.owns_lock()) return Loaded::notNow;
+  // Read under the lock, so that a change another program makes under it (an achievements reset,
+  // which checks under it that the game is not running) is seen whole or not at all.
+  UserFilesLock lock(folder_, LockWait::never);
+  if (!lock.held()) return lock.busy() ? Loaded::notNow : Loaded::cannot;
+  loaded_ = store_.load(path_);
+  return Loaded::yes;
 }
 
 void StatsKeeper::requestLoad() {
   loadWanted_ = true;
-  tryNow();
-}
-
-void StatsKeeper::requestStore() {
-  storeWanted_ = true;
-  notBefore_ = {};
-  tryNow();
+  tryLoad();
 }
 
 void StatsKeeper::pump() {
-  if (std::chrono::steady_clock::now() >= notBefore_) tryNow();
+  if (loadWanted_ && std::chrono::steady_clock::now() >= loadNotBefore_) tryLoad();
 }
 
-const std::string& StatsKeeper::unstoredReason() {
-  if (held_ && storeWanted_ && !holderNamed_) {
-    unstored_ = whoHoldsFilesOf(folder_);
-    holderNamed_ = true;
+void StatsKeeper::tryLoad() {
+  const Loaded loaded = loadNow();
+  if (loaded == Loaded::notNow) {
+    loadNotBefore_ = std::chrono::steady_clock::now() + kRetryWhileHeld;
+    return;
   }
-  return unstored_;
+  loadWanted_ = false;
+  const bool ok = loaded == Loaded::yes && loaded_;
+  UserStatsReceived_t answer{};
+  answer.m_nGameID = ok ? app_ : 0;
+  answer.m_eResult = ok ? k_EResultOK : k_EResultFail;
+  answer.m_steamIDUser = ok ? user_ : CSteamID();
+  postCallback(answer);
 }
 
 bool StatsKeeper::get(const std::string& name, bool& achieved) {
-  if (!loaded_) {
-    UserFilesLock lock(folder_, LockWait::never);
-    if (lock.held()) loaded_ = store_.load(path_);
-  }
+  if (!loaded_) loadNow();
   if (!loaded_) return false;
   achieved = store_.get(name);
   return true;
 }
 
-void StatsKeeper::tryNow() {
-  if (!loadWanted_ && !storeWanted_) return;
+void StatsKeeper::requestStore() {
+  storeWanted_ = true;
+  const StatsStore::Changes changes = store_.unstored();
+  askedUpTo_ = changes.upTo;
+  bool queue = false;
+  {
+    std::lock_guard<std::mutex> lock(wantedMutex_);
+    wanted_ = changes;
+    queue = !queued_;
+    queued_ = true;
+  }
+  // One job at a time: it stores whatever was asked last when it tries.
+  if (queue) writer_->add(ClientWriter::statsQueue, [this] { return storeOnce(); });
+}
+
+void StatsKeeper::tellUnstored(const std::string& why, EResult failure) {
+  writer_->answer([this, why, failure] {
+    unstored_ = why;
+    if (failure == k_EResultNone) return;
+    UserStatsStored_t answer{};
+    answer.m_nGameID = app_;
+    answer.m_eResult = failure;
+    postCallback(answer);
+  });
+}
+
+ClientWriter::Tried StatsKeeper::storeOnce() {
+  StatsStore::Changes changes;
+  {
+    std::lock_guard<std::mutex> lock(wantedMutex_);
+    changes = wanted_;
+  }
+  std::lock_guard<std::mutex> atFiles(atFiles_);
   UserFilesLock lock(folder_, LockWait::never);
   if (!lock.held()) {
-    // Held by another program: tried again at the next pump. Cannot be taken at all: a failure.
-    // Who holds them, once named, stays named while they stay held.
-    const bool stillHeld = held_ && lock.busy();
-    held_ = lock.busy();
-    if (storeWanted_ && !(stillHeld && holderNamed_)) {
-      unstored_ = lock.why();
+    if (!lock.busy()) {
       holderNamed_ = false;
+      tellUnstored(lock.why(), k_EResultIOFailure);
+      return ClientWriter::Tried::again(kRetryAfterFailure);
     }
-    notBefore_ = std::chrono::steady_clock::now() + (lock.busy() ? kRetryWhileHeld : kRetryAfterFailure);
-    if (lock.busy()) return;
-    if (loadWanted_) {
-      loadWanted_ = false;
-      UserStatsReceived_t answer{};
-      answer.m_eResult = k_EResultFail;
-      postCallback(answer);
-    }
-    if (storeWanted_) {
-      UserStatsStored_t answer{};
-      answer.m_nGameID = app_;
-      answer.m_eResult = k_EResultIOFailure;
-      postCallback(answer);
-    }
-    return;
+    // Reading the system's lock table may take a while: once while they stay held.
+    if (!holderNamed_) holder_ = whoHoldsFilesOf(folder_);
+    if (!holderNamed_) tellUnstored(holder_, k_EResultNone);
+    holderNamed_ = true;
+    return ClientWriter::Tried::again(kRetryWhileHeld);
   }
-  // Read under the lock, so that a change another program makes under it (an achievements reset,
-  // which checks under it that the game is not running) is seen whole or not at all.
-  if (!loaded_ || loadWanted_) loaded_ = store_.load(path_);
-  held_ = false;
-  if (loadWanted_) {
-    loadWanted_ = false;
-    UserStatsReceived_t answer{};
-    answer.m_nGameID = loaded_ ? app_ : 0;
-    answer.m_eResult = loaded_ ? k_EResultOK : k_EResultFail;
-    answer.m_steamIDUser = loaded_ ? user_ : CSteamID();
-    postCallback(answer);
+  holderNamed_ = false;
+  // Said already, and tried again only once someone has changed it: nothing else would mend it.
+  if (fileUnreadable_ && stampOf(path_) == unreadableFile_) return ClientWriter::Tried::again(kRetryAfterFailure);
+  fileUnreadable_ = false;
+  StatsStore::FileContent written;
+  std::string why;
+  switch (StatsStore::writeChanges(path_, changes, written, why)) {
+    case StatsStore::Written::cannotRead:
+      fileUnreadable_ = true;
+      unreadableFile_ = stampOf(path_);
+      tellUnstored(why, k_EResultIOFailure);
+      return ClientWriter::Tried::again(kRetryAfterFailure);
+    case StatsStore::Written::cannotWrite:
+      tellUnstored(why, errno == ENOSPC || errno == EDQUOT ? k_EResultDiskFull : k_EResultIOFailure);
+      return ClientWriter::Tried::again(kRetryAfterFailure);
+    case StatsStore::Written::yes:
+      break;
   }
-  if (!storeWanted_) return;
-  UserStatsStored_t answer{};
-  answer.m_nGameID = app_;
-  if (store_.save()) {
-    storeWanted_ = false;
+  bool askedMore = false;
+  {
+    std::lock_guard<std::mutex> lock(wantedMutex_);
+    askedMore = wanted_.upTo != changes.upTo;
+    if (!askedMore) queued_ = false;
+  }
+  writer_->answer([this, changes, written = std::move(written)]() mutable {
+    // The file was read under the lock for this store: what it holds is known now.
+    store_.stored(changes, std::move(written));
+    loaded_ = true;
+    if (changes.upTo >= askedUpTo_) storeWanted_ = false;
     unstored_.clear();
+    UserStatsStored_t answer{};
+    answer.m_nGameID = app_;
     answer.m_eResult = k_EResultOK;
-  } else {
-    const int error = errno;
-    unstored_ = "cannot write " + path_ + " (" + std::strerror(error) + ")";
-    notBefore_ = std::chrono::steady_clock::now() + kRetryAfterFailure;
-    answer.m_eResult = error == ENOSPC || error == EDQUOT ? k_EResultDiskFull : k_EResultIOFailure;
-  }
-  postCallback(answer);
+    postCallback(answer);
+  });
+  return askedMore ? ClientWriter::Tried::again({}) : ClientWriter::Tried::finished();
 }
 
 }  // namespace steamlocal

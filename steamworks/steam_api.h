@@ -45,9 +45,14 @@ struct SteamFriendsOff {
 // Valid until the next SteamAPI_Init.
 SteamFriendsOff SteamAPI_FriendsOff();
 // Why achievements that StoreStats was asked to store are not stored yet (another program holds
-// the user's files, the disk is full...); empty when all of them are. They are kept, and stored
-// from the callback pump as soon as they can be; what is still unstored at SteamAPI_Shutdown is lost.
+// the user's files, the disk is full...); empty when all of them are, and while they are being
+// written. They are kept, and stored by the client's writer as soon as they can be; what is still
+// unstored at SteamAPI_Shutdown after its last try is lost.
 const char* SteamAPI_UnstoredStatsReason();
+// True while a store that answers through a callback (StoreStats, a Workshop publish or update) is on
+// its way to the disk: queued or being written, not waiting for a held lock nor after a failure, its
+// answer not delivered yet. SteamAPI_Shutdown waits for it.
+bool SteamAPI_Storing();
 
 ISteamUser* SteamUser();
 ISteamFriends* SteamFriends();

@@ -1,5 +1,5 @@
-// The client's Workshop work in progress: open update requests, publishes and updates waiting for
-// the store, downloaded content waiting to be read, and UGC queries with their pages.
+// The client's Workshop work in progress: open update requests, publishes and updates on their way
+// to the store, downloaded content waiting to be read, and UGC queries with their pages.
 #pragma once
 #include <map>
 #include <string>
@@ -28,7 +28,7 @@ struct UgcQuery {
 
 class UgcState {
  public:
-  explicit UgcState(const std::string& root) : changes(root) {}
+  UgcState(const std::string& root, ClientWriter& writer) : changes(root, writer) {}
   std::map<PublishedFileUpdateHandle_t, PendingUpdate> updates;
   WorkshopChanges changes;
   std::map<UGCHandle_t, std::string> downloads;

@@ -34,8 +34,8 @@ bool ISteamUserStats::ClearAchievement(const char* name) {
   return true;
 }
 
-// Stored now when the user's files are free, else from the callback pump as soon as they are:
-// UserStatsStored_t tells when, or that a try failed.
+// Stored by the client's writer, off the game's thread, as soon as the user's files are free:
+// UserStatsStored_t tells when it is on the disk, or that a try failed.
 bool ISteamUserStats::StoreStats() {
   Client* c = client();
   if (!c) return false;

@@ -6,16 +6,16 @@
 namespace steamlocal {
 
 namespace {
-// A store held by another program is tried again this often: soon after it is free, without a lock
-// attempt at every frame.
+// A store held by another program is tried again this often: soon after it is free, without a
+// lock attempt at every frame.
 constexpr std::chrono::milliseconds kRetryWhileHeld{100};
 
 template <class Answer>
-void answer(SteamAPICall_t call, EResult result, const ItemMeta& meta) {
+Answer answerOf(EResult result, const ItemMeta& meta) {
   Answer record{};
   record.m_eResult = result;
   if (result == k_EResultOK) record.m_nPublishedFileId = meta.id;
-  postCallResult(call, record);
+  return record;
 }
 }  // namespace
 
@@ -29,31 +29,36 @@ SteamAPICall_t WorkshopChanges::update(CSteamID who, PublishedFileId_t id, ItemC
 
 SteamAPICall_t WorkshopChanges::ask(Change change) {
   const SteamAPICall_t call = change.call;
-  // Behind those that wait already: the changes are made in the order asked.
-  if (!waiting_.empty() || !tryToMake(change)) {
-    if (waiting_.empty()) nextTry_ = std::chrono::steady_clock::now() + kRetryWhileHeld;
-    waiting_.push_back(std::move(change));
-  }
+  unanswered_++;
+  writer_.add(ClientWriter::workshopQueue, [this, change = std::move(change)] { return makeOnce(change); });
   return call;
 }
 
-void WorkshopChanges::pump() {
-  if (waiting_.empty() || std::chrono::steady_clock::now() < nextTry_) return;
-  while (!waiting_.empty() && tryToMake(waiting_.front())) waiting_.pop_front();
-  nextTry_ = std::chrono::steady_clock::now() + kRetryWhileHeld;
-}
-
-bool WorkshopChanges::tryToMake(const Change& change) {
+ClientWriter::Tried WorkshopChanges::makeOnce(const Change& change) {
   ItemMeta meta;
   const EResult result = change.isUpdate
                              ? store_.update(change.who, change.id, change.item, meta, LockWait::never)
                              : store_.publish(change.who, change.app, change.item, change.tags, meta, LockWait::never);
-  if (result == k_EResultBusy) return false;
+  if (result == k_EResultBusy) {
+    if (!storeHeldTold_) writer_.answer([this] { storeHeld_ = true; });
+    storeHeldTold_ = true;
+    return ClientWriter::Tried::again(kRetryWhileHeld);
+  }
+  storeHeldTold_ = false;
+  const SteamAPICall_t call = change.call;
   if (change.isUpdate)
-    answer<RemoteStorageUpdatePublishedFileResult_t>(change.call, result, meta);
+    answer([call, r = answerOf<RemoteStorageUpdatePublishedFileResult_t>(result, meta)] { postCallResult(call, r); });
   else
-    answer<RemoteStoragePublishFileResult_t>(change.call, result, meta);
-  return true;
+    answer([call, r = answerOf<RemoteStoragePublishFileResult_t>(result, meta)] { postCallResult(call, r); });
+  return ClientWriter::Tried::finished();
+}
+
+void WorkshopChanges::answer(std::function<void()> post) {
+  writer_.answer([this, post = std::move(post)] {
+    unanswered_--;
+    storeHeld_ = false;
+    post();
+  });
 }
 
 }  // namespace steamlocal

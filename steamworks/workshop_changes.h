@@ -1,27 +1,27 @@
-// The game's publishes and updates of Workshop items. The game's thread never waits for the store's
-// lock: a change that finds it held by another program (a paused steamctl) keeps what it was given —
-// the cloud files as they were at the call — and is made from the callback pump once the lock is
-// free, in the order the changes were asked. Its answer goes to the call handed out at once. A
-// change still waiting when the game quits is dropped whole: nothing of it was written.
+// The game's publishes and updates of Workshop items, made by the client's writer: the game's thread
+// waits neither for the disk nor for the store's lock. A change keeps what it was given — the cloud
+// files as they were at the call — and is made in the order the changes were asked; one that finds
+// the store held by another program (a paused steamctl) is tried again once the lock is free. Its
+// answer goes to the call handed out at once, when the change is on the disk. A change still waiting
+// for the store when the game quits is dropped whole: nothing of it was written.
 #pragma once
-#include <chrono>
-#include <deque>
+#include <functional>
 #include <string>
 
+#include "steamworks/client_writer.h"
 #include "steamworks/workshop_store.h"
 
 namespace steamlocal {
 
 class WorkshopChanges {
  public:
-  explicit WorkshopChanges(const std::string& root) : store_(root) {}
+  WorkshopChanges(const std::string& root, ClientWriter& writer) : store_(root), writer_(writer) {}
   // RemoteStoragePublishFileResult_t to the call returned.
   SteamAPICall_t publish(CSteamID owner, AppId_t app, ItemChange item, std::string tags);
   // RemoteStorageUpdatePublishedFileResult_t to the call returned.
   SteamAPICall_t update(CSteamID who, PublishedFileId_t id, ItemChange change);
-  // The callback pump's turn: the changes that wait, once the store is free.
-  void pump();
-  size_t waiting() const { return waiting_.size(); }
+  // Changes asked and not answered yet that are on their way to the disk (not waiting for the store).
+  bool storing() const { return unanswered_ > 0 && !storeHeld_; }
 
  private:
   struct Change {
@@ -34,12 +34,19 @@ class WorkshopChanges {
     std::string tags;
   };
   SteamAPICall_t ask(Change change);
-  // Made (or refused) and answered; false, with nothing changed, when another program holds the store.
-  bool tryToMake(const Change& change);
+  // The writer's thread: made (or refused) and answered, or to be tried again while another program
+  // holds the store.
+  ClientWriter::Tried makeOnce(const Change& change);
+  // The writer's thread: post runs on the game's thread once the change is answered.
+  void answer(std::function<void()> post);
 
+  // Used on the writer's thread alone.
   WorkshopStore store_;
-  std::deque<Change> waiting_;
-  std::chrono::steady_clock::time_point nextTry_{};
+  bool storeHeldTold_ = false;
+  ClientWriter& writer_;
+  // The game's thread's own.
+  size_t unanswered_ = 0;
+  bool storeHeld_ = false;
 };
 
 }  // namespace steamlocal

@@ -28,3 +28,5 @@ void tv_gaming::runCallbacks() {
 }
 
 void tv_gaming::shutdown() { SteamAPI_Shutdown(); }
+
+bool tv_gaming::storing() { return SteamAPI_Storing(); }

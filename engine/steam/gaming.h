@@ -39,6 +39,9 @@ class tv_gaming {
 
   void runCallbacks();
   void shutdown();
+  // True while achievements or a Workshop upload are on their way to the disk: being written off the
+  // frame, neither stored nor stopped by another program's lock or a failure yet.
+  bool storing();
 
   // Cloud files. With pack set, data is tracked memory that the call consumes on every path.
   bool cloudWrite(const char* name, void* data, int size, int pack);

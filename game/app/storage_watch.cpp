@@ -94,11 +94,14 @@ void drawStorageNotice()
 
 void reportUnstoredAtExit(int windowClosed)
 {
-    // A last moment for what waits for another program's lock: the window is no longer drawn.
+    // The window is no longer drawn: what is on its way to the disk is waited for, then a last moment
+    // for what waits for another program's lock.
     if (config.unsaved)
         config.save();
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (unstoredChanges() && std::chrono::steady_clock::now() < giveUp) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto lastTryEnds = now + std::chrono::milliseconds(300), diskHangs = now + std::chrono::seconds(30);
+    for (auto t = now; t < diskHangs && (gaming.storing() || (unstoredChanges() && t < lastTryEnds));
+         t = std::chrono::steady_clock::now()) {
         gaming.runCallbacks();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

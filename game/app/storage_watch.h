@@ -9,8 +9,9 @@
 void watchStorage();
 // Over the frame's screen, while the line lasts.
 void drawStorageNotice();
-// At the end of the program, before the Steam client stops: a last try (a fraction of a second for a
-// lock another program holds), and what is still not stored is written to the log and stderr — and,
+// At the end of the program, before the Steam client stops: what is being written is waited for, then
+// a last try (a fraction of a second for a lock another program holds), and what is still not stored
+// is written to the log and stderr — and,
 // when the window was closed rather than quit from the title (where the player was told), shown in
 // a message box.
 void reportUnstoredAtExit(int windowClosed);

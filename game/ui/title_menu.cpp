@@ -266,7 +266,7 @@ void t_titleMenu::update()
     if (menuList.selectedId)
         clearNotice();
     if (menuList.selectedId && menuList.selectedId != TITLE_QUIT)
-        quitWarned = 0;
+        quitWarned = quitOnceStored = 0;
 
     drawMapLoadFailure(80);
 
@@ -283,8 +283,10 @@ void t_titleMenu::update()
         rebuildCursor = menuList.cursor + 1;
         break;
     case TITLE_QUIT:
-        if (quitWarned || !warnUnstoredAtQuit())
+        if (quitWarned)
             quitRequested = 1;
+        else
+            quitOnceStored = 1;
         break;
     case TITLE_TROLL:
         trollReturnCursor = menuList.cursor;
@@ -304,5 +306,10 @@ void t_titleMenu::update()
     default:
         // Every entry is handled above.
         break;
+    }
+    if (quitOnceStored && !gaming.storing()) {
+        quitOnceStored = 0;
+        if (!warnUnstoredAtQuit())
+            quitRequested = 1;
     }
 }

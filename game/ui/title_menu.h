@@ -43,6 +43,9 @@ struct t_titleMenu {
     // QUIT was chosen while achievements or settings were not stored yet, and the notice says so:
     // QUIT again ends the game without them.
     int quitWarned;
+    // QUIT was chosen while achievements were on their way to the disk: the title waits for them,
+    // frames running, before it quits or says what could not be stored.
+    int quitOnceStored;
     // The notice in words, written for noticeLanguage.
     char notice[640];
     int noticeLanguage;

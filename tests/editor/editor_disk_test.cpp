@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -23,6 +24,20 @@ protected:
     {
         for (const char* p = text; *p; p++)
             frame({.mouse = at, .typed = *p});
+    }
+    // Frames (and the Steam client's answers) until the editor says the upload ended, each frame
+    // checked by frameCheck; a deadline meant for a hung client, not a slow one. The client stores the
+    // item off the frame.
+    void framesUntilUploaded(const std::function<void()>& frameCheck = {})
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kProcessDeadlineSeconds);
+        while (hero.message != "MAP SUCCESSFULLY UPLOADED" && std::chrono::steady_clock::now() < deadline) {
+            gaming.runCallbacks();
+            frame();
+            if (frameCheck)
+                frameCheck();
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
     }
     std::string cloudBytes(const char* name)
     {
@@ -224,12 +239,7 @@ TEST_F(DiskTabTest, PublishingGoesToTheLocalWorkshopWithAPreview)
     clickFull(40, 368);
     EXPECT_EQ(gaming.getUploadStatus(), 1);
     bool busySeen = false;
-    for (int i = 0; i < 300 && hero.message != "MAP SUCCESSFULLY UPLOADED"; i++) {
-        gaming.runCallbacks();
-        const int status = gaming.workshop.uploadState;
-        frame();
-        busySeen |= status == 1 || status == 6;
-    }
+    framesUntilUploaded([&] { busySeen |= gaming.workshop.uploadState == 1 || gaming.workshop.uploadState == 6; });
     ASSERT_EQ(hero.message, "MAP SUCCESSFULLY UPLOADED");
     EXPECT_TRUE(busySeen);
     ASSERT_GT(worldMap.publishedId, 0);
@@ -260,10 +270,7 @@ TEST_F(DiskTabTest, PublishingGoesToTheLocalWorkshopWithAPreview)
     ASSERT_EQ(editor.saved, 1);
     clickFull(40, 368);
     hero.message.clear();
-    for (int i = 0; i < 300 && hero.message != "MAP SUCCESSFULLY UPLOADED"; i++) {
-        gaming.runCallbacks();
-        frame();
-    }
+    framesUntilUploaded();
     ASSERT_EQ(hero.message, "MAP SUCCESSFULLY UPLOADED");
     EXPECT_EQ(worldMap.publishedId, id);
     ASSERT_TRUE(store.load(PublishedFileId_t(id), meta));
@@ -297,12 +304,7 @@ TEST_F(DiskTabTest, PublishingWhileAnotherProgramHoldsTheWorkshopStoreEndsOnceIt
     EXPECT_EQ(gaming.workshop.uploadState, 1);
 
     holder.kill();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kProcessDeadlineSeconds);
-    while (hero.message != "MAP SUCCESSFULLY UPLOADED" && std::chrono::steady_clock::now() < deadline) {
-        gaming.runCallbacks();
-        frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    }
+    framesUntilUploaded();
     ASSERT_EQ(hero.message, "MAP SUCCESSFULLY UPLOADED");
     steamlocal::ItemMeta meta;
     ASSERT_TRUE(steamlocal::WorkshopStore(root).load(PublishedFileId_t(worldMap.publishedId), meta));

@@ -25,8 +25,10 @@
 #include "tests/support/headless_game.h"
 #include "tests/support/recorded_text.h"
 #include "tests/support/wrapped_text.h"
+#include "tests/support/sync_gate.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <chrono>
@@ -175,8 +177,8 @@ TEST_F(UnstoredChangesTest, AnAchievementWaitingForAnotherProgramIsNamedAtQuitIn
     Process holder;
     ASSERT_TRUE(holdLock(holder, userFolder + "/files.lock"));
     achievements.unlock(ACHIEVEMENT_ALL_TWITCHERS);
-    for (int i = 0; i < 20; i++)
-        frame();
+    // The Steam client's writer finds the files held, off the frame.
+    ASSERT_TRUE(framesUntil([] { return unstoredChanges() != 0; }));
     EXPECT_EQ(unstoredChanges(), UNSTORED_ACHIEVEMENTS);
     EXPECT_EQ(titleNotice(), "") << "waiting for another program is no failure";
     EXPECT_EQ(log().find("achievements"), std::string::npos) << log();
@@ -238,6 +240,64 @@ TEST_F(UnstoredChangesTest, AnAchievementThatCannotBeStoredIsSaidOnceAndStoredAf
     frame();
     EXPECT_EQ(count(log(), "achievements stored after all\r\n"), 1u) << log();
     EXPECT_EQ(readFile(statsFolder + "/" + std::to_string(k_lumaAppId)).find("=1\n") != std::string::npos, true);
+}
+
+// The achievement on its way to a slow disk when the player chooses QUIT: the title waits for it,
+// its frames running, and quits once it is stored, saying nothing; the end of the program waits for
+// one likewise.
+TEST_F(UnstoredChangesTest, QuitWaitsForAnAchievementOnItsWayToTheDisk)
+{
+    const std::string statsFile = statsFolder + "/" + std::to_string(k_lumaAppId);
+    {
+        SyncGate gate(statsFile);
+        achievements.unlock(ACHIEVEMENT_ALL_TWITCHERS);
+        ASSERT_TRUE(gate.waitUntilHeld());
+        chooseQuit();
+        for (int i = 0; i < 10; i++)
+            frame();
+        EXPECT_EQ(gate.held(), 1) << "frames ran while the achievement was being written";
+        EXPECT_EQ(quitRequested, 0) << "not before it is stored";
+        EXPECT_EQ(titleNotice(), "") << "being written is not unstored";
+        gate.open();
+        ASSERT_TRUE(framesUntil([] { return quitRequested != 0; }));
+        quitRequested = 0;
+        EXPECT_EQ(titleNotice(), "");
+        EXPECT_NE(readFile(statsFile).find("=1\n"), std::string::npos);
+    }
+    {
+        SyncGate gate(statsFile);
+        achievements.unlock(ACHIEVEMENT_ALL_TWITCHERS - 1);  // another one
+        ASSERT_TRUE(gate.waitUntilHeld());
+        // The disk lets it through a moment after the game began to end.
+        std::thread disk([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            gate.open();
+        });
+        reportUnstoredAtExit(0);
+        disk.join();
+        EXPECT_EQ(log().find("the game ended before"), std::string::npos) << log();
+        EXPECT_EQ(count(readFile(statsFile), "=1\n"), 2u) << readFile(statsFile);
+    }
+}
+
+// A stats file that cannot be read, a named pipe in its place: the title says what it is, and the
+// game goes on without waiting for a writer of the pipe.
+TEST_F(UnstoredChangesTest, AStatsFileThatIsNoFileIsSaidForWhatItIs)
+{
+    fs::create_directories(statsFolder);
+    const std::string statsFile = statsFolder + "/" + std::to_string(k_lumaAppId);
+    ASSERT_EQ(mkfifo(statsFile.c_str(), 0600), 0);
+    achievements.unlock(ACHIEVEMENT_ALL_TWITCHERS);
+    ASSERT_TRUE(framesUntil([] { return gaming.statsStoreFailed != 0; }));
+    frame();
+    // The path, longer than a line, is cut where it must be; the words after it are whole.
+    const std::string notice = titleNotice();
+    EXPECT_TRUE(showsFirst(notice, drawnAs(std::string(interfaceText(ROW_ACHIEVEMENTS_NOT_STORED)) + " (/"))) << notice;
+    EXPECT_TRUE(showsLast(notice, "/" + std::to_string(k_lumaAppId) + " IS A NAMED PIPE, NOT A FILE)")) << notice;
+    EXPECT_NE(log().find("achievements could not be stored (" + statsFile + " is a named pipe, not a file); "),
+              std::string::npos)
+        << log();
+    EXPECT_TRUE(fs::is_fifo(statsFile)) << "left as it is";
 }
 
 // The options menu saves the settings as the player leaves it; on another screen than the title, the

@@ -38,11 +38,14 @@ class SteamServicesTest : public ::testing::Test {
     }
     return finished;
   }
+  // Frames until the upload leaves its running state (the client's writer stores it meanwhile),
+  // bounded for a hung client, not a slow one.
   int uploadToEnd() {
     int state = 1;
-    for (int frame = 0; frame < 200 && (state == 1 || state == 6); frame++) {
+    for (int frame = 0; frame < 20000 && (state == 1 || state == 6); frame++) {
       g->runCallbacks();
       state = g->getUploadStatus();
+      if (state == 1 || state == 6) usleep(1000);
     }
     return state;
   }

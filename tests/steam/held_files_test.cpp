@@ -17,6 +17,7 @@
 #include "steamworks/user_lock.h"
 #include "steamworks/workshop_store.h"
 #include "tests/steam/steam_test_support.h"
+#include "tests/steam/store_answers.h"
 #include "tests/support/held_lock.h"
 #include "tests/support/output_file.h"
 
@@ -141,21 +142,6 @@ std::string startWords(Child& game, const std::string& what) {
   return said.text;
 }
 
-struct StoredResults {
-  int ok = 0, failed = 0;
-  EResult last = k_EResultNone;
-  CCallback<StoredResults, UserStatsStored_t> callback;
-  StoredResults() {
-    callback.Bind(this, &StoredResults::on);
-    callback.Register();
-  }
-  ~StoredResults() { callback.Unregister(); }
-  void on(UserStatsStored_t* r) {
-    last = r->m_eResult;
-    (r->m_eResult == k_EResultOK ? ok : failed)++;
-  }
-};
-
 std::string bytesOf(const std::string& path) {
   std::string text;
   readWholeFile(path, text);
@@ -186,42 +172,6 @@ std::map<std::string, std::string> rootFiles() {
 
 std::string storeLock() { return steamRoot() + "/workshop/lock"; }
 
-// The answers of the game's Workshop calls of one kind, in the order they came.
-template <class P>
-struct Answers {
-  std::vector<P> got;
-  std::vector<std::unique_ptr<CCallResult<Answers, P>>> calls;
-  void on(P* answer, bool) { got.push_back(*answer); }
-  void expect(SteamAPICall_t call) {
-    calls.push_back(std::make_unique<CCallResult<Answers, P>>());
-    calls.back()->Set(call, this, &Answers::on);
-  }
-};
-
-// The editor's upload: a new item, or a new revision of one, from a file of the cloud.
-SteamAPICall_t askPublish(const char* file, const char* title) {
-  return SteamRemoteStorage()->PublishWorkshopFile(file, nullptr, k_lumaAppId, title, "made beside a held store",
-                                                   k_ERemoteStoragePublishedFileVisibilityPublic, nullptr,
-                                                   k_EWorkshopFileTypeCommunity);
-}
-SteamAPICall_t askUpdate(PublishedFileId_t id, const char* file) {
-  const PublishedFileUpdateHandle_t h = SteamRemoteStorage()->CreatePublishedFileUpdateRequest(id);
-  EXPECT_TRUE(SteamRemoteStorage()->UpdatePublishedFileFile(h, file));
-  return SteamRemoteStorage()->CommitPublishedFileUpdate(h);
-}
-
-bool writeCloud(const char* name, const std::string& content) {
-  return SteamRemoteStorage()->FileWrite(name, content.data(), int32_t(content.size()));
-}
-
-std::string contentOf(PublishedFileId_t id) {
-  WorkshopStore store(steamRoot());
-  ItemMeta meta;
-  std::string content;
-  if (!store.load(id, meta) || !store.readContent(meta, content)) return "<no item " + std::to_string(id) + ">";
-  return content;
-}
-
 }  // namespace
 
 // The frame's calls return while the holder still holds the files: nothing in them waited for it.
@@ -247,6 +197,8 @@ TEST(HeldFiles, TheGameStartsAndPlaysWhileAnotherProgramHoldsItsFilesAndStoresOn
       }
       EXPECT_TRUE(holder.running() && isLocked(userFile("alice", "files.lock")))
           << "every frame's calls returned while the files were held";
+      // The client's writer tries the files off the frame and says who holds them.
+      EXPECT_TRUE(pumpUntil([] { return *SteamAPI_UnstoredStatsReason() != 0; }));
       EXPECT_EQ(stored.ok, 0);
       EXPECT_EQ(stored.failed, 0) << "held is not failed: it is stored later";
       EXPECT_TRUE(contains(SteamAPI_UnstoredStatsReason(), "the files of alice, " + heldBy(holder.pid(), holder.command)))
@@ -592,7 +544,8 @@ TEST(HeldFiles, TheLockFileCanNeitherBeBypassedNorTurnedAgainstItsTaker) {
     StoredResults stored;
     SteamUserStats()->SetAchievement("TAMPERED");
     SteamUserStats()->StoreStats();
-    for (int frame = 0; frame < 5; frame++) SteamAPI_RunCallbacks();
+    // Stored, refused, or found held: the writer's first try has told it.
+    EXPECT_TRUE(pumpUntil([&] { return stored.ok + stored.failed > 0 || *SteamAPI_UnstoredStatsReason() != 0; }));
     const bool linked = std::string(c.says).find("symbolic link") != std::string::npos;
     if (c.exitCode == 0) {
       EXPECT_EQ(stored.ok, 1);
@@ -657,7 +610,7 @@ TEST(HeldFiles, AnAchievementEarnedOnAFullDiskIsKeptAndStoredOnceThereIsRoom) {
   disk.fill();
   SteamUserStats()->SetAchievement("ON_A_FULL_DISK");
   SteamUserStats()->StoreStats();
-  SteamAPI_RunCallbacks();
+  EXPECT_TRUE(pumpUntil([&] { return stored.failed > 0; }));
   EXPECT_EQ(stored.failed, 1);
   EXPECT_EQ(stored.last, k_EResultDiskFull);
   EXPECT_TRUE(contains(SteamAPI_UnstoredStatsReason(), "No space left on device")) << SteamAPI_UnstoredStatsReason();

@@ -1,17 +1,20 @@
 #include "tests/steam/steam_test_support.h"
+#include "tests/steam/store_answers.h"
 
 using namespace steamtest;
 
 namespace {
-// The user's game earns an achievement and stores it, and sets another it never stores.
+// The user's game earns an achievement and stores it, and sets another it never stores. It ends
+// as a killed game would, once the client has answered that the first is stored.
 LUMA_CHILD(earnTrollAchievement) {
   if (!SteamAPI_Init()) return 1;
   ISteamUserStats* s = SteamUserStats();
+  StoredResults stored;
   bool got = true;
   if (!s->GetAchievement("LOGRO_TROLL", &got) || got) return 2;
   if (!s->SetAchievement("LOGRO_TROLL") || !s->StoreStats()) return 3;
   s->SetAchievement("NOT_STORED");  // never stored: lost with the process
-  return 0;
+  return pumpUntil([&] { return stored.ok > 0; }) ? 0 : 4;
 }
 
 // 0 when the user's game finds the stored achievement earned (argument 1) or not (0), and the

@@ -27,7 +27,7 @@ PublishedFileId_t publishAs(const char* user) {
                                                      k_ERemoteStoragePublishedFileVisibilityPublic, nullptr,
                                                      k_EWorkshopFileTypeCommunity),
           &w, &Waiter::on);
-  pumpUntil([&] { return w.done; }, 100);
+  pumpUntil([&] { return w.done; });
   SteamAPI_Shutdown();
   return w.id;
 }

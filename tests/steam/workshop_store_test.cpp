@@ -23,7 +23,7 @@ struct Waiter {
   P wait(SteamAPICall_t call) {
     done = false;
     record.Set(call, this, &Waiter::on);
-    pumpUntil([&] { return done; }, 100);
+    pumpUntil([&] { return done; });
     EXPECT_TRUE(done);
     return result;
   }
