@@ -22,6 +22,7 @@
 
 #include "steamworks/peer_session.h"
 #include "steamworks/steam_types.h"
+#include "tests/steam/script_thread.h"
 
 namespace steamtest {
 
@@ -90,12 +91,10 @@ class StrangerFlood {
         hellos_(makeHellos(named, keys, target, targetKey, 16)) {}
   ~StrangerFlood() { stop(); }
   void start() {
-    running_ = true;
-    thread_ = std::thread([this] { run(); });
+    loop_.start([this] { run(); });
   }
   void stop() {
-    running_ = false;
-    if (thread_.joinable()) thread_.join();
+    loop_.stop();
   }
   std::atomic<long> opened{0}, hellos{0}, answered{0};
 
@@ -117,7 +116,7 @@ class StrangerFlood {
     for (size_t i = 0; i < slots.size(); i++) slots[i].host = hosts_ > 1 ? 2 + int(i % size_t(hosts_)) : 1;
     std::vector<pollfd> fds(slots.size());
     size_t next = 0;
-    while (running_) {
+    while (loop_.running()) {
       const auto now = std::chrono::steady_clock::now();
       for (size_t i = 0; i < slots.size(); i++) {
         Slot& s = slots[i];
@@ -159,8 +158,7 @@ class StrangerFlood {
   std::chrono::milliseconds patience_;
   bool keepAnswered_;
   std::vector<std::string> hellos_;
-  std::atomic<bool> running_{false};
-  std::thread thread_;
+  ScriptThread loop_;
 };
 
 // A friend's connection from 127.0.0.1 flooding one channel with small packets as fast as the
@@ -195,13 +193,11 @@ class FriendFlood {
       const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
       if (n == 0 || (n < 0 && errno != EAGAIN) || (n > 0 && !session_->receive(buf, size_t(n), ignored))) return false;
     }
-    running_ = true;
-    thread_ = std::thread([this] { run(); });
+    loop_.start([this] { run(); });
     return true;
   }
   void stop() {
-    running_ = false;
-    if (thread_.joinable()) thread_.join();
+    loop_.stop();
     if (fd_ >= 0) resetConnection(fd_);
     fd_ = -1;
   }
@@ -214,7 +210,7 @@ class FriendFlood {
     while (done < out.size()) {
       pollfd p{fd_, POLLOUT, 0};
       if (::poll(&p, 1, 100) <= 0) {
-        if (!running_ && session_->established()) return false;
+        if (!loop_.running() && session_->established()) return false;
         continue;
       }
       const ssize_t n = send(fd_, out.data() + done, out.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -227,7 +223,7 @@ class FriendFlood {
   void run() {
     const unsigned char message[100] = {'L', 'B', 'K', 11};
     unsigned char buf[65536];
-    while (running_) {
+    while (loop_.running()) {
       for (int i = 0; i < 256; i++) session_->seal(channel_, message, sizeof message);
       if (!writeOut()) return;
       sent += 256;
@@ -243,8 +239,7 @@ class FriendFlood {
   uint8_t channel_;
   int fd_ = -1;
   std::unique_ptr<steamlocal::PeerSession> session_;
-  std::atomic<bool> running_{false};
-  std::thread thread_;
+  ScriptThread loop_;
 };
 
 // A friend's handshake from 127.0.0.1 and one round trip: a packet on channel 0, answered by any
@@ -304,12 +299,10 @@ class SlowHellos {
       : port_(port), hello_(std::move(hello)), connections_(connections), hosts_(hosts), pace_(pace) {}
   ~SlowHellos() { stop(); }
   void start() {
-    running_ = true;
-    thread_ = std::thread([this] { run(); });
+    loop_.start([this] { run(); });
   }
   void stop() {
-    running_ = false;
-    if (thread_.joinable()) thread_.join();
+    loop_.stop();
   }
   std::atomic<long> opened{0}, bytes{0}, closedOnThem{0}, held{0};
 
@@ -323,7 +316,7 @@ class SlowHellos {
     std::vector<Slot> slots(connections_);
     for (size_t i = 0; i < slots.size(); i++) slots[i].host = 2 + int(i % size_t(hosts_));
     std::vector<pollfd> fds(slots.size());
-    while (running_) {
+    while (loop_.running()) {
       const auto now = std::chrono::steady_clock::now();
       long open = 0;
       for (size_t i = 0; i < slots.size(); i++) {
@@ -364,8 +357,7 @@ class SlowHellos {
   size_t connections_;
   int hosts_;
   std::chrono::milliseconds pace_;
-  std::atomic<bool> running_{false};
-  std::thread thread_;
+  ScriptThread loop_;
 };
 
 // A friend looping as fast as he can: connect from 127.0.0.1, write a hello of his (each made
@@ -376,12 +368,10 @@ class FriendChurn {
       : port_(port), hellos_(std::move(hellos)), inFlight_(inFlight) {}
   ~FriendChurn() { stop(); }
   void start() {
-    running_ = true;
-    thread_ = std::thread([this] { run(); });
+    loop_.start([this] { run(); });
   }
   void stop() {
-    running_ = false;
-    if (thread_.joinable()) thread_.join();
+    loop_.stop();
   }
   std::atomic<long> hellos{0};
 
@@ -390,7 +380,7 @@ class FriendChurn {
     std::vector<int> open(inFlight_, -1);
     std::vector<pollfd> fds(inFlight_);
     size_t next = 0;
-    while (running_) {
+    while (loop_.running()) {
       for (size_t i = 0; i < open.size(); i++) {
         if (open[i] < 0) open[i] = connectFrom(1, port_);
         fds[i] = {open[i], POLLOUT, 0};
@@ -412,8 +402,7 @@ class FriendChurn {
   uint16_t port_;
   std::vector<std::string> hellos_;
   size_t inFlight_;
-  std::atomic<bool> running_{false};
-  std::thread thread_;
+  ScriptThread loop_;
 };
 
 // Strangers opening connections that say nothing: `perSecond` new ones a second from the loopback
@@ -425,12 +414,10 @@ class SilentCrowd {
       : port_(port), firstHost_(firstHost), hosts_(hosts), perSecond_(perSecond), mostOpen_(mostOpen) {}
   ~SilentCrowd() { stop(); }
   void start() {
-    running_ = true;
-    thread_ = std::thread([this] { run(); });
+    loop_.start([this] { run(); });
   }
   void stop() {
-    running_ = false;
-    if (thread_.joinable()) thread_.join();
+    loop_.stop();
   }
   // Connections opened, closed by the listener, and not opened (no port or descriptor left).
   std::atomic<long> opened{0}, closedOnThem{0}, refused{0};
@@ -453,7 +440,7 @@ class SilentCrowd {
     };
     epoll_event events[256];
     const auto begun = std::chrono::steady_clock::now();
-    for (long next = 0; running_;) {
+    for (long next = 0; loop_.running();) {
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
       for (int batch = 0; batch < 256 && double(next) < seconds * perSecond_; batch++, next++) {
         while (open >= mostOpen_ && !held.empty()) {
@@ -491,8 +478,7 @@ class SilentCrowd {
   int firstHost_, hosts_;
   double perSecond_;
   size_t mostOpen_;
-  std::atomic<bool> running_{false};
-  std::thread thread_;
+  ScriptThread loop_;
 };
 
 // A friend completing his handshake in a loop as fast as the listener answers: connect from
@@ -513,13 +499,11 @@ class HandshakeLoop {
   // False when his keys make no pair key.
   bool start() {
     if (!usable_) return false;
-    running_ = true;
-    thread_ = std::thread([this] { run(); });
+    loop_.start([this] { run(); });
     return true;
   }
   void stop() {
-    running_ = false;
-    if (thread_.joinable()) thread_.join();
+    loop_.stop();
   }
   std::atomic<long> completed{0};
 
@@ -558,7 +542,7 @@ class HandshakeLoop {
     std::vector<pollfd> fds(inFlight_);
     std::deque<steamlocal::ReceivedPacket> ignored;
     unsigned char buf[512];
-    while (running_) {
+    while (loop_.running()) {
       const auto now = std::chrono::steady_clock::now();
       for (size_t i = 0; i < attempts.size(); i++) {
         Attempt& a = attempts[i];
@@ -602,8 +586,7 @@ class HandshakeLoop {
   bool usable_ = false;
   unsigned char pairKey_[steamlocal::kPairKeyBytes] = {};
   uint64_t incarnation_ = 0;
-  std::atomic<bool> running_{false};
-  std::thread thread_;
+  ScriptThread loop_;
 };
 
 }  // namespace steamtest

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/steam/script_thread.h"
 
 namespace steamtest {
 
@@ -78,13 +79,11 @@ class SlowNameServer {
     at.sin_port = htons(53);
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return false;
-    running_ = true;
-    thread_ = std::thread([this] { run(); });
+    loop_.start([this] { run(); });
     return true;
   }
   void stop() {
-    running_ = false;
-    if (thread_.joinable()) thread_.join();
+    loop_.stop();
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
   }
@@ -107,7 +106,7 @@ class SlowNameServer {
   void run() {
     std::vector<Held> held;
     unsigned char buf[512];
-    while (running_) {
+    while (loop_.running()) {
       pollfd p{fd_, POLLIN, 0};
       if (::poll(&p, 1, 5) > 0) {
         Held h;
@@ -171,8 +170,8 @@ class SlowNameServer {
   std::string name_;
   int fd_ = -1;
   std::atomic<long> delayMs_{0};
-  std::atomic<bool> running_{false}, releaseAll_{false};
-  std::thread thread_;
+  std::atomic<bool> releaseAll_{false};
+  ScriptThread loop_;
 };
 
 }  // namespace steamtest
