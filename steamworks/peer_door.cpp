@@ -77,9 +77,17 @@ bool PeerDoor::mayHandOver(const Pending& p) const {
          std::find(handedOver_.begin(), handedOver_.end(), id) == handedOver_.end();
 }
 
+// A friend's proven connections go over in the order they were proven: the game counts his
+// connections as they come and closes the one past his share, which must be the last he made.
 void PeerDoor::handOverWaiting() {
-  for (Pending& p : pending_)
-    if (!p.done && p.stage == Stage::kProven && mayHandOver(p)) handOver(p);
+  for (;;) {
+    Pending* earliest = nullptr;
+    for (Pending& p : pending_)
+      if (!p.done && p.stage == Stage::kProven && mayHandOver(p) && (!earliest || p.since < earliest->since))
+        earliest = &p;
+    if (!earliest) return;
+    handOver(*earliest);
+  }
 }
 
 void PeerDoor::run() {
@@ -179,7 +187,7 @@ void PeerDoor::judge(Pending& p, Clock::time_point now) {
   if (p.stage == Stage::kConfirm && step == PeerSession::kFrame && type == FrameType::kKeepAlive) {
     unsigned char plain[16];
     size_t size = 0;
-    if (p.session->open(plain, size)) return handOver(p);
+    if (p.session->open(plain, size)) return prove(p, now);
   }
   drop(p);
 }
@@ -291,13 +299,17 @@ void PeerDoor::answerQueued(Clock::time_point now) {
   }
 }
 
+// Proofs of one round share its time: among them, pending_'s order is the order they were judged.
+void PeerDoor::prove(Pending& p, Clock::time_point now) {
+  p.stage = Stage::kProven;
+  p.since = now;
+}
+
 void PeerDoor::handOver(Pending& p) {
   // A friend who closed behind his proof (one who loops his handshakes, it may be) has nothing
   // left for the game.
   char next = 0;
   if (::recv(p.fd, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0) return drop(p);
-  p.stage = Stage::kProven;
-  if (!mayHandOver(p)) return;
   if (!p.session->reader().grow()) return drop(p);
   handedOver_.push_back(p.session->peer().ConvertToUint64());
   settle(p);

@@ -31,9 +31,10 @@
 // being taken in.
 //
 // Hand-over: a friend has at most one proven connection waiting for the game's thread; his next
-// waits at the door (unread, its end looked for), and the game's thread takes at most
-// kTakenPerPoll a poll: a friend who completes handshakes in a loop costs it one connection a
-// poll at most, and no other friend his turn. A connection its far end closed before it was
+// waits at the door (unread, its end looked for). His connections go over in the order they were
+// proven, so that the one the game closes past his share is the last he made. The game's thread
+// takes at most kTakenPerPoll a poll: a friend who completes handshakes in a loop costs it one
+// connection a poll at most, and no other friend his turn. A connection its far end closed before it was
 // handed over is closed here. A connection given up is reset, not closed: a close leaves its end
 // with the system for a minute, and a crowd makes thousands a second.
 //
@@ -112,7 +113,7 @@ class PeerDoor {
     // in vouched_ (a map's values stay where they are).
     size_t* share = nullptr;
     std::unique_ptr<PeerSession> session;
-    Clock::time_point opened, since;  // taken in; the last step (taken in, or answered)
+    Clock::time_point opened, since;  // taken in; the last step (taken in, answered, or proven)
     Stage stage = Stage::kHello;
     bool done = false;
   };
@@ -128,6 +129,7 @@ class PeerDoor {
   void onHello(Pending& p, Clock::time_point now);
   void reply(Pending& p, const HelloAnswer& answer, Clock::time_point now);
   void answerQueued(Clock::time_point now);
+  void prove(Pending& p, Clock::time_point now);
   void handOver(Pending& p);
   void drop(Pending& p);
   // No longer the door's: closed, or handed over.
