@@ -30,11 +30,13 @@ std::string userFile(const std::string& user, const std::string& file) {
   return steamRoot() + "/users/" + user + "/" + file;
 }
 
-// steamctl on the current root, what it says read as it comes.
+// steamctl on the current root, what it says read as it comes. Its file is named after this process
+// too: another run of this test in the same folder would otherwise have its steamctl's words read
+// as this one's, and a steamctl stopped before it holds anything taken for a holder.
 class SteamctlRun {
  public:
   explicit SteamctlRun(const std::vector<std::string>& args, const Environment& environment = {})
-      : out_("steamctl-" + std::to_string(++runs_) + ".out") {
+      : out_("steamctl-" + std::to_string(::getpid()) + "-" + std::to_string(++runs_) + ".out") {
     std::vector<std::string> line = {"--root", steamRoot()};
     line.insert(line.end(), args.begin(), args.end());
     process_.start({.program = steamctlPath(), .args = line, .environment = environment, .output = out_.path(),
