@@ -141,10 +141,10 @@ TEST_F(Door, AFriendIsHandedOverWhileStrangersComeFasterThanTheDoorTakesThemIn) 
   open(std::chrono::milliseconds(1));
   StrangerFlood flood(port, mallory.id, mallory.keys, bob.id, bob.keys.publicKey, 2000, 199);
   flood.start();
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForCount([&] {
     takeHandedOver();
-    return flood.hellos >= 2000;
-  })) << flood.hellos << " stranger hellos";
+    return flood.hellos.load();
+  }, 2000)) << flood.hellos << " stranger hellos, and no more for 30 s";
   const Login login = logIn(alice);
   flood.stop();
   std::printf("alice handed over after %.3f s, %.3f s after she was taken in; %ld stranger hellos\n",
@@ -162,10 +162,10 @@ TEST_F(Door, CopiesOfOneFriendsHellosCostAnotherFriendNothing) {
   open();
   StrangerFlood copies(port, alice.id, alice.keys, bob.id, bob.keys.publicKey, 600, 253, std::chrono::seconds(30), true);
   copies.start();
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForCount([&] {
     takeHandedOver();
-    return copies.answered >= 2000;
-  })) << copies.answered << " copies answered";
+    return copies.answered.load();
+  }, 2000)) << copies.answered << " copies answered, and no more for 30 s";
   ASSERT_GE(copies.answered, 2000) << "the door answers the copies, as it would alice";
   const Login login = logIn(carol, std::chrono::milliseconds(300));
   copies.stop();

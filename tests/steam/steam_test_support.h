@@ -122,5 +122,24 @@ inline bool waitFor(const std::function<bool()>& done) {
   return true;
 }
 
+// Waits for a count that another thread or process raises to reach target, with a deadline for a
+// count that has stopped rising, not for one that rises slowly (a loaded machine, the sanitizers).
+inline bool waitForCount(const std::function<long()>& count, long target) {
+  constexpr auto kStalled = std::chrono::seconds(30);
+  long seen = count();
+  auto lastRise = std::chrono::steady_clock::now();
+  while (seen < target) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const long now = count();
+    if (now != seen) {
+      seen = now;
+      lastRise = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - lastRise > kStalled) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace steamtest
 
