@@ -39,8 +39,9 @@ function(luma_add_test)
   cmake_parse_arguments(T "SERIAL;WHOLE" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} luma_test_main GTest::gtest GTest::gmock luma_warnings)
-  # A test program's own code is checks and drivers: optimised lightly, it compiles in half the
-  # time, and the code under test keeps its build's optimisation.
+  # A test program's own code is checks and drivers: optimised lightly it compiles somewhat faster
+  # (5-9% of the CPU, measured on a sample of test files), and the code under test keeps its
+  # build's optimisation.
   target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
   luma_link_processes(${T_NAME})
   if(NOT T_TIMEOUT)
