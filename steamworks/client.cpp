@@ -26,9 +26,10 @@ std::string g_friendsOffReason;
 std::string because() { return std::string(" (") + std::strerror(errno) + ")"; }
 
 // A value from the environment as a message shows it: printable ASCII as it is, other bytes as
-// \xNN, and no more than a line of it.
+// \xNN, whole as long as any folder a user keeps (its end is what tells it apart), cut where it is
+// longer than that.
 std::string shown(const std::string& value) {
-  constexpr size_t kMostShown = 120;
+  constexpr size_t kMostShown = 1024;
   std::string text;
   for (size_t i = 0; i < value.size() && i < kMostShown; i++) {
     const unsigned char c = static_cast<unsigned char>(value[i]);

@@ -96,7 +96,7 @@ int warnUnstoredAtQuit()
     if (!unstored)
         return 0;
     if (unstored & UNSTORED_ACHIEVEMENTS) {
-        char why[320];
+        char why[1024];
         std::snprintf(why, sizeof why, "(%s)", gaming.unstoredAchievements());
         titleMenu.addNotice(ROW_ACHIEVEMENTS_NOT_STORED, why);
     }

@@ -23,7 +23,7 @@ constexpr int NOTICE_FIELDS = 3;
 // names follows the texts.
 struct t_noticeLine {
     const char* const* texts[NOTICE_LINE_TEXTS];  // null after the last
-    char fields[NOTICE_FIELDS][256];
+    char fields[NOTICE_FIELDS][1024];  // room for a file's whole path and what is wrong with it
 };
 
 // A notice line of these rows (five strings each) and fields (null or empty for none).
@@ -47,7 +47,7 @@ struct t_titleMenu {
     // frames running, before it quits or says what could not be stored.
     int quitOnceStored;
     // The notice in words, written for noticeLanguage.
-    char notice[640];
+    char notice[2048];
     int noticeLanguage;
 
     void setNotice(const t_noticeLine& line);
