@@ -101,8 +101,11 @@ class PeerRelay {
     bool firstSeen = false, closed = false, answered = false;
   };
 
-  int connectTo(uint16_t port) const {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // With `wait`, returns once connected. Without, once the request is sent: a relayed connection
+  // goes on while its system sends the request again (a listener's full queue drops it unseen), as
+  // each connection does on a real path, so that the friend's next attempts are not held behind it.
+  int connectTo(uint16_t port, bool wait) const {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0);
     sockaddr_in from{};
     from.sin_family = AF_INET;
     from.sin_addr.s_addr = htonl(loopbackHost(fromHost_));
@@ -113,7 +116,7 @@ class PeerRelay {
     int one = 1;
     if (fd >= 0) setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
     if (fd < 0 || (fromHost_ != 1 && bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) ||
-        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && (wait || errno != EINPROGRESS))) {
       if (fd >= 0) ::close(fd);
       return -1;
     }
@@ -122,7 +125,7 @@ class PeerRelay {
     return fd;
   }
   void copy(const std::string& bytes, uint16_t port) {
-    const int fd = connectTo(port);
+    const int fd = connectTo(port, true);
     if (fd < 0) return;
     if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size())) copiesSent++;
     copies_.push_back(fd);
@@ -168,11 +171,14 @@ class PeerRelay {
       }
       fds.clear();
       fds.push_back({listen_, POLLIN, 0});
-      auto next = Clock::now() + std::chrono::milliseconds(20);
+      const auto now = Clock::now();
+      auto next = now + std::chrono::milliseconds(20);
       for (Link& l : links_) {
+        // Bytes due for a listener side not yet connected (or full) wait for it to take them.
+        const bool due = !l.toListener.empty() && l.toListener.front().due <= now;
         fds.push_back({l.friendSide, POLLIN, 0});
-        fds.push_back({l.listenerSide, POLLIN, 0});
-        if (!l.toListener.empty()) next = std::min(next, l.toListener.front().due);
+        fds.push_back({l.listenerSide, short(due ? POLLIN | POLLOUT : POLLIN), 0});
+        if (!l.toListener.empty() && !due) next = std::min(next, l.toListener.front().due);
         if (!l.toFriend.empty()) next = std::min(next, l.toFriend.front().due);
       }
       for (int fd : copies_) fds.push_back({fd, POLLIN, 0});
@@ -184,7 +190,7 @@ class PeerRelay {
       if (fds[0].revents & POLLIN) {
         const int fd = accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         const bool hold = fd >= 0 && toHold_ > 0;
-        const int up = fd >= 0 && !hold ? connectTo(target_) : -1;
+        const int up = fd >= 0 && !hold ? connectTo(target_, false) : -1;
         if (hold) {
           toHold_--;
           held_.push_back(fd);
