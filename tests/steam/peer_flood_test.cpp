@@ -21,8 +21,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 // What the listener's callbacks may take a frame on average under a flood, as CPU time of its
-// thread: what the flood costs the game, whatever else the machine runs.
+// thread: what the flood costs the game, whatever else the machine runs. Under the thread checker
+// every memory access is instrumented and the cost measured would be its own: there the floods
+// are run for what they may break, not for what they cost.
 constexpr double kCallbackBoundMs = 1.0;
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kCostHeld = false;
+#else
+constexpr bool kCostHeld = true;
+#endif
 
 struct User {
   Profile profile;
@@ -158,7 +165,9 @@ TEST_F(Listener, FriendsGetInWhileStrangersSayHello) {
   const auto [mean, most] = stopListening();
   std::printf("bob's callbacks through all floods: %.3f ms of CPU a frame on average, %.3f ms at most\n", mean, most);
   EXPECT_GE(mean, 0);
-  EXPECT_LT(mean, kCallbackBoundMs);
+  if (kCostHeld) {
+    EXPECT_LT(mean, kCallbackBoundMs);
+  }
 }
 
 // Carol, a friend, floods a channel bob's game never reads, then channel 0 which it reads a packet
@@ -181,7 +190,9 @@ TEST_F(Listener, AFriendFloodingAChannelCostsTheListenerLittle) {
   const auto [mean, most] = stopListening();
   std::printf("bob's callbacks through both floods: %.3f ms of CPU a frame on average, %.3f ms at most\n", mean, most);
   EXPECT_GE(mean, 0);
-  EXPECT_LT(mean, kCallbackBoundMs);
+  if (kCostHeld) {
+    EXPECT_LT(mean, kCallbackBoundMs);
+  }
 }
 
 // A hello recorded off the wire and sent again is answered with a challenge its sender cannot
