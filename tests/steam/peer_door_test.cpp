@@ -74,6 +74,13 @@ struct Door : ::testing::Test {
     });
   }
   // What the door hands over to a poll of the game's thread, closed; whose they were.
+  // `who` proves his key on `times` connections of his own, each handshake completed, all held.
+  void proveAgainAndAgain(const User& who, int times, std::vector<std::unique_ptr<RawPeer>>& held) {
+    for (int i = 0; i < times; i++) {
+      held.push_back(std::make_unique<RawPeer>(port, who.id, who.keys, bob.id, bob.keys.publicKey));
+      ASSERT_TRUE(held.back()->handshake()) << "proof " << i;
+    }
+  }
   std::vector<CSteamID> takeHandedOver() {
     door->take(passed, kTakenPerPoll);
     std::vector<CSteamID> whose;
@@ -183,10 +190,7 @@ TEST_F(Door, AFriendProvingHisKeyAgainAndAgainHasOneProofHandedOverAtATime) {
   open();
   constexpr int kProofs = 12;
   std::vector<std::unique_ptr<RawPeer>> carols;
-  for (int i = 0; i < kProofs; i++) {
-    carols.push_back(std::make_unique<RawPeer>(port, carol.id, carol.keys, bob.id, bob.keys.publicKey));
-    ASSERT_TRUE(carols.back()->handshake()) << "carol's proof " << i;
-  }
+  ASSERT_NO_FATAL_FAILURE(proveAgainAndAgain(carol, kProofs, carols));
   RawPeer alicePeer(port, alice.id, alice.keys, bob.id, bob.keys.publicKey);
   ASSERT_TRUE(alicePeer.handshake());
   int carolsTaken = 0, carolsBeforeAlice = -1, polls = 0;
@@ -214,10 +218,7 @@ TEST_F(Door, AFriendsProofsWaitForAGameThreadBusyPastTheHandshakeTime) {
   open();
   constexpr int kProofs = 2;
   std::vector<std::unique_ptr<RawPeer>> carols;
-  for (int i = 0; i < kProofs; i++) {
-    carols.push_back(std::make_unique<RawPeer>(port, carol.id, carol.keys, bob.id, bob.keys.publicKey));
-    ASSERT_TRUE(carols.back()->handshake()) << "carol's proof " << i;
-  }
+  ASSERT_NO_FATAL_FAILURE(proveAgainAndAgain(carol, kProofs, carols));
   std::this_thread::sleep_for(kHandshakeTime + std::chrono::seconds(1));
   int carolsTaken = 0;
   for (const auto until = Clock::now() + std::chrono::seconds(30); carolsTaken < kProofs && Clock::now() < until;) {
